@@ -1,0 +1,85 @@
+// The engine: clock, scene, input, random source, systems and the frame loop.
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+
+namespace eng {
+
+class TweenSystem;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of the running program (the most recently created one).
+    static Engine& Current();
+    static bool HasCurrent();
+
+    GameClock clock;
+    Random random;
+    InputState input;
+
+    Scene& GetScene() { return *scene; }
+    TweenSystem& Tweens() { return *tweens; }
+
+    void SetInputSource(InputSource* source) { inputSource = source; }
+    InputSource* GetInputSource() const { return inputSource; }
+    // Systems are not owned; they must outlive their registration.
+    void AddSystem(EngineSystem& system);
+    void RemoveSystem(EngineSystem& system);
+    template <class T>
+    T* FindSystem() const {
+        for (EngineSystem* s : systems)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+
+    // One frame of the loop with the given real frame time in seconds.
+    void Frame(float realDeltaTime);
+    // Headless driver: fixed frame time; stops early when quit is requested.
+    int RunFrames(int frames, float frameTime = 1.0f / 60.0f);
+
+    void Quit() { quitRequested = true; }
+    bool QuitRequested() const { return quitRequested; }
+
+    // Scene change at the end of the current frame: every object is removed, then the loader
+    // builds the named scene. The loader is installed by the asset module.
+    void LoadScene(std::string name);
+    std::function<bool(Engine&, const std::string&)> sceneLoader;
+
+    // Safe from any thread; the call runs on the main thread in the input phase.
+    void Post(std::function<void()> fn);
+
+    bool headless = true;
+
+private:
+    void DrainPosted();
+
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<TweenSystem> tweens;
+    std::vector<EngineSystem*> systems;
+    InputSource* inputSource = nullptr;
+    bool quitRequested = false;
+    std::string pendingScene;
+    std::mutex postMutex;
+    std::vector<std::function<void()>> posted;
+    std::vector<std::function<void()>> postedScratch;
+    Engine* previous = nullptr;
+};
+
+// Shorthands for game code.
+inline GameClock& Time() { return Engine::Current().clock; }
+
+}  // namespace eng

@@ -1,0 +1,57 @@
+#include "engine/core/Handle.h"
+
+#include <cassert>
+
+namespace eng {
+namespace {
+struct Slot {
+    void* target = nullptr;
+    uint32_t generation = 1;
+};
+struct Table {
+    std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
+    std::vector<uint32_t> freeList;
+    size_t live = 0;
+};
+Table& TheTable() {
+    static Table t;
+    return t;
+}
+}  // namespace
+
+HandleId HandleTable::Acquire(void* target) {
+    Table& t = TheTable();
+    uint32_t index;
+    if (!t.freeList.empty()) {
+        index = t.freeList.back();
+        t.freeList.pop_back();
+    } else {
+        index = static_cast<uint32_t>(t.slots.size());
+        t.slots.push_back(Slot{});
+    }
+    t.slots[index].target = target;
+    ++t.live;
+    return {index, t.slots[index].generation};
+}
+
+void HandleTable::Release(HandleId id) {
+    Table& t = TheTable();
+    if (id.index == 0 || id.index >= t.slots.size()) return;
+    Slot& s = t.slots[id.index];
+    if (s.generation != id.generation) return;
+    s.target = nullptr;
+    ++s.generation;
+    t.freeList.push_back(id.index);
+    --t.live;
+}
+
+void* HandleTable::Resolve(HandleId id) {
+    Table& t = TheTable();
+    if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[id.index];
+    return s.generation == id.generation ? s.target : nullptr;
+}
+
+size_t HandleTable::LiveCount() { return TheTable().live; }
+
+}  // namespace eng

@@ -1,0 +1,66 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace eng {
+namespace {
+struct LogState {
+    std::map<int, Log::Sink> recorders;
+    std::map<int, Trace::Sink> traceSinks;
+    std::function<std::pair<double, int64_t>()> clock;
+    int nextId = 1;
+    bool echo = true;
+};
+LogState& State() {
+    static LogState s;
+    return s;
+}
+}  // namespace
+
+void Log::Debug(std::string_view text) {
+    LogState& s = State();
+    std::string line(text);
+    if (s.echo) std::fprintf(stderr, "%s\n", line.c_str());
+    for (auto& [id, sink] : s.recorders) sink(line);
+    if (Trace::Active()) Trace::Emit("log", {{"text", line}});
+}
+
+void Log::Engine(std::string_view subsystem, std::string_view text) {
+    std::string line = "[" + std::string(subsystem) + "] " + std::string(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (Trace::Active()) Trace::Emit("engine", {{"text", line}});
+}
+
+int Log::AddRecorder(Sink sink) {
+    int id = State().nextId++;
+    State().recorders[id] = std::move(sink);
+    return id;
+}
+void Log::RemoveRecorder(int id) { State().recorders.erase(id); }
+void Log::SetEchoDebugToStderr(bool on) { State().echo = on; }
+
+bool Trace::Active() { return !State().traceSinks.empty(); }
+
+void Trace::Emit(std::string_view kind, nlohmann::json fields) {
+    LogState& s = State();
+    if (s.traceSinks.empty()) return;
+    nlohmann::json e = nlohmann::json::object();
+    auto [t, frame] = s.clock ? s.clock() : std::pair<double, int64_t>{0.0, 0};
+    e["t"] = t;
+    e["frame"] = frame;
+    e["kind"] = std::string(kind);
+    if (fields.is_object())
+        for (auto& [k, v] : fields.items()) e[k] = v;
+    for (auto& [id, sink] : s.traceSinks) sink(e);
+}
+
+int Trace::AddSink(Sink sink) {
+    int id = State().nextId++;
+    State().traceSinks[id] = std::move(sink);
+    return id;
+}
+void Trace::RemoveSink(int id) { State().traceSinks.erase(id); }
+void Trace::SetClock(std::function<std::pair<double, int64_t>()> clock) { State().clock = std::move(clock); }
+
+}  // namespace eng

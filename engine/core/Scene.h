@@ -1,0 +1,122 @@
+// The scene owns every object. It keeps the components in execution order (order value, then
+// creation sequence) for each phase, the delayed calls and the routines.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+
+namespace eng {
+
+class Engine;
+struct OpInfo;
+
+class Scene {
+public:
+    explicit Scene(Engine& engine);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Engine& GetEngine() const { return *engine; }
+    const std::string& Name() const { return name; }
+    void SetName(std::string n) { name = std::move(n); }
+
+    // A live object: components added to it run their hooks at once.
+    GameObject& CreateObject(std::string objectName, Transform* parent = nullptr);
+
+    // Objects created between Begin and End are dormant: no hook runs until End, which runs
+    // OnCreate and OnEnable of every active component of the given trees, in execution order.
+    void BeginConstruction();
+    void EndConstruction(const std::vector<GameObject*>& roots);
+    // Drops dormant trees without running any hook (a template that failed to load).
+    void DiscardConstruction(const std::vector<GameObject*>& roots);
+    bool Constructing() const { return constructionDepth > 0; }
+
+    // Marks the object and its children; they are removed at the end of the frame.
+    void Destroy(GameObject& object, float delay = 0);
+    // Removes every object now, running their hooks (scene unload, engine shutdown).
+    void Clear();
+
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
+    // Root object by name, then a path below it: "Canvas/MainMenu".
+    GameObject* Find(std::string_view path) const;
+    template <class T>
+    T* FindObjectOfType() const {
+        for (auto& o : objects)
+            if (!o->destroyPending && o->live && o->activeInHierarchyFlag)
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    std::vector<GameObject*> Roots() const;
+    size_t ObjectCount() const { return objects.size(); }
+    size_t ComponentCount() const { return running.size() + pendingRun.size(); }
+
+    // Frame-loop entry points (called by Engine in the documented phase order).
+    void StartPass();
+    void PhysicsStepPass();
+    void FramePass();
+    void LateFramePass();
+    void RunDueInvokes();
+    void RunDueRoutines();
+    void EndOfFrame();
+    size_t PendingInvokeCount() const;
+    size_t RoutineCount() const;
+
+    // Delayed calls and routines (reached through Component).
+    void ScheduleInvoke(Component& c, std::string_view op, float delay, float rate);
+    void CancelInvokes(const Component& c, std::string_view op, bool all);
+    bool HasInvoke(const Component& c, std::string_view op) const;
+    RoutineHandle AddRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineHandle h);
+    void StopRoutinesOf(const Component& owner);
+
+private:
+    friend class GameObject;
+    void Register(Component& c);
+    void MarkDestroyed(GameObject& o);
+    void RemoveNow(GameObject& o);
+    void ActivateTree(GameObject& root, std::vector<Component*>& out);
+
+    struct InvokeEntry {
+        Ref<Component> target;
+        const OpInfo* op = nullptr;
+        double due = 0;
+        float rate = 0;
+        uint64_t seq = 0;
+        bool repeating = false;
+        bool cancelled = false;
+    };
+    struct RoutineEntry {
+        uint64_t id = 0;
+        Ref<Component> owner;
+        Routine::Handle handle;
+        bool running = false;
+        bool stopped = false;
+    };
+    struct DelayedDestroy {
+        Ref<GameObject> object;
+        double due = 0;
+    };
+
+    Engine* engine;
+    std::string name;
+    std::vector<std::unique_ptr<GameObject>> objects;
+    std::vector<Component*> running;     // started components, sorted by (order, sequence)
+    std::vector<Component*> pendingRun;  // created since the last start pass
+    std::vector<Component*> startScratch;
+    std::vector<InvokeEntry> invokes;
+    std::vector<RoutineEntry> routines;
+    std::vector<DelayedDestroy> delayedDestroys;
+    std::vector<InvokeEntry> dueScratch;
+    uint64_t nextSequence = 1;
+    uint64_t nextRoutineId = 1;
+    int constructionDepth = 0;
+    bool anyDestroyed = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,64 @@
+// Value animation on scaled game time: move an object's world height to a value over a
+// duration, and shake a local position. Frozen at time scale 0.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+
+enum class Ease { Linear, OutQuad, InQuad, InOutQuad, OutCubic };
+float Evaluate(Ease ease, float t);
+
+struct TweenId {
+    uint64_t id = 0;
+    bool operator==(const TweenId&) const = default;
+};
+
+class TweenSystem : public EngineSystem {
+public:
+    static constexpr Ease DEFAULT_EASE = Ease::OutQuad;
+
+    // Moves the world y of the object to target; onComplete runs once when it arrives.
+    TweenId MoveY(Transform& t, float target, float duration, std::function<void()> onComplete = {},
+                  Ease ease = DEFAULT_EASE);
+    // Shakes the local position around where it is now and ends exactly there.
+    // vibrato: shakes per second; randomness: degrees of direction change between shakes.
+    TweenId ShakePosition(Transform& t, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                          bool snapping = false, bool fadeOut = true);
+    // Stops a tween; with complete it jumps to the end first (a shake back to its start).
+    void Kill(TweenId id, bool complete = false);
+    void KillAll(const Transform& t, bool complete = false);
+    bool IsActive(TweenId id) const;
+    size_t ActiveCount() const { return tweens.size(); }
+
+    void Update(float deltaTime);
+    void OnAnimate(Engine& engine) override;
+    void OnSceneCleared(Engine&) override { tweens.clear(); }
+
+private:
+    enum class Kind { MoveY, Shake };
+    struct Item {
+        uint64_t id = 0;
+        Kind kind = Kind::MoveY;
+        Ref<Transform> target;
+        float duration = 0;
+        float elapsed = 0;
+        Ease ease = DEFAULT_EASE;
+        float fromY = 0, toY = 0;
+        Vec3 origin{0};
+        std::vector<Vec3> points;  // shake offsets; the last one is zero
+        bool snapping = false;
+        std::function<void()> onComplete;
+        bool dead = false;
+    };
+    void Apply(Item& item, float t);
+    std::vector<Item> tweens;
+    uint64_t nextId = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Reflection.h"
+#include "engine/tween/Tween.h"
+#include "tests/support/Recorder.h"
+
+namespace {
+
+class Timed : public eng::Component {
+    ENG_COMPONENT(Timed)
+public:
+    std::vector<int64_t> firedOnFrame;
+    int repeats = 0;
+    int cancelAfter = 3;
+    void Fire() { firedOnFrame.push_back(eng::Time().frameCount); }
+    void Repeat() {
+        if (++repeats == cancelAfter) CancelInvoke("Repeat");
+    }
+};
+
+}  // namespace
+
+ENG_REGISTER_COMPONENT(Timed, [](eng::TypeBuilder<Timed>& t) { t.Op("Fire", &Timed::Fire).Op("Repeat", &Timed::Repeat); });
+
+TEST(DelayedCalls, FireOnTheFirstFrameWhoseTimeReachesTheDelay) {
+    // At 1/60 s per frame, time after frame n is n/60: 0.3 s is reached on frame 18, 3.3 s on 198.
+    struct Case {
+        float delay;
+        int64_t frame;
+    };
+    for (Case c : {Case{0.3f, 18}, Case{3.3f, 198}}) {
+        test::EngineFixture f;
+        auto& t = f.scene().CreateObject("o").AddComponent<Timed>();
+        t.Invoke("Fire", c.delay);
+        f.Frames(400);
+        ASSERT_EQ(t.firedOnFrame.size(), 1u) << c.delay;
+        EXPECT_NEAR(static_cast<double>(t.firedOnFrame[0]), static_cast<double>(c.frame), 1.0) << c.delay;
+        EXPECT_GE(t.firedOnFrame[0] / 60.0, c.delay - 1e-6);
+    }
+}
+
+TEST(DelayedCalls, RepeatingCallCancelsItselfFromInsideItsOwnCall) {
+    test::EngineFixture f;
+    auto& t = f.scene().CreateObject("o").AddComponent<Timed>();
+    const float S = 2.0f;
+    t.InvokeRepeating("Repeat", 0.5f, S + 1);
+    f.Frames(60 * 20);
+    EXPECT_EQ(t.repeats, 3);
+    EXPECT_FALSE(t.IsInvoking("Repeat"));
+}
+
+TEST(DelayedCalls, DroppedWithTheirObjectButRunOnADisabledOne) {
+    test::EngineFixture f;
+    auto& gone = f.scene().CreateObject("gone").AddComponent<Timed>();
+    auto& off = f.scene().CreateObject("off").AddComponent<Timed>();
+    gone.Invoke("Fire", 0.5f);
+    off.Invoke("Fire", 0.5f);
+    f.scene().Destroy(gone.Object());
+    off.Object().SetActive(false);
+    f.Frames(60);
+    EXPECT_EQ(off.firedOnFrame.size(), 1u);
+    EXPECT_EQ(f.scene().PendingInvokeCount(), 0u);
+}
+
+TEST(DelayedCalls, FrozenAtTimeScaleZero) {
+    test::EngineFixture f;
+    auto& t = f.scene().CreateObject("o").AddComponent<Timed>();
+    t.Invoke("Fire", 0.1f);
+    f.engine.clock.timeScale = 0;
+    f.Frames(120);
+    EXPECT_TRUE(t.firedOnFrame.empty());
+    f.engine.clock.timeScale = 1;
+    f.Frames(10);
+    EXPECT_EQ(t.firedOnFrame.size(), 1u);
+}
+
+TEST(Routines, FirstStepRunsInsideStartWaitSecondsFreezesNextFrameResumesEveryFrame) {
+    test::EngineFixture f;
+    auto& owner = f.scene().CreateObject("o").AddComponent<test::HookRecorder>();
+    std::vector<std::string> log;
+    auto body = [](std::vector<std::string>& out) -> eng::Routine {
+        out.push_back("first");
+        co_await eng::WaitSeconds{1.0f};
+        out.push_back("waited");
+        for (int i = 0; i < 3; ++i) {
+            co_await eng::NextFrame{};
+            out.push_back("frame");
+        }
+    };
+    owner.StartRoutine(body(log));
+    EXPECT_EQ(log, std::vector<std::string>{"first"});
+    f.engine.clock.timeScale = 0;
+    f.Frames(120);
+    EXPECT_EQ(log.size(), 1u) << "WaitSeconds stands still at time scale 0";
+    f.engine.clock.timeScale = 1;
+    f.Frames(59);
+    EXPECT_EQ(log.size(), 1u);
+    f.Frames(1);
+    EXPECT_EQ(log.back(), "waited");
+    f.engine.clock.timeScale = 0;  // NextFrame resumes at time scale 0 too
+    for (int i = 0; i < 3; ++i) {
+        f.Frames(1);
+        EXPECT_EQ(log.size(), 3u + static_cast<size_t>(i) - 1u + 1u);
+    }
+    EXPECT_EQ(f.scene().RoutineCount(), 0u);
+}
+
+TEST(Routines, StoppedByHandleAndByDestroyingTheOwner) {
+    test::EngineFixture f;
+    auto& a = f.scene().CreateObject("a").AddComponent<test::HookRecorder>();
+    auto& b = f.scene().CreateObject("b").AddComponent<test::HookRecorder>();
+    int ca = 0, cb = 0;
+    auto loop = [](int& n) -> eng::Routine {
+        for (int i = 0; i < 1000; ++i) {
+            co_await eng::NextFrame{};
+            ++n;
+        }
+    };
+    auto h = a.StartRoutine(loop(ca));
+    b.StartRoutine(loop(cb));
+    f.Frames(2);
+    a.StopRoutine(h);
+    f.scene().Destroy(b.Object());
+    f.Frames(3);
+    EXPECT_EQ(ca, 2);
+    EXPECT_EQ(cb, 3) << "b's routine runs in the frame of Destroy, then stops";
+    EXPECT_EQ(f.scene().RoutineCount(), 0u);
+}
+
+TEST(Tweens, MoveYReachesItsTargetExactlyAndCallsBackOnce) {
+    test::EngineFixture f;
+    auto& o = f.scene().CreateObject("o");
+    o.GetTransform().SetPosition({1, 5, 2});
+    int done = 0;
+    f.engine.Tweens().MoveY(o.GetTransform(), -6.0f, 1.0f, [&] { ++done; });
+    f.Frames(30);
+    float mid = o.GetTransform().position().y;
+    EXPECT_LT(mid, 5.0f);
+    EXPECT_LT(mid, 5.0f - 11.0f * 0.5f) << "ease-out: past halfway at half time";
+    f.Frames(30);
+    EXPECT_EQ(o.GetTransform().position().y, -6.0f);
+    EXPECT_EQ(o.GetTransform().position().x, 1.0f);
+    f.Frames(30);
+    EXPECT_EQ(done, 1);
+}
+
+TEST(Tweens, ShakeEndsExactlyWhereItBeganAndFreezesAtTimeScaleZero) {
+    test::EngineFixture f;
+    auto& o = f.scene().CreateObject("o");
+    const eng::Vec3 start(0.25f, 12.0f, -10.0f);
+    o.GetTransform().SetLocalPosition(start);
+    f.engine.Tweens().ShakePosition(o.GetTransform(), 0.5f, eng::Vec3(1.0f), 20, 90, false, true);
+    f.Frames(10);
+    eng::Vec3 during = o.GetTransform().localPosition();
+    EXPECT_NE(during, start);
+    f.engine.clock.timeScale = 0;
+    f.Frames(30);
+    EXPECT_EQ(o.GetTransform().localPosition(), during);
+    f.engine.clock.timeScale = 1;
+    f.Frames(40);
+    EXPECT_EQ(o.GetTransform().localPosition(), start);
+    EXPECT_EQ(f.engine.Tweens().ActiveCount(), 0u);
+}
