@@ -1,0 +1,105 @@
+#include "engine/prefs/TamperCheckedStore.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+namespace eng {
+namespace {
+
+constexpr std::string_view TYPE_INT = "int";
+constexpr std::string_view TYPE_STRING = "string";
+
+std::string Md5Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+        // Without a digest no check can hold, so every read falls back to its default.
+        static bool told = false;
+        if (!told) std::fprintf(stderr, "[prefs] MD5 digest unavailable; stored values read as defaults\n");
+        told = true;
+        return {};
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(HEX[digest[i] >> 4]);
+        hex.push_back(HEX[digest[i] & 0x0f]);
+    }
+    return hex;
+}
+
+std::string Joined(std::string_view key, std::string_view suffix) {
+    std::string joined(key);
+    joined += suffix;
+    return joined;
+}
+
+TamperCheckedStore::SaltPicker UniformSaltPicker() {
+    return [rng = std::mt19937(std::random_device{}())]() mutable {
+        return std::uniform_int_distribution<int>(0, TamperCheckedStore::SALT_COUNT - 1)(rng);
+    };
+}
+
+}  // namespace
+
+TamperCheckedStore::TamperCheckedStore(KeyValueStore& store, std::string privateText, Salts salts)
+    : TamperCheckedStore(store, std::move(privateText), std::move(salts), UniformSaltPicker()) {}
+
+TamperCheckedStore::TamperCheckedStore(KeyValueStore& store, std::string privateText, Salts salts,
+                                       SaltPicker picker)
+    : store(store), privateText(std::move(privateText)), salts(std::move(salts)), pickSalt(picker ? std::move(picker) : UniformSaltPicker()) {}
+
+void TamperCheckedStore::SetInt(std::string_view key, int32_t value) {
+    WriteGroup group(store);
+    store.SetInt(key, value);
+    WriteCheck(key, TYPE_INT, std::to_string(value));
+}
+
+void TamperCheckedStore::SetString(std::string_view key, std::string_view value) {
+    WriteGroup group(store);
+    store.SetString(key, value);
+    WriteCheck(key, TYPE_STRING, value);
+}
+
+int32_t TamperCheckedStore::GetInt(std::string_view key, int32_t defaultValue) {
+    const int32_t value = store.GetInt(key);
+    return CheckHolds(key, TYPE_INT, std::to_string(value)) ? value : defaultValue;
+}
+
+std::string TamperCheckedStore::GetString(std::string_view key, std::string_view defaultValue) {
+    std::string value = store.GetString(key);
+    return CheckHolds(key, TYPE_STRING, value) ? value : std::string(defaultValue);
+}
+
+void TamperCheckedStore::WriteCheck(std::string_view key, std::string_view typeWord, std::string_view valueText) {
+    const int picked = pickSalt();
+    assert(picked >= 0 && picked < SALT_COUNT && "salt picker out of range");
+    const int saltIndex = std::clamp(picked, 0, SALT_COUNT - 1);
+    store.SetString(Joined(key, CHECK_SUFFIX), Digest(typeWord, saltIndex, valueText));
+    store.SetInt(Joined(key, SALT_INDEX_SUFFIX), saltIndex);
+}
+
+bool TamperCheckedStore::CheckHolds(std::string_view key, std::string_view typeWord, std::string_view valueText) {
+    // The index is validated before it selects a salt: an edited index must read as the
+    // default, not reach past the table.
+    const int32_t saltIndex = store.GetInt(Joined(key, SALT_INDEX_SUFFIX));
+    if (saltIndex < 0 || saltIndex >= SALT_COUNT) return false;
+    const std::string checkKey = Joined(key, CHECK_SUFFIX);
+    if (!store.Has(checkKey)) return false;
+    const std::string expected = Digest(typeWord, saltIndex, valueText);
+    return !expected.empty() && store.GetString(checkKey) == expected;
+}
+
+std::string TamperCheckedStore::Digest(std::string_view typeWord, int saltIndex, std::string_view valueText) const {
+    std::string checkText(typeWord);
+    checkText.append("_").append(privateText).append("_").append(salts.at(saltIndex)).append("_").append(valueText);
+    return Md5Hex(checkText);
+}
+
+}  // namespace eng
