@@ -1,15 +1,9 @@
 #pragma once
+#include "engine/core/Math.h"
 
 namespace kurvo {
 
-// A colour as four floats in 0..1, for the fixed colour tables of the game data.
-struct ColorRgba {
-    float r = 0;
-    float g = 0;
-    float b = 0;
-    float a = 1;
-
-    friend constexpr bool operator==(const ColorRgba&, const ColorRgba&) = default;
-};
+// The colour tables of the game data use the engine's RGBA colour, so they reach materials as is.
+using ColorRgba = eng::Color;
 
 }  // namespace kurvo
