@@ -1,8 +1,8 @@
 #include "engine/audio/AudioSystem.h"
 
-#include <cstdio>
-
 #include "engine/audio/SdlAudioOutput.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -20,8 +20,10 @@ AudioSystem::~AudioSystem() = default;
 
 std::string AudioSystem::LoadClips(const std::filesystem::path& recipeFile) {
     std::string error = clips.Load(recipeFile);
-    if (!error.empty()) std::fprintf(stderr, "[audio] %s\n", error.c_str());
+    if (!error.empty()) Log::Engine("audio", error);
     return error;
 }
+
+void AudioSystem::OnEndFrame(Engine& engine) { Update(engine.clock.unscaledDeltaTime); }
 
 }  // namespace eng

@@ -9,6 +9,7 @@
 #include "engine/audio/AudioVoice.h"
 #include "engine/audio/ClipLibrary.h"
 #include "engine/audio/NullAudioOutput.h"
+#include "engine/core/EngineSystem.h"
 
 namespace eng {
 
@@ -17,11 +18,13 @@ enum class AudioBackend {
     Device,  // the sound device, or silent on the dummy driver when there is none
 };
 
-// Everything audio a run needs in one place: the mixer, its output and the clips.
-class AudioSystem {
+// Everything audio a run needs in one place: the mixer, its output and the clips. Added to an
+// engine (Engine::AddSystem) it moves the sounds on with the clock's unscaled frame time, so
+// they go on while the game's time is frozen; AudioSource components find it there.
+class AudioSystem : public EngineSystem {
 public:
     explicit AudioSystem(AudioBackend backend);
-    ~AudioSystem();
+    ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
@@ -35,6 +38,7 @@ public:
     // Once per frame with the real (unscaled) frame time: sounds go on while the game's time
     // is frozen.
     void Update(double realSeconds) { output->Update(realSeconds); }
+    void OnEndFrame(Engine& engine) override;
 
     AudioMixer& Mixer() { return *mixer; }
     AudioOutput& Output() { return *output; }

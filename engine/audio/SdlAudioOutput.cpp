@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -27,12 +27,12 @@ SdlAudioOutput::SdlAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std::m
     if (SDL_AudioInit("dummy") == 0) {
         driverStarted = !subsystemStarted;
         if (OpenDevice()) {
-            std::fprintf(stderr, "[audio] no sound device (%s), running silent\n", reason.c_str());
+            Log::Engine("audio", "no sound device (" + reason + "), running silent");
             return;
         }
     }
-    std::fprintf(stderr, "[audio] no sound device (%s) and no silent driver (%s), running without one\n",
-                 reason.c_str(), SDL_GetError());
+    Log::Engine("audio", "no sound device (" + reason + ") and no silent driver (" + SDL_GetError() +
+                             "), running without one");
 }
 
 bool SdlAudioOutput::OpenDevice() {

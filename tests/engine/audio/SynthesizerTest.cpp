@@ -48,8 +48,8 @@ TEST(GameSounds, EveryRecipeBuildsAnAudibleCleanClip) {
             EXPECT_EQ(WriteWav(clip, std::filesystem::path(dump) / (recipe.name + ".wav")), "");
         }
     }
-    const std::set<std::string> used = {"go",       "button_click", "cheers",  "car_unlock", "fireworks",
-                                        "engine",   "skid",         "contact", "explosion",  "music"};
+    const std::set<std::string> used = {"Go",       "ButtonClick", "Cheers",  "CarUnlock", "Fireworks",
+                                        "Engine",   "Skid",         "Contact", "Explosion",  "Music"};
     for (const std::string& name : used) EXPECT_TRUE(names.count(name)) << name << " is missing";
 }
 
@@ -57,7 +57,7 @@ TEST(GameSounds, RunningSoundsLoop) {
     RecipeParse parsed = LoadClipRecipes(GAME_RECIPES);
     ASSERT_TRUE(parsed.Ok()) << parsed.error;
     for (const ClipRecipe& recipe : parsed.recipes) {
-        bool running = recipe.name == "engine" || recipe.name == "skid" || recipe.name == "music";
+        bool running = recipe.name == "Engine" || recipe.name == "Skid" || recipe.name == "Music";
         EXPECT_EQ(recipe.loop, running) << recipe.name;
     }
 }
