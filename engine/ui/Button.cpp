@@ -2,12 +2,12 @@
 
 #include "engine/core/Reflection.h"
 
-namespace eng {
+namespace eng::ui {
 
 void Button::OnPointerClick() { CallBoundOp(*this, target, onClick); }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::Button, [](eng::TypeBuilder<eng::Button>& t) {
-    t.Base("Selectable").Field("target", &eng::Button::target).Field("onClick", &eng::Button::onClick);
+ENG_REGISTER_COMPONENT(eng::ui::Button, [](eng::TypeBuilder<eng::ui::Button>& t) {
+    t.Base("Selectable").Field("target", &eng::ui::Button::target).Field("onClick", &eng::ui::Button::onClick);
 });

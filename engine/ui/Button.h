@@ -4,7 +4,7 @@
 
 #include "engine/ui/Selectable.h"
 
-namespace eng {
+namespace eng::ui {
 
 class Button : public Selectable {
     ENG_COMPONENT(Button)
@@ -16,4 +16,4 @@ protected:
     void OnPointerClick() override;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -7,7 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
 
-namespace eng {
+namespace eng::ui {
 
 std::vector<Canvas*>& Canvas::Enabled() {
     static std::vector<Canvas*> canvases;
@@ -66,10 +66,10 @@ float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
 
 float CanvasScaler::ScaleFactor() const { return ScaleFactorFor(ScreenSizeOf(GetScene())); }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::Canvas, [](eng::TypeBuilder<eng::Canvas>& t) { t.Field("sortingOrder", &eng::Canvas::sortingOrder); });
-ENG_REGISTER_COMPONENT(eng::CanvasScaler, [](eng::TypeBuilder<eng::CanvasScaler>& t) {
-    t.Field("referenceResolution", &eng::CanvasScaler::referenceResolution)
-        .Field("matchWidthOrHeight", &eng::CanvasScaler::matchWidthOrHeight);
+ENG_REGISTER_COMPONENT(eng::ui::Canvas, [](eng::TypeBuilder<eng::ui::Canvas>& t) { t.Field("sortingOrder", &eng::ui::Canvas::sortingOrder); });
+ENG_REGISTER_COMPONENT(eng::ui::CanvasScaler, [](eng::TypeBuilder<eng::ui::CanvasScaler>& t) {
+    t.Field("referenceResolution", &eng::ui::CanvasScaler::referenceResolution)
+        .Field("matchWidthOrHeight", &eng::ui::CanvasScaler::matchWidthOrHeight);
 });

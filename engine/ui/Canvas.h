@@ -7,8 +7,10 @@
 #include "engine/ui/RectTransform.h"
 
 namespace eng {
-
 class Scene;
+}  // namespace eng
+
+namespace eng::ui {
 
 // A canvas covers the whole screen; its children are laid out in its canvas units. Canvases
 // are drawn (and hit) in order of sortingOrder, then of creation; a later one is in front.
@@ -49,4 +51,4 @@ public:
 
 Vec2 ScreenSizeOf(const Scene& scene);
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -3,7 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
-namespace eng {
+namespace eng::ui {
 
 // Base of Image and Text. A catching graphic stops the pointer: the topmost catching graphic
 // under it takes a press, which goes to the nearest widget (button, toggle...) on its object
@@ -18,4 +18,4 @@ public:
     bool CatchesTouches() const { return raycastTarget && IsActiveAndEnabled(); }
 };
 
-}  // namespace eng
+}  // namespace eng::ui

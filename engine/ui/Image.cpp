@@ -7,7 +7,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/WidgetPath.h"
 
-namespace eng {
+namespace eng::ui {
 namespace {
 constexpr const char* SHAPES[] = {"Rect", "Rounded", "Circle"};
 constexpr const char* FILLS[] = {"None", "Horizontal", "Vertical", "Radial360"};
@@ -48,9 +48,9 @@ void Image::Describe(TypeBuilder<Image>& t) {
         .Field("fillClockwise", &Image::fillClockwise);
 }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::Graphic, [](eng::TypeBuilder<eng::Graphic>& t) {
-    t.Field("color", &eng::Graphic::color).Field("raycastTarget", &eng::Graphic::raycastTarget);
+ENG_REGISTER_COMPONENT(eng::ui::Graphic, [](eng::TypeBuilder<eng::ui::Graphic>& t) {
+    t.Field("color", &eng::ui::Graphic::color).Field("raycastTarget", &eng::ui::Graphic::raycastTarget);
 });
-ENG_REGISTER_COMPONENT(eng::Image, [](eng::TypeBuilder<eng::Image>& t) { eng::Image::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::Image, [](eng::TypeBuilder<eng::ui::Image>& t) { eng::ui::Image::Describe(t); });

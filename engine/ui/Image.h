@@ -5,9 +5,11 @@
 #include "engine/ui/Graphic.h"
 
 namespace eng {
-
 template <class T>
 class TypeBuilder;
+}  // namespace eng
+
+namespace eng::ui {
 
 enum class ImageShape { Rect, Rounded, Circle };
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
@@ -39,4 +41,4 @@ private:
     float fill = 1;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -6,7 +6,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
 
-namespace eng {
+namespace eng::ui {
 
 void InputField::OnCreate() { SetText(std::string(value)); }  // a template writes the raw field
 
@@ -62,6 +62,6 @@ void InputField::Describe(TypeBuilder<InputField>& t) {
         .Field("onEndEdit", &InputField::onEndEdit);
 }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::InputField, [](eng::TypeBuilder<eng::InputField>& t) { eng::InputField::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::InputField, [](eng::TypeBuilder<eng::ui::InputField>& t) { eng::ui::InputField::Describe(t); });

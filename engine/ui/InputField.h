@@ -7,9 +7,12 @@
 #include "engine/ui/Selectable.h"
 
 namespace eng {
-
 template <class T>
 class TypeBuilder;
+}  // namespace eng
+
+namespace eng::ui {
+
 class Text;
 
 // Typed text is filtered: any well-formed UTF-8 character is accepted except control
@@ -52,4 +55,4 @@ private:
     bool editing = false;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -6,7 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/Canvas.h"
 
-namespace eng {
+namespace eng::ui {
 
 ScreenRect UiLayout::Screen() const {
     Vec2 a = offset + scale * rectMin;
@@ -53,12 +53,12 @@ UiLayout ComputeLayout(const GameObject& object) {
 
 ScreenRect RectTransform::GetScreenRect() const { return ComputeLayout(Object()).Screen(); }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::RectTransform, [](eng::TypeBuilder<eng::RectTransform>& t) {
-    t.Field("anchorMin", &eng::RectTransform::anchorMin)
-        .Field("anchorMax", &eng::RectTransform::anchorMax)
-        .Field("pivot", &eng::RectTransform::pivot)
-        .Field("anchoredPosition", &eng::RectTransform::anchoredPosition)
-        .Field("sizeDelta", &eng::RectTransform::sizeDelta);
+ENG_REGISTER_COMPONENT(eng::ui::RectTransform, [](eng::TypeBuilder<eng::ui::RectTransform>& t) {
+    t.Field("anchorMin", &eng::ui::RectTransform::anchorMin)
+        .Field("anchorMax", &eng::ui::RectTransform::anchorMax)
+        .Field("pivot", &eng::ui::RectTransform::pivot)
+        .Field("anchoredPosition", &eng::ui::RectTransform::anchoredPosition)
+        .Field("sizeDelta", &eng::ui::RectTransform::sizeDelta);
 });

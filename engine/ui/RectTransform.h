@@ -13,8 +13,10 @@
 #include "engine/core/Math.h"
 
 namespace eng {
-
 class GameObject;
+}  // namespace eng
+
+namespace eng::ui {
 
 struct ScreenRect {
     Vec2 min{0};
@@ -61,4 +63,4 @@ UiLayout LayoutChild(const UiLayout& parent, const RectTransform* rect, const Ga
 // Layout of any interface object, walking up to its root canvas (or the bare screen).
 UiLayout ComputeLayout(const GameObject& object);
 
-}  // namespace eng
+}  // namespace eng::ui

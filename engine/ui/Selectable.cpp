@@ -5,7 +5,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/WidgetPath.h"
 
-namespace eng {
+namespace eng::ui {
 
 bool CallBoundOp(const Component& widget, const Ref<GameObject>& target, std::string_view op) {
     if (op.empty()) return false;
@@ -38,8 +38,8 @@ bool CallBoundOp(const Component& widget, const Ref<GameObject>& target, std::st
     return false;
 }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::Selectable, [](eng::TypeBuilder<eng::Selectable>& t) {
-    t.Field("interactable", &eng::Selectable::interactable);
+ENG_REGISTER_COMPONENT(eng::ui::Selectable, [](eng::TypeBuilder<eng::ui::Selectable>& t) {
+    t.Field("interactable", &eng::ui::Selectable::interactable);
 });

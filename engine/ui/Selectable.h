@@ -8,7 +8,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
-namespace eng {
+namespace eng::ui {
 
 class UiSystem;
 
@@ -42,4 +42,4 @@ private:
 // type. A missing operation or target is reported on stderr; an empty name calls nothing.
 bool CallBoundOp(const Component& widget, const Ref<GameObject>& target, std::string_view op);
 
-}  // namespace eng
+}  // namespace eng::ui

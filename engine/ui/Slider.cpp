@@ -7,7 +7,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/RectTransform.h"
 
-namespace eng {
+namespace eng::ui {
 
 void Slider::OnEnable() { ShowValue(); }
 
@@ -62,6 +62,6 @@ void Slider::Describe(TypeBuilder<Slider>& t) {
         .Field("onValueChanged", &Slider::onValueChanged);
 }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::Slider, [](eng::TypeBuilder<eng::Slider>& t) { eng::Slider::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::Slider, [](eng::TypeBuilder<eng::ui::Slider>& t) { eng::ui::Slider::Describe(t); });

@@ -6,9 +6,12 @@
 #include "engine/ui/Selectable.h"
 
 namespace eng {
-
 template <class T>
 class TypeBuilder;
+}  // namespace eng
+
+namespace eng::ui {
+
 class RectTransform;
 
 class Slider : public Selectable {
@@ -43,4 +46,4 @@ private:
     float raw = 0;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -4,7 +4,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/WidgetPath.h"
 
-namespace eng {
+namespace eng::ui {
 namespace {
 constexpr const char* ALIGNMENTS[] = {"UpperLeft",  "UpperCenter",  "UpperRight",  "MiddleLeft", "MiddleCenter",
                                       "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
@@ -53,6 +53,6 @@ void Text::Describe(TypeBuilder<Text>& t) {
         .Field("alignment", &Text::alignment);
 }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::Text, [](eng::TypeBuilder<eng::Text>& t) { eng::Text::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::Text, [](eng::TypeBuilder<eng::ui::Text>& t) { eng::ui::Text::Describe(t); });

@@ -7,9 +7,11 @@
 #include "engine/ui/Graphic.h"
 
 namespace eng {
-
 template <class T>
 class TypeBuilder;
+}  // namespace eng
+
+namespace eng::ui {
 
 enum class TextAlignH { Left, Center, Right };
 enum class TextAlignV { Upper, Middle, Lower };
@@ -44,4 +46,4 @@ private:
     std::string content;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -3,7 +3,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/Graphic.h"
 
-namespace eng {
+namespace eng::ui {
 
 void Toggle::OnEnable() { ShowState(); }
 
@@ -29,6 +29,6 @@ void Toggle::Describe(TypeBuilder<Toggle>& t) {
         .Field("onValueChanged", &Toggle::onValueChanged);
 }
 
-}  // namespace eng
+}  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::Toggle, [](eng::TypeBuilder<eng::Toggle>& t) { eng::Toggle::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::Toggle, [](eng::TypeBuilder<eng::ui::Toggle>& t) { eng::ui::Toggle::Describe(t); });

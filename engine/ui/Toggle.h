@@ -6,9 +6,12 @@
 #include "engine/ui/Selectable.h"
 
 namespace eng {
-
 template <class T>
 class TypeBuilder;
+}  // namespace eng
+
+namespace eng::ui {
+
 class Graphic;
 
 class Toggle : public Selectable {
@@ -33,4 +36,4 @@ private:
     bool on = true;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

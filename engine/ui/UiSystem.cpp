@@ -4,7 +4,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
 
-namespace eng {
+namespace eng::ui {
 
 Graphic* UiSystem::Raycast(Engine& engine, Vec2 at) const {
     Graphic* top = nullptr;
@@ -95,4 +95,4 @@ void UiSystem::OnSceneCleared(Engine&) {
     captured = false;
 }
 
-}  // namespace eng
+}  // namespace eng::ui

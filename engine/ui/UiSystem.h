@@ -12,7 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
-namespace eng {
+namespace eng::ui {
 
 class Graphic;
 class Selectable;
@@ -81,4 +81,4 @@ private:
     bool captured = false;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

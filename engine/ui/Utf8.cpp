@@ -1,36 +1,11 @@
 #include "engine/ui/Utf8.h"
 
+#include "engine/ui/Font.h"
+
 namespace eng::utf8 {
 namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Decodes one well-formed sequence at text[i]; returns its byte length, or 0 when malformed.
-size_t Decode(std::string_view text, size_t i, char32_t& cp) {
-    auto c = static_cast<unsigned char>(text[i]);
-    size_t len = 0;
-    char32_t min = 0;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        auto b = static_cast<unsigned char>(text[i + k]);
-        if (!IsContinuation(b)) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -62,19 +37,17 @@ void PopBack(std::string& text) {
 }
 
 size_t AppendTyped(std::string& out, std::string_view typed, size_t maxChars) {
+    constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
     size_t added = 0;
-    for (size_t i = 0; i < typed.size() && added < maxChars;) {
-        char32_t cp = 0;
-        size_t len = Decode(typed, i, cp);
-        if (len == 0) {
-            ++i;  // skip one malformed byte and resynchronise on the next
-            continue;
-        }
-        if (!IsControl(cp)) {
-            out.append(typed.substr(i, len));
-            ++added;
-        }
-        i += len;
+    for (size_t pos = 0; pos < typed.size() && added < maxChars;) {
+        size_t start = pos;
+        char32_t cp = NextCodepoint(typed, pos);
+        std::string_view bytes = typed.substr(start, pos - start);
+        // The decoder marks a malformed byte with U+FFFD; only a typed U+FFFD is kept.
+        if (cp == 0xFFFD && bytes != REPLACEMENT) continue;
+        if (IsControl(cp)) continue;
+        out.append(bytes);
+        ++added;
     }
     return added;
 }

@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 
-namespace eng {
+namespace eng::ui {
 
 std::string ObjectPath(const GameObject& object) {
     const Transform* parent = object.GetTransform().parent();
@@ -10,4 +10,4 @@ std::string ObjectPath(const GameObject& object) {
     return ObjectPath(parent->Object()) + "/" + object.Name();
 }
 
-}  // namespace eng
+}  // namespace eng::ui

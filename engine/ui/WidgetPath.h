@@ -3,10 +3,12 @@
 #include <string>
 
 namespace eng {
-
 class GameObject;
+}  // namespace eng
+
+namespace eng::ui {
 
 // "Root/Child/Grandchild": the names from the scene root down to the object.
 std::string ObjectPath(const GameObject& object);
 
-}  // namespace eng
+}  // namespace eng::ui

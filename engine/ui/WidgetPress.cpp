@@ -5,7 +5,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/WidgetPath.h"
 
-namespace eng {
+namespace eng::ui {
 namespace {
 std::string Describe(Vec2 p) {
     return "(" + std::to_string(static_cast<int>(p.x)) + ", " + std::to_string(static_cast<int>(p.y)) + ")";
@@ -72,4 +72,4 @@ bool WidgetTap::Poll(ScriptedInput& input) {
     return false;
 }
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -8,10 +8,12 @@
 #include "engine/core/Math.h"
 
 namespace eng {
-
 class Engine;
 class Scene;
 class ScriptedInput;
+}  // namespace eng
+
+namespace eng::ui {
 
 // Centre of the rect of the object at `path` ("Canvas/MainMenu/PlayButton") in screen pixels;
 // nothing when no such object exists or it is switched off.
@@ -42,4 +44,4 @@ private:
     int step = 0;
 };
 
-}  // namespace eng
+}  // namespace eng::ui

@@ -19,23 +19,23 @@ struct Dialog : test::UiFixture {
         root = &Node("Dialog", nullptr, Vec2(0.5f), Vec2(0), Vec2(1200, 900));
         counter = &root->AddComponent<test::OpCounter>();
     }
-    eng::Toggle& MakeToggle() {
+    eng::ui::Toggle& MakeToggle() {
         auto& o = Node("Music", root, Vec2(0.5f), Vec2(0, 200), Vec2(160, 80));
-        o.AddComponent<eng::Image>();
-        auto& toggle = o.AddComponent<eng::Toggle>();
-        auto& check = Node("Check", &o, Vec2(0.5f), Vec2(0), Vec2(60)).AddComponent<eng::Image>();
+        o.AddComponent<eng::ui::Image>();
+        auto& toggle = o.AddComponent<eng::ui::Toggle>();
+        auto& check = Node("Check", &o, Vec2(0.5f), Vec2(0), Vec2(60)).AddComponent<eng::ui::Image>();
         check.raycastTarget = false;
         toggle.graphic = &check;
         toggle.target = root;
         toggle.onValueChanged = "OnChanged";
         return toggle;
     }
-    eng::InputField& MakeField(int limit) {
+    eng::ui::InputField& MakeField(int limit) {
         auto& o = Node("Name", root, Vec2(0.5f), Vec2(0, -200), Vec2(600, 100));
-        o.AddComponent<eng::Image>();
-        auto& field = o.AddComponent<eng::InputField>();
-        auto& shown = Node("Text", &o, Vec2(0.5f), Vec2(0), Vec2(560, 80)).AddComponent<eng::Text>();
-        auto& hint = Node("Placeholder", &o, Vec2(0.5f), Vec2(0), Vec2(560, 80)).AddComponent<eng::Text>();
+        o.AddComponent<eng::ui::Image>();
+        auto& field = o.AddComponent<eng::ui::InputField>();
+        auto& shown = Node("Text", &o, Vec2(0.5f), Vec2(0), Vec2(560, 80)).AddComponent<eng::ui::Text>();
+        auto& hint = Node("Placeholder", &o, Vec2(0.5f), Vec2(0), Vec2(560, 80)).AddComponent<eng::ui::Text>();
         hint.SetText("Enter name...");
         field.textComponent = &shown;
         field.placeholder = &hint;
@@ -45,7 +45,7 @@ struct Dialog : test::UiFixture {
         return field;
     }
     void Press(const char* path) {
-        eng::PressResult r = eng::PressWidget(engine, input, path);
+        eng::ui::PressResult r = eng::ui::PressWidget(engine, input, path);
         ASSERT_TRUE(r.reached) << r.message;
     }
 };
@@ -54,8 +54,8 @@ struct Dialog : test::UiFixture {
 
 TEST(UiControls, ToggleCallsItsOperationOnlyWhenThePlayerChangesIt) {
     Dialog d;
-    eng::Toggle& toggle = d.MakeToggle();
-    eng::Graphic& check = *toggle.graphic;
+    eng::ui::Toggle& toggle = d.MakeToggle();
+    eng::ui::Graphic& check = *toggle.graphic;
     ASSERT_TRUE(toggle.isOn());
 
     d.Press("Canvas/Dialog/Music");
@@ -74,7 +74,7 @@ TEST(UiControls, ToggleCallsItsOperationOnlyWhenThePlayerChangesIt) {
     EXPECT_TRUE(toggle.isOn());
     EXPECT_EQ(d.counter->changes, 3);
 
-    d.Tap(*eng::WidgetCentre(d.scene(), "Canvas/Dialog/Music"), Vec2(5, 5));  // slid off before release
+    d.Tap(*eng::ui::WidgetCentre(d.scene(), "Canvas/Dialog/Music"), Vec2(5, 5));  // slid off before release
     EXPECT_TRUE(toggle.isOn());
     EXPECT_EQ(d.counter->changes, 3);
 }
@@ -82,10 +82,10 @@ TEST(UiControls, ToggleCallsItsOperationOnlyWhenThePlayerChangesIt) {
 TEST(UiControls, SliderClampsAndIsDraggedOnlyWhenMadeInteractable) {
     Dialog d;
     auto& o = d.Node("Round", d.root, Vec2(0.5f), Vec2(0), Vec2(400, 40));
-    o.AddComponent<eng::Image>();
-    auto& slider = o.AddComponent<eng::Slider>();
+    o.AddComponent<eng::ui::Image>();
+    auto& slider = o.AddComponent<eng::ui::Slider>();
     auto& fill = d.Node("Fill", &o);
-    slider.fillRect = fill.GetComponent<eng::RectTransform>();
+    slider.fillRect = fill.GetComponent<eng::ui::RectTransform>();
     slider.minValue = 0;
     slider.maxValue = 3;
     struct Case {
@@ -96,10 +96,10 @@ TEST(UiControls, SliderClampsAndIsDraggedOnlyWhenMadeInteractable) {
         EXPECT_FLOAT_EQ(slider.value(), c.out) << c.in;
     }
     slider.SetValue(1);
-    EXPECT_FLOAT_EQ(fill.GetComponent<eng::RectTransform>()->anchorMax.x, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(fill.GetComponent<eng::ui::RectTransform>()->anchorMax.x, 1.0f / 3.0f);
 
     // A progress bar: a press and drag on it changes nothing.
-    eng::ScreenRect r = o.GetComponent<eng::RectTransform>()->GetScreenRect();
+    eng::ui::ScreenRect r = o.GetComponent<eng::ui::RectTransform>()->GetScreenRect();
     Vec2 nearRight(r.min.x + r.size.x * 0.9f, r.center().y);
     d.Tap(nearRight);
     EXPECT_FLOAT_EQ(slider.value(), 1.0f);
@@ -120,9 +120,9 @@ TEST(UiControls, SliderClampsAndIsDraggedOnlyWhenMadeInteractable) {
 
 TEST(UiControls, TextInputHonoursItsLimitInCharactersAndEndsOnce) {
     Dialog d;
-    eng::InputField& field = d.MakeField(5);
-    eng::Text& shown = *field.textComponent;
-    eng::Text& hint = *field.placeholder;
+    eng::ui::InputField& field = d.MakeField(5);
+    eng::ui::Text& shown = *field.textComponent;
+    eng::ui::Text& hint = *field.placeholder;
     EXPECT_TRUE(hint.enabled());
 
     d.input.Type("ignored");  // nothing is focused yet
@@ -167,9 +167,9 @@ TEST(UiControls, TextInputHonoursItsLimitInCharactersAndEndsOnce) {
 TEST(UiControls, TextInputEndsWhenThePlayerPressesElsewhereOrTheScreenCloses) {
     {
         Dialog d;
-        eng::InputField& field = d.MakeField(0);
+        eng::ui::InputField& field = d.MakeField(0);
         auto& ok = d.Node("Ok", d.root, Vec2(0.5f), Vec2(0, -400), Vec2(200, 80));
-        ok.AddComponent<eng::Image>();
+        ok.AddComponent<eng::ui::Image>();
         d.Press("Canvas/Dialog/Name");
         d.input.Type("Mika");
         d.Frames(1);
@@ -180,7 +180,7 @@ TEST(UiControls, TextInputEndsWhenThePlayerPressesElsewhereOrTheScreenCloses) {
     }
     {
         Dialog d;
-        eng::InputField& field = d.MakeField(0);
+        eng::ui::InputField& field = d.MakeField(0);
         d.Press("Canvas/Dialog/Name");
         d.Press("Canvas/Dialog/Name");  // a second tap on the field keeps the same entry
         d.input.Type("Ana");
@@ -207,7 +207,7 @@ TEST(UiControls, TypedTextChangesNothingButTheText) {
     };
     for (const Case& c : cases) {
         Dialog d;
-        eng::InputField& field = d.MakeField(0);
+        eng::ui::InputField& field = d.MakeField(0);
         d.Press("Canvas/Dialog/Name");
         d.input.Type(c.typed);
         d.Frames(1);
@@ -217,7 +217,7 @@ TEST(UiControls, TypedTextChangesNothingButTheText) {
     }
     // Code gets the same filter and limit, and calls nothing.
     Dialog d;
-    eng::InputField& field = d.MakeField(3);
+    eng::ui::InputField& field = d.MakeField(3);
     field.SetText("Zoë\nKarlsson");
     EXPECT_EQ(field.text(), "Zoë");
     EXPECT_EQ(d.counter->ends, 0);

@@ -10,16 +10,16 @@
 namespace test {
 
 struct UiFixture : EngineFixture {
-    eng::UiSystem ui;
-    eng::Canvas* canvas = nullptr;
-    eng::CanvasScaler* scaler = nullptr;
+    eng::ui::UiSystem ui;
+    eng::ui::Canvas* canvas = nullptr;
+    eng::ui::CanvasScaler* scaler = nullptr;
 
     explicit UiFixture(int width = 1920, int height = 1080) {
         engine.AddSystem(ui);
         Screen(width, height);
         eng::GameObject& root = scene().CreateObject("Canvas");
-        canvas = &root.AddComponent<eng::Canvas>();
-        scaler = &root.AddComponent<eng::CanvasScaler>();
+        canvas = &root.AddComponent<eng::ui::Canvas>();
+        scaler = &root.AddComponent<eng::ui::CanvasScaler>();
     }
     ~UiFixture() { engine.RemoveSystem(ui); }
 
@@ -35,7 +35,7 @@ struct UiFixture : EngineFixture {
                           eng::Vec2 position = eng::Vec2(0), eng::Vec2 size = eng::Vec2(200, 100)) {
         eng::GameObject& parentObject = parent ? *parent : canvas->Object();
         eng::GameObject& o = scene().CreateObject(name, &parentObject.GetTransform());
-        auto& r = o.AddComponent<eng::RectTransform>();
+        auto& r = o.AddComponent<eng::ui::RectTransform>();
         r.anchorMin = r.anchorMax = anchor;
         r.anchoredPosition = position;
         r.sizeDelta = size;

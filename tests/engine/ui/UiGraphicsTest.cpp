@@ -13,14 +13,14 @@ using eng::Vec2;
 TEST(UiGraphics, EveryTextChangeReachesTheHookWithThePath) {
     test::UiFixture f;
     std::vector<std::string> seen;
-    eng::Text::SetChangeHook([&](const std::string& path, const std::string& text) { seen.push_back(path + "=" + text); });
+    eng::ui::Text::SetChangeHook([&](const std::string& path, const std::string& text) { seen.push_back(path + "=" + text); });
     auto& hud = f.Node("HUD");
-    auto& kills = f.Node("Kills", &hud).AddComponent<eng::Text>();
+    auto& kills = f.Node("Kills", &hud).AddComponent<eng::ui::Text>();
     kills.SetText("Kill:0");
     kills.SetText("Kill:0");  // unchanged: not a change
     kills.SetText("Kill:1");
     kills.SetText("Ключ 🚗");
-    eng::Text::SetChangeHook({});
+    eng::ui::Text::SetChangeHook({});
     kills.SetText("Kill:2");
     EXPECT_EQ(seen, (std::vector<std::string>{"Canvas/HUD/Kills=Kill:0", "Canvas/HUD/Kills=Kill:1",
                                               "Canvas/HUD/Kills=Ключ 🚗"}));
@@ -29,7 +29,7 @@ TEST(UiGraphics, EveryTextChangeReachesTheHookWithThePath) {
 
 TEST(UiGraphics, FillAmountIsClampedAndNamesAreRead) {
     test::UiFixture f;
-    auto& image = f.Node("Countdown").AddComponent<eng::Image>();
+    auto& image = f.Node("Countdown").AddComponent<eng::ui::Image>();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float in, out;
@@ -40,21 +40,21 @@ TEST(UiGraphics, FillAmountIsClampedAndNamesAreRead) {
     }
     image.fillMethod = "Radial360";
     image.shape = "Circle";
-    EXPECT_EQ(image.Fill(), eng::FillMethod::Radial360);
-    EXPECT_EQ(image.Shape(), eng::ImageShape::Circle);
+    EXPECT_EQ(image.Fill(), eng::ui::FillMethod::Radial360);
+    EXPECT_EQ(image.Shape(), eng::ui::ImageShape::Circle);
     image.fillMethod = "Spiral";  // unknown: drawn unfilled, never a crash
-    EXPECT_EQ(image.Fill(), eng::FillMethod::None);
+    EXPECT_EQ(image.Fill(), eng::ui::FillMethod::None);
 
-    auto& text = f.Node("Label").AddComponent<eng::Text>();
+    auto& text = f.Node("Label").AddComponent<eng::ui::Text>();
     struct Align {
         const char* name;
-        eng::TextAlignH h;
-        eng::TextAlignV v;
+        eng::ui::TextAlignH h;
+        eng::ui::TextAlignV v;
     };
-    for (Align a : {Align{"UpperLeft", eng::TextAlignH::Left, eng::TextAlignV::Upper},
-                    Align{"MiddleRight", eng::TextAlignH::Right, eng::TextAlignV::Middle},
-                    Align{"LowerCenter", eng::TextAlignH::Center, eng::TextAlignV::Lower},
-                    Align{"Sideways", eng::TextAlignH::Center, eng::TextAlignV::Middle}}) {
+    for (Align a : {Align{"UpperLeft", eng::ui::TextAlignH::Left, eng::ui::TextAlignV::Upper},
+                    Align{"MiddleRight", eng::ui::TextAlignH::Right, eng::ui::TextAlignV::Middle},
+                    Align{"LowerCenter", eng::ui::TextAlignH::Center, eng::ui::TextAlignV::Lower},
+                    Align{"Sideways", eng::ui::TextAlignH::Center, eng::ui::TextAlignV::Middle}}) {
         text.alignment = a.name;
         EXPECT_EQ(text.AlignH(), a.h) << a.name;
         EXPECT_EQ(text.AlignV(), a.v) << a.name;

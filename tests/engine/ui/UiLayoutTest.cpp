@@ -6,7 +6,7 @@ using eng::Vec2;
 
 namespace {
 
-void ExpectRect(const eng::ScreenRect& r, Vec2 min, Vec2 size, const std::string& what) {
+void ExpectRect(const eng::ui::ScreenRect& r, Vec2 min, Vec2 size, const std::string& what) {
     EXPECT_NEAR(r.min.x, min.x, 0.01f) << what;
     EXPECT_NEAR(r.min.y, min.y, 0.01f) << what;
     EXPECT_NEAR(r.size.x, size.x, 0.01f) << what;
@@ -38,12 +38,12 @@ TEST(CanvasLayout, AnchorSetUpsFollowEveryScreenAndMatchValue) {
 
         // A 400x120 box pinned to the centre.
         auto& centred = f.Node("Centred", nullptr, Vec2(0.5f), Vec2(0), Vec2(400, 120));
-        ExpectRect(centred.GetComponent<eng::RectTransform>()->GetScreenRect(), screen * 0.5f - Vec2(200, 60) * k,
+        ExpectRect(centred.GetComponent<eng::ui::RectTransform>()->GetScreenRect(), screen * 0.5f - Vec2(200, 60) * k,
                    Vec2(400, 120) * k, what + " centred");
 
         // Stretched over the whole canvas, 20 units in from every edge.
         auto& panel = f.scene().CreateObject("Panel", &f.canvas->GetTransform());
-        auto& pr = panel.AddComponent<eng::RectTransform>();
+        auto& pr = panel.AddComponent<eng::ui::RectTransform>();
         pr.anchorMin = Vec2(0);
         pr.anchorMax = Vec2(1);
         pr.SetOffsets(Vec2(20), Vec2(-20));
@@ -51,13 +51,13 @@ TEST(CanvasLayout, AnchorSetUpsFollowEveryScreenAndMatchValue) {
 
         // A 100x100 box in the top-right corner, its own corner 30 units in.
         auto& corner = f.Node("Corner", nullptr, Vec2(1), Vec2(-30), Vec2(100));
-        corner.GetComponent<eng::RectTransform>()->pivot = Vec2(1);
-        ExpectRect(corner.GetComponent<eng::RectTransform>()->GetScreenRect(), screen - Vec2(130 * k),
+        corner.GetComponent<eng::ui::RectTransform>()->pivot = Vec2(1);
+        ExpectRect(corner.GetComponent<eng::ui::RectTransform>()->GetScreenRect(), screen - Vec2(130 * k),
                    Vec2(100 * k), what + " corner");
 
         // A bar along the bottom edge, 150 high, lifted 40 units; full width.
         auto& bar = f.scene().CreateObject("Bar", &f.canvas->GetTransform());
-        auto& br = bar.AddComponent<eng::RectTransform>();
+        auto& br = bar.AddComponent<eng::ui::RectTransform>();
         br.anchorMin = Vec2(0, 0);
         br.anchorMax = Vec2(1, 0);
         br.pivot = Vec2(0.5f, 0);
@@ -67,7 +67,7 @@ TEST(CanvasLayout, AnchorSetUpsFollowEveryScreenAndMatchValue) {
 
         // A child in the lower-left corner of the centred box, relative to the box.
         auto& inner = f.Node("Inner", &centred, Vec2(0), Vec2(35), Vec2(50));
-        ExpectRect(inner.GetComponent<eng::RectTransform>()->GetScreenRect(),
+        ExpectRect(inner.GetComponent<eng::ui::RectTransform>()->GetScreenRect(),
                    screen * 0.5f - Vec2(200, 60) * k + Vec2(10 * k), Vec2(50 * k), what + " nested");
     }
 }
@@ -76,7 +76,7 @@ TEST(CanvasLayout, ScreenResizeAppliesOnTheNextFrameAndScaleIsAboutThePivot) {
     test::UiFixture f(1280, 720);
     f.scaler->matchWidthOrHeight = 1;
     auto& box = f.Node("Box", nullptr, Vec2(0), Vec2(100), Vec2(100));
-    auto* rect = box.GetComponent<eng::RectTransform>();
+    auto* rect = box.GetComponent<eng::ui::RectTransform>();
     // 720/1080: the box centre at (100, 100) canvas units lands at 66.7 px.
     EXPECT_NEAR(rect->GetScreenRect().center().x, 66.667f, 0.01f);
 
@@ -88,9 +88,9 @@ TEST(CanvasLayout, ScreenResizeAppliesOnTheNextFrameAndScaleIsAboutThePivot) {
     // shrinks with it toward that same point.
     auto& child = f.Node("Child", &box, Vec2(1), Vec2(0), Vec2(20));
     box.GetTransform().SetLocalScale(eng::Vec3(0.5f, 0.5f, 1));
-    eng::ScreenRect r = rect->GetScreenRect();
+    eng::ui::ScreenRect r = rect->GetScreenRect();
     EXPECT_NEAR(r.center().x, 133.333f, 0.01f);
     EXPECT_NEAR(r.size.x, 66.667f, 0.01f);
     // The child's centre sat 50 units right of the box centre; now 25 units, at 4/3 px per unit.
-    EXPECT_NEAR(child.GetComponent<eng::RectTransform>()->GetScreenRect().center().x, 133.333f + 25 * 4.0f / 3.0f, 0.01f);
+    EXPECT_NEAR(child.GetComponent<eng::ui::RectTransform>()->GetScreenRect().center().x, 133.333f + 25 * 4.0f / 3.0f, 0.01f);
 }

@@ -23,19 +23,19 @@ struct ButtonScreen : test::UiFixture {
     eng::GameObject* menu;
     eng::GameObject* play;
     test::OpCounter* counter;
-    eng::Button* button;
+    eng::ui::Button* button;
     ButtonScreen() {
         menu = &Node("Menu", nullptr, Vec2(0.5f), Vec2(0), Vec2(1920, 1080));
         counter = &menu->AddComponent<test::OpCounter>();
         play = &Node("Play", menu, Vec2(0.5f), Vec2(0), Vec2(400, 150));
-        play->AddComponent<eng::Image>();
-        button = &play->AddComponent<eng::Button>();
+        play->AddComponent<eng::ui::Image>();
+        button = &play->AddComponent<eng::ui::Button>();
         button->target = menu;
         button->onClick = "OnClicked";
         auto& label = Node("Label", play, Vec2(0.5f), Vec2(0), Vec2(300, 80));
-        label.AddComponent<eng::Text>().SetText("Play");
+        label.AddComponent<eng::ui::Text>().SetText("Play");
     }
-    Vec2 Centre() { return *eng::WidgetCentre(scene(), "Canvas/Menu/Play"); }
+    Vec2 Centre() { return *eng::ui::WidgetCentre(scene(), "Canvas/Menu/Play"); }
 };
 
 }  // namespace
@@ -80,27 +80,27 @@ TEST(UiRouting, CatchingImageInFrontTakesThePress) {
     ButtonScreen s;
     // A full-screen flash drawn after the menu, as the black flash panel is.
     auto& flash = s.Node("Flash", nullptr, Vec2(0.5f), Vec2(0), Vec2(1920, 1080));
-    auto& image = flash.AddComponent<eng::Image>();
+    auto& image = flash.AddComponent<eng::ui::Image>();
     image.color = eng::Color::Black();
-    eng::PressResult blocked = eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play");
+    eng::ui::PressResult blocked = eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play");
     EXPECT_FALSE(blocked.reached);
     EXPECT_EQ(blocked.takenBy, "Canvas/Flash");
     EXPECT_EQ(s.counter->clicks, 0);
 
     // Once it stops catching touches the button is reachable through it.
     image.raycastTarget = false;
-    eng::PressResult through = eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play");
+    eng::ui::PressResult through = eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play");
     EXPECT_TRUE(through.reached) << through.message;
     EXPECT_EQ(through.takenBy, "Canvas/Menu/Play/Label");  // the label caught it for its button
     EXPECT_EQ(s.counter->clicks, 1);
 
     // A catching image on a canvas sorted in front wins even if it was made first.
     auto& overlay = s.scene().CreateObject("Overlay");
-    overlay.AddComponent<eng::Canvas>().sortingOrder = 5;
+    overlay.AddComponent<eng::ui::Canvas>().sortingOrder = 5;
     auto& cover = s.scene().CreateObject("Cover", &overlay.GetTransform());
-    cover.AddComponent<eng::Image>();  // no rect: covers its canvas
+    cover.AddComponent<eng::ui::Image>();  // no rect: covers its canvas
     s.canvas->sortingOrder = 1;
-    EXPECT_EQ(eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play").takenBy, "Overlay/Cover");
+    EXPECT_EQ(eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play").takenBy, "Overlay/Cover");
     EXPECT_EQ(s.counter->clicks, 1);
 }
 
@@ -112,7 +112,7 @@ TEST(UiRouting, SwitchedOffScreensAndButtonsNeverTakeThePress) {
         s.Tap(at);
         EXPECT_EQ(s.counter->clicks, 0);
         EXPECT_FALSE(s.ui.PointerCaptured());
-        EXPECT_FALSE(eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);
+        EXPECT_FALSE(eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);
     }
     {
         // The screen closes while the finger is down: the release clicks nothing.
@@ -131,7 +131,7 @@ TEST(UiRouting, SwitchedOffScreensAndButtonsNeverTakeThePress) {
         s.button->interactable = false;
         s.Tap(s.Centre());
         EXPECT_EQ(s.counter->clicks, 0);
-        EXPECT_TRUE(eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);  // taken, and ignored
+        EXPECT_TRUE(eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);  // taken, and ignored
         EXPECT_EQ(s.counter->clicks, 0);
     }
 }
@@ -165,11 +165,11 @@ TEST(UiRouting, BrokenBindingsAreReportedAndCallNothing) {
     const char* bad[] = {"NoSuchOp", "NoSuchType.OnClicked", "HookRecorder.OnClicked"};
     for (const char* op : bad) {
         s.button->onClick = op;
-        EXPECT_TRUE(eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached) << op;
+        EXPECT_TRUE(eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached) << op;
     }
     EXPECT_EQ(s.counter->clicks, 0);
     s.button->onClick = "OpCounter.OnClicked";
-    eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play");
+    eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play");
     EXPECT_EQ(s.counter->clicks, 1);
     // A target that has been destroyed is reported, never called.
     auto& other = s.scene().CreateObject("Other");
@@ -178,16 +178,16 @@ TEST(UiRouting, BrokenBindingsAreReportedAndCallNothing) {
     s.button->onClick = "OnClicked";
     s.scene().Destroy(other);
     s.Frames(1);
-    EXPECT_TRUE(eng::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);
+    EXPECT_TRUE(eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);
     EXPECT_EQ(s.counter->clicks, 1);
 }
 
 TEST(UiRouting, WidgetTapDrivesAPressFromTheBotHook) {
     ButtonScreen s;
-    eng::WidgetTap tap;
+    eng::ui::WidgetTap tap;
     ASSERT_TRUE(tap.Start(s.scene(), "Canvas/Menu/Play"));
     std::string message;
-    EXPECT_FALSE(eng::WidgetTap().Start(s.scene(), "Canvas/Menu/Nope", &message));
+    EXPECT_FALSE(eng::ui::WidgetTap().Start(s.scene(), "Canvas/Menu/Nope", &message));
     EXPECT_NE(message.find("Canvas/Menu/Nope"), std::string::npos);
     int released = 0;
     s.input.beforePoll = [&](eng::ScriptedInput& in) {
