@@ -2,7 +2,6 @@
 
 #include "engine/audio/SdlAudioOutput.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -17,12 +16,6 @@ AudioSystem::AudioSystem(AudioBackend backend) : mixer(AudioMixer::Create()) {
 }
 
 AudioSystem::~AudioSystem() = default;
-
-std::string AudioSystem::LoadClips(const std::filesystem::path& recipeFile) {
-    std::string error = clips.Load(recipeFile);
-    if (!error.empty()) Log::Engine("audio", error);
-    return error;
-}
 
 void AudioSystem::OnEndFrame(Engine& engine) { Update(engine.clock.unscaledDeltaTime); }
 

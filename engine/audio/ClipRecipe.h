@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace eng {
 
 // A recipe says how the synthesizer builds one clip: layers of oscillators or noise, each
@@ -70,16 +72,26 @@ struct ClipRecipe {
     std::vector<LayerRecipe> layers;
 };
 
+// A recipe lives in a file of its own, named after its clip: "Go.json" makes the clip "Go".
+// The game's recipes are in this folder of the assets.
+inline constexpr std::string_view RECIPE_FOLDER = "audio";
+inline constexpr std::string_view RECIPE_EXTENSION = ".json";
+
 struct RecipeParse {
-    std::vector<ClipRecipe> recipes;
-    // Empty on success; otherwise "<file>: <json path>: <what is wrong>".
+    std::vector<ClipRecipe> recipes;  // the recipes that were read correctly
+    // Empty on success; otherwise one line per bad file: "<file>: <json path>: <what is wrong>".
     std::string error;
     bool Ok() const { return error.empty(); }
 };
 
-// Parses recipe text. fileName is only used in messages.
-RecipeParse ParseClipRecipes(std::string_view jsonText, std::string_view fileName);
-RecipeParse LoadClipRecipes(const std::filesystem::path& file);
+// Reads one clip's recipe from parsed JSON; fileName is only used in messages.
+RecipeParse ReadClipRecipe(const nlohmann::json& document, const std::string& name, std::string_view fileName);
+// Parses one clip's recipe; fileName is only used in messages.
+RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, std::string_view fileName);
+RecipeParse LoadClipRecipe(const std::filesystem::path& file);
+// Every recipe file of a folder, in name order. A bad file is reported and skipped; the
+// others are still read.
+RecipeParse LoadClipRecipes(const std::filesystem::path& folder);
 
 // Frequency of a note name such as "A4", "C#5" or "Bb2" (A4 = 440 Hz); 0 if it is not one.
 float NoteFrequency(std::string_view name);
