@@ -1,5 +1,6 @@
 #include "engine/render/Image.h"
 
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <cerrno>
@@ -19,6 +20,20 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
         return false;
     }
     return true;
+}
+
+Image ReadImage(const std::string& path, std::string& error) {
+    Image img;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &channels, 4);
+    if (!data) {
+        error = "cannot read image " + path + ": " + stbi_failure_reason();
+        img.width = img.height = 0;
+        return img;
+    }
+    img.rgba.assign(data, data + static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+    stbi_image_free(data);
+    return img;
 }
 
 }  // namespace eng

@@ -21,5 +21,7 @@ struct Image {
 
 // Writes a PNG; on failure returns false with the reason in `error`.
 bool WritePng(const std::string& path, const Image& image, std::string& error);
+// Reads a PNG (or any image stb reads) as RGBA; an empty image with the reason on failure.
+Image ReadImage(const std::string& path, std::string& error);
 
 }  // namespace eng
