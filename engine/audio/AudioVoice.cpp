@@ -1,6 +1,7 @@
 #include "engine/audio/AudioVoice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/audio/AudioMixer.h"
@@ -29,6 +30,7 @@ void AudioVoice::Release() {
 
 void AudioVoice::SetClip(std::shared_ptr<const AudioClip> clip) {
     if (!mixer) return;
+    if (clip) clip->Wait();  // here, so that the audio thread never waits for samples
     std::shared_ptr<const AudioClip> dropped;  // freed after the lock is let go
     std::lock_guard lock(mixer->mutex);
     AudioMixer::Slot* s = mixer->Find(slot, generation);
@@ -72,7 +74,11 @@ bool AudioVoice::IsPaused() const {
 }
 
 void AudioVoice::SetVolume(float volume) {
-    With(false, [&](AudioMixer::Slot& s) { s.volume = std::clamp(volume, 0.0f, 1.0f); return true; });
+    With(false, [&](AudioMixer::Slot& s) {
+        s.volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+        if (s.state != AudioMixer::State::Playing) s.gain = s.volume;  // nothing heard to glide from
+        return true;
+    });
 }
 
 float AudioVoice::Volume() const {
@@ -80,7 +86,7 @@ float AudioVoice::Volume() const {
 }
 
 void AudioVoice::SetPitch(float pitch) {
-    With(false, [&](AudioMixer::Slot& s) { s.pitch = std::clamp(pitch, 0.0f, MAX_PITCH); return true; });
+    With(false, [&](AudioMixer::Slot& s) { s.pitch = std::isnan(pitch) ? 0.0f : std::clamp(pitch, 0.0f, MAX_PITCH); return true; });
 }
 
 float AudioVoice::Pitch() const {

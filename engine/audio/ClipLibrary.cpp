@@ -5,11 +5,15 @@
 
 namespace eng {
 
-std::string ClipLibrary::Load(const std::filesystem::path& recipeFile) {
-    RecipeParse parsed = LoadClipRecipes(recipeFile);
-    if (!parsed.Ok()) return parsed.error;
-    for (const ClipRecipe& recipe : parsed.recipes) Add(std::make_shared<const AudioClip>(SynthesizeClip(recipe)));
-    return "";
+std::string ClipLibrary::Load(const std::filesystem::path& recipeFolder) {
+    RecipeParse parsed = LoadClipRecipes(recipeFolder);
+    // Clips are independent of each other, so they are made side by side.
+    for (ClipRecipe& recipe : parsed.recipes) Add(SynthesizeClipInBackground(std::move(recipe)));
+    return parsed.error;
+}
+
+void ClipLibrary::WaitAll() const {
+    for (const auto& [name, clip] : clips) clip->Wait();
 }
 
 void ClipLibrary::Add(std::shared_ptr<const AudioClip> clip) {

@@ -430,8 +430,8 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glBindVertexArray(0);
 }
 
-Image GlRenderer::ReadPixels(glm::ivec2 viewport) const {
-    Image img;
+Bitmap GlRenderer::ReadPixels(glm::ivec2 viewport) const {
+    Bitmap img;
     if (viewport.x <= 0 || viewport.y <= 0) return img;
     img.width = viewport.x;
     img.height = viewport.y;

@@ -7,7 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/SdlInput.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/RenderSystem.h"
 
 namespace eng {
@@ -65,7 +65,7 @@ int WindowedRunner::Run() {
         if (!screenshotDone && e.clock.time >= options.screenshotAt) {
             screenshotDone = true;
             std::string error;
-            const Image shot = render->Renderer().ReadPixels(pixels);
+            const Bitmap shot = render->Renderer().ReadPixels(pixels);
             if (!WritePng(options.screenshotPath, shot, error)) {
                 std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
                 screenshotFailed = true;

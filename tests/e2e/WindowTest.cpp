@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct RegionStats {
     double meanLuma = 0;
 };
 
-RegionStats Stats(const eng::Image& img, int x0, int y0, int x1, int y1) {
+RegionStats Stats(const eng::Bitmap& img, int x0, int y0, int x1, int y1) {
     RegionStats s;
     std::array<int, 12> hueCount{};
     long n = 0;
@@ -105,7 +105,7 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
         Windowed("--render-test --screenshot " + shot + " --screenshot-at 1 --quit-after 1.5");
     ASSERT_EQ(r.status, 0) << r.output;
     std::string error;
-    const eng::Image img = eng::ReadImage(shot, error);
+    const eng::Bitmap img = eng::ReadImage(shot, error);
     ASSERT_EQ(img.width, 1280) << error;
     ASSERT_EQ(img.height, 720);
 
@@ -136,7 +136,7 @@ TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
         Windowed("--render-test --window-size 640x360 --screenshot " + shot + " --quit-after 0.5");
     ASSERT_EQ(r.status, 0) << r.output;
     std::string error;
-    const eng::Image img = eng::ReadImage(shot, error);
+    const eng::Bitmap img = eng::ReadImage(shot, error);
     EXPECT_EQ(img.width, 640) << error;
     EXPECT_EQ(img.height, 360);
 }

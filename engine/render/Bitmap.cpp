@@ -1,4 +1,4 @@
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -8,7 +8,7 @@
 
 namespace eng {
 
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
+bool WritePng(const std::string& path, const Bitmap& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
         error = "image has no pixels or the wrong number of them";
@@ -22,8 +22,8 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
     return true;
 }
 
-Image ReadImage(const std::string& path, std::string& error) {
-    Image img;
+Bitmap ReadImage(const std::string& path, std::string& error) {
+    Bitmap img;
     int channels = 0;
     unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &channels, 4);
     if (!data) {
