@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
+    eng::AudioSystem audio(engine.headless ? eng::AudioBackend::Null : eng::AudioBackend::Device, engine);
     auto wallStart = std::chrono::steady_clock::now();
     int ran = engine.RunFrames(static_cast<int>(*frames), static_cast<float>(*frameTime));
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
