@@ -12,11 +12,10 @@ namespace kurvo {
 GameSession::GameSession(eng::Engine& e, bool headless)
     : engine(e),
       assets(std::make_unique<eng::AssetLibrary>()),
-      audio(
-          std::make_unique<eng::AudioSystem>(headless ? eng::AudioBackend::Null : eng::AudioBackend::Device)),
+      audio(std::make_unique<eng::AudioSystem>(headless ? eng::AudioBackend::Null : eng::AudioBackend::Device,
+                                               e)),
       ui(std::make_unique<eng::ui::UiSystem>()) {
     eng::PhysicsSystem::Of(engine);
-    engine.AddSystem(*audio);
     engine.AddSystem(*ui);
     eng::InstallSceneLoader(engine);
 }
@@ -24,7 +23,6 @@ GameSession::GameSession(eng::Engine& e, bool headless)
 GameSession::~GameSession() {
     engine.GetScene().Clear();
     engine.RemoveSystem(*ui);
-    engine.RemoveSystem(*audio);
 }
 
 void GameSession::Start() {
