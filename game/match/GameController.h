@@ -3,9 +3,11 @@
 #pragma once
 #include <vector>
 
+#include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Routine.h"
 
 namespace kurvo {
 
@@ -14,20 +16,39 @@ class PlayerCarMovement;
 class GameController : public eng::Component {
     ENG_COMPONENT(GameController)
 public:
+    // One wait of 0.3 s shared by every step of every lobby fill.
+    static inline const eng::WaitSeconds WAIT_FOR_0_3_SECONDS{0.3f};
     static inline eng::Ref<GameController> instance;
     static GameController* Instance() { return instance.Get(); }
-    // True from the end of the lobby; cars drive only while it is set.
-    static inline bool gameStarted = false;
 
     bool usedGameContinueOption = false;
     int shieldCounter = 0;
+    // True from the end of the lobby; cars drive only while it is set.
+    static inline bool gameStarted = false;
     eng::Ref<PlayerCarMovement> playerCarObject;
     // Every car in play, the human's included; entries of destroyed cars are stale.
     std::vector<eng::Ref<eng::GameObject>> gamePlayCarList;
     std::vector<eng::Ref<eng::GameObject>> tempTargets;
+    // By car index: the rival's and the human's version of each model.
+    std::vector<eng::TemplateRef> gameAICars;
+    std::vector<eng::TemplateRef> gamePlayerCars;
+    eng::Ref<eng::GameObject> playerCarPosition;
+    std::vector<eng::Ref<eng::GameObject>> playerRespawnOptions;
+    std::vector<eng::Ref<eng::GameObject>> aiCarPositionsList;
+    eng::Ref<eng::GameObject> carsParent;
+    eng::Ref<eng::GameObject> environmentTrack;
+    eng::TemplateRef confettiRainbowExpPref;
+    eng::TemplateRef shieldPowerUpPref;
+    eng::Ref<eng::GameObject> trackHoleObj;
+    eng::Ref<eng::GameObject> obstacleColliderObj;
+    eng::Ref<eng::GameObject> deepColliderObj;
+    std::vector<eng::Ref<eng::GameObject>> existingColliderObjList;
 
     bool UsedGameContinueOption() const { return usedGameContinueOption; }
     void SetUsedGameContinueOption(bool v) { usedGameContinueOption = v; }
+
+    void OnCreate() override;
+    void OnStart() override;
 
     void Init();
     void SpawnPlayerCar();
@@ -39,11 +60,14 @@ public:
     void EnableDeepCollider();
     void OnTrackHoleMovementComplete();
     eng::Vec3 FindSafePlaceForSpawning();
-    void RespawnPlayerCar();
-    void UpdatePlayerCar();
     void AssignNewTargetToOpponentCar();
     void CheckForNullCarEntry();
-    void CheckForPlayerWinner();
+
+private:
+    eng::Routine FillLobby();
+    // A car of the given model on a marker: the marker's x and z, the model's resting height.
+    eng::GameObject* CreateCar(const eng::TemplateRef& carTemplate, int carIndex, const eng::GameObject& marker,
+                               eng::Vec3 position);
 };
 
 }  // namespace kurvo
