@@ -1,0 +1,193 @@
+#include "engine/audio/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace eng {
+
+std::string_view ToString(AudioEventKind kind) {
+    switch (kind) {
+        case AudioEventKind::Play:
+            return "play";
+        case AudioEventKind::Pause:
+            return "pause";
+        case AudioEventKind::Resume:
+            return "resume";
+        case AudioEventKind::Stop:
+            return "stop";
+    }
+    return "?";
+}
+
+std::shared_ptr<AudioMixer> AudioMixer::Create() { return std::shared_ptr<AudioMixer>(new AudioMixer()); }
+
+AudioVoice AudioMixer::CreateVoice() {
+    std::lock_guard lock(mutex);
+    uint32_t index;
+    if (!freeSlots.empty()) {
+        index = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    Slot& s = slots[index];
+    uint32_t generation = s.generation;
+    s = Slot{};
+    s.used = true;
+    s.generation = generation;
+    return AudioVoice(shared_from_this(), index, generation);
+}
+
+AudioMixer::Slot* AudioMixer::Find(uint32_t slot, uint32_t generation) {
+    if (slot >= slots.size() || !slots[slot].used || slots[slot].generation != generation) return nullptr;
+    return &slots[slot];
+}
+
+const AudioMixer::Slot* AudioMixer::Find(uint32_t slot, uint32_t generation) const {
+    return const_cast<AudioMixer*>(this)->Find(slot, generation);
+}
+
+void AudioMixer::Release(uint32_t slot, uint32_t generation) {
+    std::shared_ptr<const AudioClip> dropped;  // freed after the lock is let go
+    std::optional<AudioEvent> event;
+    {
+        std::lock_guard lock(mutex);
+        Slot* s = Find(slot, generation);
+        if (!s) return;
+        if (s->state != State::Stopped && s->clip) event = AudioEvent{AudioEventKind::Stop, s->clip->Name(), slot, 0};
+        dropped = std::move(s->clip);
+        *s = Slot{};
+        s->generation = generation + 1;
+        freeSlots.push_back(slot);
+    }
+    Notify(std::move(event));
+}
+
+void AudioMixer::Transition(uint32_t slot, uint32_t generation, AudioEventKind kind) {
+    std::optional<AudioEvent> event;
+    {
+        std::lock_guard lock(mutex);
+        Slot* s = Find(slot, generation);
+        if (!s || !s->clip) return;
+        bool changed = false;
+        switch (kind) {
+            case AudioEventKind::Play:
+                s->state = State::Playing;
+                s->position = 0;
+                changed = true;
+                break;
+            case AudioEventKind::Stop:
+                changed = s->state != State::Stopped;
+                s->state = State::Stopped;
+                s->position = 0;
+                break;
+            case AudioEventKind::Pause:
+                changed = s->state == State::Playing;
+                if (changed) s->state = State::Paused;
+                break;
+            case AudioEventKind::Resume:
+                changed = s->state == State::Paused;
+                if (changed) s->state = State::Playing;
+                break;
+        }
+        if (changed) event = AudioEvent{kind, s->clip->Name(), slot, 0};
+    }
+    Notify(std::move(event));
+}
+
+void AudioMixer::Notify(std::optional<AudioEvent> event) {
+    if (!event) return;
+    AudioEventListener* target;
+    {
+        std::lock_guard lock(mutex);
+        target = listener;
+    }
+    if (target) target->OnAudioEvent(std::move(*event));
+}
+
+bool AudioMixer::KeepPlaying(Slot& s) {
+    const double frames = static_cast<double>(s.clip->FrameCount());
+    if (s.position < frames) return true;
+    if (s.loop && frames > 0) {
+        s.position = std::fmod(s.position, frames);
+        return true;
+    }
+    s.state = State::Stopped;
+    s.position = 0;
+    return false;
+}
+
+void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
+    const AudioClip& clip = *s.clip;
+    const float* data = clip.Samples();
+    const size_t count = clip.FrameCount();
+    const size_t channels = static_cast<size_t>(clip.Channels());
+    const size_t right = channels - 1;  // a mono clip feeds both sides from channel 0
+    const float gain = s.volume;
+    for (size_t i = 0; i < frames; ++i) {
+        if (!KeepPlaying(s)) return;
+        size_t i0 = static_cast<size_t>(s.position);
+        float frac = static_cast<float>(s.position - static_cast<double>(i0));
+        size_t i1 = i0 + 1;
+        if (i1 >= count) i1 = s.loop ? 0 : i0;
+        const float* a = data + i0 * channels;
+        const float* b = data + i1 * channels;
+        out[2 * i] += gain * (a[0] + (b[0] - a[0]) * frac);
+        out[2 * i + 1] += gain * (a[right] + (b[right] - a[right]) * frac);
+        s.position += s.pitch;
+    }
+    KeepPlaying(s);  // a clip that ends exactly with this buffer stops now, not on the next one
+}
+
+void AudioMixer::Mix(float* stereoOut, size_t frames) {
+    std::memset(stereoOut, 0, frames * 2 * sizeof(float));
+    std::lock_guard lock(mutex);
+    for (Slot& s : slots) {
+        if (s.used && s.state == State::Playing && s.clip && s.pitch > 0) MixSlot(s, stereoOut, frames);
+    }
+    for (size_t i = 0; i < frames * 2; ++i) stereoOut[i] = SoftClip(stereoOut[i] * masterVolume);
+}
+
+void AudioMixer::Advance(double seconds) {
+    if (!(seconds > 0)) return;
+    std::lock_guard lock(mutex);
+    for (Slot& s : slots) {
+        if (!s.used || s.state != State::Playing || !s.clip || s.pitch <= 0) continue;
+        s.position += seconds * AudioClip::SAMPLE_RATE * s.pitch;
+        KeepPlaying(s);
+    }
+}
+
+float AudioMixer::SoftClip(float x) {
+    float a = std::fabs(x);
+    if (a <= SOFT_CLIP_KNEE) return x;
+    constexpr float ROOM = 1 - SOFT_CLIP_KNEE;
+    // Slope 1 at the knee, so the bend starts without a kink.
+    return std::copysign(std::min(1.0f, SOFT_CLIP_KNEE + ROOM * std::tanh((a - SOFT_CLIP_KNEE) / ROOM)), x);
+}
+
+void AudioMixer::SetMasterVolume(float volume) {
+    std::lock_guard lock(mutex);
+    masterVolume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+float AudioMixer::MasterVolume() const {
+    std::lock_guard lock(mutex);
+    return masterVolume;
+}
+
+void AudioMixer::SetListener(AudioEventListener* newListener) {
+    std::lock_guard lock(mutex);
+    listener = newListener;
+}
+
+size_t AudioMixer::PlayingCount() const {
+    std::lock_guard lock(mutex);
+    return static_cast<size_t>(std::count_if(slots.begin(), slots.end(), [](const Slot& s) {
+        return s.used && s.state == State::Playing;
+    }));
+}
+
+}  // namespace eng

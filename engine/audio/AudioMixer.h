@@ -1,0 +1,78 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioEvent.h"
+#include "engine/audio/AudioVoice.h"
+
+namespace eng {
+
+// Software mixer: owns every voice's state and sums the playing voices into a stereo float
+// buffer at AudioClip::SAMPLE_RATE. Voices are driven from the main thread; Mix runs on the
+// audio thread. One mutex guards the voice list; Mix never allocates.
+//
+// Always owned by std::shared_ptr (voices keep it alive), so make it with Create().
+class AudioMixer : public std::enable_shared_from_this<AudioMixer> {
+public:
+    // The mix is linear up to this level and bends smoothly toward ±1 above it.
+    static constexpr float SOFT_CLIP_KNEE = 0.75f;
+
+    static std::shared_ptr<AudioMixer> Create();
+    AudioMixer(const AudioMixer&) = delete;
+    AudioMixer& operator=(const AudioMixer&) = delete;
+
+    AudioVoice CreateVoice();
+
+    // Audio thread: writes `frames` interleaved stereo frames (left, right) of every playing
+    // voice, scaled by the master volume and soft clipped; playing voices move on.
+    void Mix(float* stereoOut, size_t frames);
+    // Moves every playing voice on by `seconds` without producing sound; for outputs that
+    // pull nothing. Voices that reach the end of a clip that does not loop stop.
+    void Advance(double seconds);
+
+    void SetMasterVolume(float volume);  // clamped to 0..1
+    float MasterVolume() const;
+    // Receives play, pause, resume and stop events; nullptr for none. Not owned.
+    void SetListener(AudioEventListener* listener);
+    // Voices playing right now (paused ones excluded).
+    size_t PlayingCount() const;
+
+    static float SoftClip(float x);
+
+private:
+    friend class AudioVoice;
+    enum class State { Stopped, Playing, Paused };
+    struct Slot {
+        bool used = false;
+        uint32_t generation = 0;
+        std::shared_ptr<const AudioClip> clip;
+        State state = State::Stopped;
+        double position = 0;  // in clip frames
+        float volume = 1;
+        float pitch = 1;
+        bool loop = false;
+    };
+
+    AudioMixer() = default;
+    Slot* Find(uint32_t slot, uint32_t generation);
+    const Slot* Find(uint32_t slot, uint32_t generation) const;
+    static bool KeepPlaying(Slot& s);
+    static void MixSlot(Slot& s, float* out, size_t frames);
+    void Release(uint32_t slot, uint32_t generation);
+    // Changes a voice's state under the lock and tells the listener outside it.
+    void Transition(uint32_t slot, uint32_t generation, AudioEventKind kind);
+    void Notify(std::optional<AudioEvent> event);
+
+    mutable std::mutex mutex;
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    float masterVolume = 1;
+    AudioEventListener* listener = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+// A recipe says how the synthesizer builds one clip: layers of oscillators or noise, each
+// playing a list of notes through an envelope and an optional filter. Recipes are data
+// (a JSON file); parsing expands patterns and scatters into plain notes.
+
+enum class Wave { Sine, Square, Saw, Triangle, Noise };
+enum class FilterType { None, LowPass, HighPass, BandPass };
+
+struct Envelope {
+    float attack = 0.005f;  // seconds from 0 to full level
+    float decay = 0.0f;     // seconds from full level to the sustain level
+    float sustain = 1.0f;   // level held while the note is on, 0..1
+    float release = 0.05f;  // seconds from the level at note-off to 0
+    // Decay and release follow a cubic curve (fast then slow) instead of a straight line.
+    bool curved = false;
+};
+
+struct FilterRecipe {
+    FilterType type = FilterType::None;
+    float cutoff = 1000;  // Hz at note-on
+    float cutoffTo = 0;   // Hz reached at note-off; 0 keeps the cutoff fixed
+    float q = 0.707f;
+};
+
+// A periodic wobble: vibrato depth is in semitones, tremolo depth is 0..1 of the level.
+struct Modulation {
+    float rate = 0;  // Hz
+    float depth = 0;
+};
+
+struct NoteEvent {
+    double start = 0;      // seconds from the clip's start
+    double gate = 0;       // seconds the note is held before its release
+    float frequency = 440; // Hz at note-on
+    float velocity = 1;    // level multiplier
+    float pan = 0;         // added to the layer's pan
+};
+
+struct LayerRecipe {
+    Wave wave = Wave::Sine;
+    float volume = 1;
+    float pan = 0;           // -1 left .. +1 right; used by stereo clips
+    float duty = 0.5f;       // square waves: fraction of the cycle spent high
+    float glide = 1;         // frequency ratio reached after glideTime (pitch sweep)
+    float glideTime = 0;     // seconds; 0 means over the note's gate
+    Modulation vibrato;
+    Modulation tremolo;
+    FilterRecipe filter;
+    Envelope envelope;
+    uint32_t seed = 1;       // noise generator seed
+    std::vector<NoteEvent> notes;
+};
+
+struct ClipRecipe {
+    std::string name;
+    double length = 1;  // seconds
+    // A looping clip folds whatever sounds past its end back onto its start, so the loop
+    // point has no seam.
+    bool loop = false;
+    int channels = 1;
+    float peak = 0.9f;  // the finished clip is scaled so its loudest sample has this level
+    std::vector<LayerRecipe> layers;
+};
+
+struct RecipeParse {
+    std::vector<ClipRecipe> recipes;
+    // Empty on success; otherwise "<file>: <json path>: <what is wrong>".
+    std::string error;
+    bool Ok() const { return error.empty(); }
+};
+
+// Parses recipe text. fileName is only used in messages.
+RecipeParse ParseClipRecipes(std::string_view jsonText, std::string_view fileName);
+RecipeParse LoadClipRecipes(const std::filesystem::path& file);
+
+// Frequency of a note name such as "A4", "C#5" or "Bb2" (A4 = 440 Hz); 0 if it is not one.
+float NoteFrequency(std::string_view name);
+
+}  // namespace eng

@@ -1,0 +1,23 @@
+#include "engine/audio/NullAudioOutput.h"
+
+namespace eng {
+
+NullAudioOutput::NullAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std::move(owner)) {
+    mixer->SetListener(this);
+}
+
+NullAudioOutput::~NullAudioOutput() { mixer->SetListener(nullptr); }
+
+void NullAudioOutput::Update(double realSeconds) {
+    if (!(realSeconds > 0)) return;
+    clock += realSeconds;
+    mixer->Advance(realSeconds);
+}
+
+void NullAudioOutput::OnAudioEvent(AudioEvent event) {
+    if (events.size() >= MAX_EVENTS) events.erase(events.begin(), events.begin() + MAX_EVENTS / 2);
+    event.time = clock;
+    events.push_back(std::move(event));
+}
+
+}  // namespace eng

@@ -1,0 +1,68 @@
+#include "engine/audio/SdlAudioOutput.h"
+
+#include <SDL.h>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int BUFFER_FRAMES = 512;  // about 12 ms: short enough for button clicks to feel instant
+
+void PullMix(void* user, Uint8* stream, int bytes) {
+    static_cast<AudioMixer*>(user)->Mix(reinterpret_cast<float*>(stream),
+                                        static_cast<size_t>(bytes) / (2 * sizeof(float)));
+}
+
+}  // namespace
+
+SdlAudioOutput::SdlAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std::move(owner)) {
+    std::string reason;
+    subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (subsystemStarted && OpenDevice()) return;
+    reason = SDL_GetError();
+
+    // SDL_AudioInit swaps the driver in place, keeping the subsystem's reference count.
+    if (SDL_AudioInit("dummy") == 0) {
+        driverStarted = !subsystemStarted;
+        if (OpenDevice()) {
+            Log::Engine("audio", "no sound device (" + reason + "), running silent");
+            return;
+        }
+    }
+    Log::Engine("audio", "no sound device (" + reason + ") and no silent driver (" + SDL_GetError() +
+                             "), running without one");
+}
+
+bool SdlAudioOutput::OpenDevice() {
+    SDL_AudioSpec want{};
+    want.freq = AudioClip::SAMPLE_RATE;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = BUFFER_FRAMES;
+    want.callback = PullMix;
+    want.userdata = mixer.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device wants, so the mix stays as is.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) return false;
+    const char* name = SDL_GetCurrentAudioDriver();
+    driver = name ? name : "";
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+    if (device != 0) SDL_CloseAudioDevice(device);  // joins the device's thread
+    if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else if (driverStarted && SDL_WasInit(SDL_INIT_AUDIO) == 0) SDL_AudioQuit();
+}
+
+void SdlAudioOutput::Update(double realSeconds) {
+    if (device == 0) mixer->Advance(realSeconds);
+}
+
+bool SdlAudioOutput::Silent() const { return device == 0 || driver == "dummy"; }
+
+}  // namespace eng

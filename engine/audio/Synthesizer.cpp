@@ -1,0 +1,210 @@
+#include "engine/audio/Synthesizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace eng {
+
+namespace {
+
+constexpr double RATE = AudioClip::SAMPLE_RATE;
+constexpr double TWO_PI = 2 * std::numbers::pi;
+// Non-looping clips end with a short fade so a sound cut by the clip's length does not click.
+constexpr double END_FADE_SECONDS = 0.005;
+
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state(seed == 0 ? 0x2545F491u : seed) {}
+    float Next() {  // -1..1
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 23) - 1.0f;
+    }
+
+private:
+    uint32_t state;
+};
+
+// Correction that removes most aliasing from the jumps of square and saw waves.
+double PolyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
+}
+
+double Oscillator(Wave wave, double phase, double dt, double duty, Noise& noise) {
+    switch (wave) {
+        case Wave::Sine:
+            return std::sin(TWO_PI * phase);
+        case Wave::Saw:
+            return 2 * phase - 1 - PolyBlep(phase, dt);
+        case Wave::Square: {
+            double v = phase < duty ? 1 : -1;
+            v += PolyBlep(phase, dt);
+            v -= PolyBlep(std::fmod(phase + 1 - duty, 1.0), dt);
+            return v - (2 * duty - 1);  // an uneven duty cycle would otherwise carry a DC offset
+        }
+        case Wave::Triangle: {
+            double p = std::fmod(phase + 0.25, 1.0);
+            return 1 - 4 * std::fabs(p - 0.5);
+        }
+        case Wave::Noise:
+            return noise.Next();
+    }
+    return 0;
+}
+
+// Two-pole state-variable filter (trapezoidal form): stable under fast cutoff changes.
+class StateVariableFilter {
+public:
+    void SetCutoff(double hz, double q) {
+        hz = std::clamp(hz, 10.0, 0.45 * RATE);
+        double g = std::tan(std::numbers::pi * hz / RATE);
+        k = 1 / q;
+        a1 = 1 / (1 + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+    double Process(FilterType type, double v0) {
+        double v3 = v0 - ic2;
+        double v1 = a1 * ic1 + a2 * v3;
+        double v2 = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = 2 * v1 - ic1;
+        ic2 = 2 * v2 - ic2;
+        switch (type) {
+            case FilterType::LowPass:
+                return v2;
+            case FilterType::BandPass:
+                return v1;
+            case FilterType::HighPass:
+                return v0 - k * v1 - v2;
+            case FilterType::None:
+                break;
+        }
+        return v0;
+    }
+
+private:
+    double k = 1, a1 = 0, a2 = 0, a3 = 0, ic1 = 0, ic2 = 0;
+};
+
+double Fall(double p, bool curved) {  // 1 at p = 0 down to 0 at p = 1
+    double x = 1 - p;
+    return curved ? x * x * x : x;
+}
+
+// Envelope level while the note is held, t seconds after note-on.
+double HeldLevel(const Envelope& e, double t) {
+    if (t < e.attack) return t / e.attack;
+    t -= e.attack;
+    if (t < e.decay) return e.sustain + (1 - e.sustain) * Fall(t / e.decay, e.curved);
+    return e.sustain;
+}
+
+double Level(const Envelope& e, double t, double gate, double releaseFrom) {
+    if (t < gate) return HeldLevel(e, t);
+    if (e.release <= 0) return 0;
+    double p = (t - gate) / e.release;
+    return p >= 1 ? 0 : releaseFrom * Fall(p, e.curved);
+}
+
+void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, Noise& noise,
+                std::vector<float>& out, size_t outFrames) {
+    const Envelope& env = layer.envelope;
+    size_t first = static_cast<size_t>(std::llround(note.start * RATE));
+    size_t count = static_cast<size_t>(std::ceil((note.gate + env.release) * RATE));
+    count = std::min(count, outFrames > first ? outFrames - first : 0);
+    double releaseFrom = HeldLevel(env, note.gate);
+    double glideSeconds = layer.glideTime > 0 ? layer.glideTime : note.gate;
+    double vibratoRatio = std::exp2(layer.vibrato.depth / 12.0) - 1;
+    const FilterRecipe& filter = layer.filter;
+    bool sweepFilter = filter.type != FilterType::None && filter.cutoffTo > 0;
+    StateVariableFilter svf;
+    if (filter.type != FilterType::None) svf.SetCutoff(filter.cutoff, filter.q);
+
+    double pan = std::clamp(static_cast<double>(layer.pan + note.pan), -1.0, 1.0);
+    double angle = (pan + 1) * std::numbers::pi / 4;
+    double gainLeft = channels == 2 ? std::cos(angle) * std::numbers::sqrt2 : 1;
+    double gainRight = std::sin(angle) * std::numbers::sqrt2;
+    double gain = layer.volume * note.velocity;
+
+    double phase = 0;
+    for (size_t n = 0; n < count; ++n) {
+        double t = n / RATE;
+        double frequency = note.frequency;
+        if (layer.glide != 1) frequency *= std::pow(layer.glide, std::min(t / glideSeconds, 1.0));
+        // Vibrato swings the frequency evenly around its centre, so the phase over whole
+        // wobble cycles is unchanged (which keeps looping clips in tune with themselves).
+        if (layer.vibrato.rate > 0) frequency *= 1 + vibratoRatio * std::sin(TWO_PI * layer.vibrato.rate * t);
+        double dt = std::min(frequency / RATE, 0.5);
+        double v = Oscillator(layer.wave, phase, dt, layer.duty, noise);
+        phase += dt;
+        phase -= std::floor(phase);
+        if (filter.type != FilterType::None) {
+            if (sweepFilter) {
+                double p = std::min(t / note.gate, 1.0);
+                svf.SetCutoff(filter.cutoff * std::pow(filter.cutoffTo / filter.cutoff, p), filter.q);
+            }
+            v = svf.Process(filter.type, v);
+        }
+        double level = Level(env, t, note.gate, releaseFrom) * gain;
+        if (layer.tremolo.rate > 0)
+            level *= 1 - layer.tremolo.depth * (0.5 + 0.5 * std::sin(TWO_PI * layer.tremolo.rate * t));
+        v *= level;
+        size_t frame = first + n;
+        if (channels == 2) {
+            out[frame * 2] += static_cast<float>(v * gainLeft);
+            out[frame * 2 + 1] += static_cast<float>(v * gainRight);
+        } else {
+            out[frame] += static_cast<float>(v);
+        }
+    }
+}
+
+}  // namespace
+
+AudioClip SynthesizeClip(const ClipRecipe& recipe) {
+    const int channels = recipe.channels == 2 ? 2 : 1;
+    const size_t frames = std::max<size_t>(1, static_cast<size_t>(std::llround(recipe.length * RATE)));
+    // Render on a timeline long enough for every release tail; a loop folds the tail back.
+    double end = recipe.length;
+    for (const LayerRecipe& layer : recipe.layers)
+        for (const NoteEvent& note : layer.notes)
+            end = std::max(end, note.start + note.gate + layer.envelope.release);
+    size_t timelineFrames = recipe.loop ? static_cast<size_t>(std::ceil(end * RATE)) + 1 : frames;
+    std::vector<float> timeline(timelineFrames * channels, 0.0f);
+
+    for (const LayerRecipe& layer : recipe.layers) {
+        Noise noise(layer.seed);
+        for (const NoteEvent& note : layer.notes) RenderNote(layer, note, channels, noise, timeline, timelineFrames);
+    }
+
+    std::vector<float> pcm(frames * channels, 0.0f);
+    for (size_t i = 0; i < timeline.size(); ++i) pcm[i % pcm.size()] += timeline[i];
+
+    if (!recipe.loop) {
+        size_t fade = std::min(frames, static_cast<size_t>(END_FADE_SECONDS * RATE));
+        for (size_t n = 0; n < fade; ++n) {
+            float g = static_cast<float>(n) / static_cast<float>(fade);
+            for (int c = 0; c < channels; ++c) pcm[(frames - 1 - n) * channels + c] *= g;
+        }
+    }
+
+    float peak = 0;
+    for (float s : pcm) peak = std::max(peak, std::fabs(s));
+    if (peak > 0) {
+        float scale = std::clamp(recipe.peak, 0.0f, 1.0f) / peak;
+        for (float& s : pcm) s = std::clamp(s * scale, -1.0f, 1.0f);
+    }
+    return AudioClip(recipe.name, channels, std::move(pcm));
+}
+
+}  // namespace eng

@@ -1,0 +1,431 @@
+#include "engine/render/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+
+#include "engine/render/GlProgram.h"
+
+namespace eng {
+
+namespace {
+
+const char* LIT_VS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMat * aNormal;
+    vLocal = aPos;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* LIT_FS = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+uniform vec4 uColor;
+uniform vec4 uColor2;
+uniform int uPattern;
+uniform vec3 uPatternXform;
+uniform float uEmissive;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec4 base = uColor;
+    vec2 uv = vLocal.xz * uPatternXform.x + uPatternXform.yz;
+    if (uPattern == 1) {
+        base = mix(base, uColor2, step(0.5, fract(uv.x)));
+    } else if (uPattern == 2) {
+        base = mix(base, uColor2, mod(floor(uv.x) + floor(uv.y), 2.0));
+    }
+    float diffuse = max(dot(n, uToSun), 0.0);
+    vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+    vec3 lit = base.rgb * (ambient + uSunColor * diffuse);
+    lit = mix(lit, base.rgb, uEmissive);
+    float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    fragColor = vec4(mix(lit, uFogColor, fog), base.a);
+}
+)";
+
+const char* SKY_VS = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* SKY_FS = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    float t = clamp(dir.y, 0.0, 1.0);
+    fragColor = vec4(mix(uHorizon, uTop, sqrt(t)), 1.0);
+}
+)";
+
+// Shapes of the effect batch: how the fragment shader cuts and fogs each quad.
+enum EffectShape { RIBBON = 0, SHADOW = 1, SOFT = 2, DISC = 3, SQUARE = 4 };
+
+const char* EFFECT_VS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec3 aUvShape;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec4 vColor;
+out vec2 vUv;
+flat out int vShape;
+void main() {
+    vWorld = aPos;
+    vColor = aColor;
+    vUv = aUvShape.xy;
+    vShape = int(aUvShape.z + 0.5);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* EFFECT_FS = R"(
+in vec3 vWorld;
+in vec4 vColor;
+in vec2 vUv;
+flat in int vShape;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+    float r = length(vUv);
+    float a = vColor.a;
+    if (vShape == 0) a *= 1.0 - smoothstep(0.55, 1.0, abs(vUv.y));
+    else if (vShape == 1) a *= 1.0 - smoothstep(0.25, 1.0, r);
+    else if (vShape == 2) a *= 1.0 - smoothstep(0.1, 1.0, r);
+    else if (vShape == 3) a *= 1.0 - smoothstep(1.0 - 2.0 * fwidth(r), 1.0, r);
+    if (a <= 0.003) discard;
+    float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    // Marks on the ground fade into the fog; lights in the air take its colour.
+    if (vShape <= 1) fragColor = vec4(vColor.rgb, a * (1.0 - fog));
+    else fragColor = vec4(mix(vColor.rgb, uFogColor, fog), a);
+}
+)";
+
+struct EffectVertex {
+    glm::vec3 pos;
+    glm::vec4 color;
+    glm::vec3 uvShape;
+};
+
+// Ground marks sit this far above the surface they were laid on, with a depth offset on top.
+constexpr float GROUND_LIFT = 0.02f;
+
+struct GpuMesh {
+    GlVertexArray vao;
+    GlBuffer vertices;
+    GlBuffer indices;
+    GLsizei count = 0;
+};
+
+struct LitUniforms {
+    GLint viewProj, model, normalMat, color, color2, pattern, patternXform, emissive, toSun, sunColor, ambSky,
+        ambGround, camPos, fogColor, fog;
+};
+
+void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::vec4 (&c)[4], const glm::vec2 (&uv)[4],
+          float shape) {
+    constexpr int ORDER[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : ORDER) out.push_back({p[i], c[i], glm::vec3(uv[i], shape)});
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    GlProgram lit, sky, effects;
+    LitUniforms u{};
+    std::unordered_map<MeshId, std::unique_ptr<GpuMesh>> meshes;
+    std::unordered_map<std::string, MeshId> primitives;
+    MeshId nextId = 1;
+    GlVertexArray emptyVao;
+    GlVertexArray effectVao;
+    GlBuffer effectVbo;
+    size_t effectCapacity = 0;
+    std::vector<EffectVertex> effectVerts;
+    std::vector<std::pair<float, const DrawItem*>> transparent;
+
+    void DrawMesh(const eng::DrawItem& item) {
+        const auto it = meshes.find(item.mesh);
+        if (it == meshes.end()) return;
+        const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
+        glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
+        glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4fv(u.color, 1, glm::value_ptr(item.color));
+        glUniform4fv(u.color2, 1, glm::value_ptr(item.pattern.color2));
+        glUniform1i(u.pattern, static_cast<GLint>(item.pattern.kind));
+        glUniform3f(u.patternXform, item.pattern.scale, item.pattern.offset.x, item.pattern.offset.y);
+        glUniform1f(u.emissive, item.emissive);
+        glBindVertexArray(it->second->vao.id);
+        glDrawElements(GL_TRIANGLES, it->second->count, GL_UNSIGNED_INT, nullptr);
+    }
+
+    void BuildGroundMarks(const RenderFrame& frame) {
+        for (const BlobShadow& s : frame.shadows) {
+            const glm::vec3 c = s.position + glm::vec3(0.0f, GROUND_LIFT, 0.0f);
+            const float r = s.radius;
+            const glm::vec4 col{0.02f, 0.02f, 0.06f, s.strength};
+            Quad(effectVerts, {c + glm::vec3(-r, 0, -r), c + glm::vec3(-r, 0, r), c + glm::vec3(r, 0, r), c + glm::vec3(r, 0, -r)},
+                 {col, col, col, col}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, SHADOW);
+        }
+        for (const Ribbon& rb : frame.ribbons) {
+            const size_t n = rb.points.size();
+            if (n < 2) continue;
+            glm::vec3 side{0.0f};
+            glm::vec3 prevL{0.0f}, prevR{0.0f};
+            float prevAlpha = 0.0f;
+            for (size_t i = 0; i < n; ++i) {
+                const glm::vec3 tangent = rb.points[std::min(i + 1, n - 1)] - rb.points[i > 0 ? i - 1 : 0];
+                const glm::vec3 s = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), tangent);
+                if (glm::dot(s, s) > 1e-10f) side = glm::normalize(s) * (rb.width * 0.5f);
+                const glm::vec3 p = rb.points[i] + glm::vec3(0.0f, GROUND_LIFT, 0.0f);
+                const glm::vec3 l = p - side, r = p + side;
+                const float alpha = rb.color.a * (rb.fadeTail ? static_cast<float>(i) / static_cast<float>(n - 1) : 1.0f);
+                if (i > 0 && glm::dot(side, side) > 0.0f) {
+                    const glm::vec4 c0{glm::vec3(rb.color), prevAlpha}, c1{glm::vec3(rb.color), alpha};
+                    Quad(effectVerts, {prevL, l, r, prevR}, {c0, c1, c1, c0}, {{0, -1}, {0, -1}, {0, 1}, {0, 1}}, RIBBON);
+                }
+                prevL = l;
+                prevR = r;
+                prevAlpha = alpha;
+            }
+        }
+    }
+
+    void BuildParticles(const RenderFrame& frame) {
+        const glm::vec3 right = frame.camera.Right(), up = frame.camera.Up();
+        for (const Particle& p : frame.particles) {
+            const float a = glm::radians(p.rotation);
+            const float h = p.size * 0.5f;
+            const glm::vec3 rx = (std::cos(a) * right + std::sin(a) * up) * h;
+            const glm::vec3 ry = (-std::sin(a) * right + std::cos(a) * up) * h;
+            const float shape = p.shape == ParticleShape::Soft ? SOFT : p.shape == ParticleShape::Disc ? DISC : SQUARE;
+            Quad(effectVerts, {p.position - rx - ry, p.position - rx + ry, p.position + rx + ry, p.position + rx - ry},
+                 {p.color, p.color, p.color, p.color}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, shape);
+        }
+    }
+};
+
+GlRenderer::GlRenderer(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+GlRenderer::~GlRenderer() = default;
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->lit.Build("lit", LIT_VS, LIT_FS, error) || !impl->sky.Build("sky", SKY_VS, SKY_FS, error) ||
+        !impl->effects.Build("effects", EFFECT_VS, EFFECT_FS, error))
+        return nullptr;
+    const GlProgram& p = impl->lit;
+    impl->u = {p.Uniform("uViewProj"), p.Uniform("uModel"),   p.Uniform("uNormalMat"), p.Uniform("uColor"),
+               p.Uniform("uColor2"),   p.Uniform("uPattern"), p.Uniform("uPatternXform"), p.Uniform("uEmissive"),
+               p.Uniform("uToSun"),    p.Uniform("uSunColor"), p.Uniform("uAmbSky"),   p.Uniform("uAmbGround"),
+               p.Uniform("uCamPos"),   p.Uniform("uFogColor"), p.Uniform("uFog")};
+    glBindVertexArray(impl->effectVao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, impl->effectVbo.id);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, color)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, uvShape)));
+    glBindVertexArray(0);
+    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+}
+
+MeshId GlRenderer::UploadMesh(const MeshData& mesh) {
+    auto gpu = std::make_unique<GpuMesh>();
+    std::vector<float> interleaved;
+    interleaved.reserve(mesh.positions.size() * 6);
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        const glm::vec3& p = mesh.positions[i];
+        const glm::vec3 n = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0.0f, 1.0f, 0.0f);
+        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    }
+    glBindVertexArray(gpu->vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu->vertices.id);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->indices.id);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    gpu->count = static_cast<GLsizei>(mesh.indices.size());
+    const MeshId id = impl->nextId++;
+    impl->meshes.emplace(id, std::move(gpu));
+    return id;
+}
+
+void GlRenderer::ReleaseMesh(MeshId id) {
+    impl->meshes.erase(id);
+    std::erase_if(impl->primitives, [id](const auto& kv) { return kv.second == id; });
+}
+
+MeshId GlRenderer::PrimitiveMesh(const PrimitiveSpec& spec) {
+    const std::string key = PrimitiveKey(spec);
+    const auto it = impl->primitives.find(key);
+    if (it != impl->primitives.end()) return it->second;
+    const MeshId id = UploadMesh(BuildMesh(spec));
+    impl->primitives.emplace(key, id);
+    return id;
+}
+
+size_t GlRenderer::MeshCount() const { return impl->meshes.size(); }
+
+void GlRenderer::Clear(const glm::vec4& color, glm::ivec2 viewport) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
+    Impl& m = *impl;
+    const Environment& env = frame.environment;
+    Clear(glm::vec4(env.fogColor, 1.0f), viewport);
+    if (viewport.x <= 0 || viewport.y <= 0) return;
+    const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
+    const glm::mat4 viewProj = frame.camera.Projection(aspect) * frame.camera.View();
+    const glm::vec3 toSun = glm::length(env.sunDirection) > 0.0f ? -glm::normalize(env.sunDirection) : glm::vec3(0, 1, 0);
+    const glm::vec2 fog{env.fogStart, env.fogEnd};
+    const glm::vec3& cam = frame.camera.position;
+
+    // Solid meshes.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // meshes wind clockwise seen from outside
+    glDisable(GL_BLEND);
+    m.lit.Use();
+    glUniformMatrix4fv(m.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(m.u.toSun, 1, glm::value_ptr(toSun));
+    glUniform3fv(m.u.sunColor, 1, glm::value_ptr(env.sunColor));
+    glUniform3fv(m.u.ambSky, 1, glm::value_ptr(env.ambientSky));
+    glUniform3fv(m.u.ambGround, 1, glm::value_ptr(env.ambientGround));
+    glUniform3fv(m.u.camPos, 1, glm::value_ptr(cam));
+    glUniform3fv(m.u.fogColor, 1, glm::value_ptr(env.fogColor));
+    glUniform2fv(m.u.fog, 1, glm::value_ptr(fog));
+    m.transparent.clear();
+    const glm::vec3 forward = frame.camera.Forward();
+    for (const DrawItem& item : frame.items) {
+        if (item.color.a < 0.999f)
+            m.transparent.emplace_back(glm::dot(glm::vec3(item.model[3]) - cam, forward), &item);
+        else
+            m.DrawMesh(item);
+    }
+
+    // Sky behind everything drawn so far, only where nothing was.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    m.sky.Use();
+    const glm::mat4 invViewProj = glm::inverse(viewProj);
+    glUniformMatrix4fv(m.sky.Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(invViewProj));
+    glUniform3fv(m.sky.Uniform("uCamPos"), 1, glm::value_ptr(cam));
+    glUniform3fv(m.sky.Uniform("uTop"), 1, glm::value_ptr(env.skyTop));
+    glUniform3fv(m.sky.Uniform("uHorizon"), 1, glm::value_ptr(env.skyHorizon));
+    glBindVertexArray(m.emptyVao.id);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    // Ground marks, see-through meshes far to near, then sprites.
+    m.effectVerts.clear();
+    m.BuildGroundMarks(frame);
+    const auto groundCount = static_cast<GLsizei>(m.effectVerts.size());
+    m.BuildParticles(frame);
+    const auto spriteCount = static_cast<GLsizei>(m.effectVerts.size()) - groundCount;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LESS);
+    auto useEffects = [&] {
+        m.effects.Use();
+        glUniformMatrix4fv(m.effects.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(m.effects.Uniform("uCamPos"), 1, glm::value_ptr(cam));
+        glUniform3fv(m.effects.Uniform("uFogColor"), 1, glm::value_ptr(env.fogColor));
+        glUniform2fv(m.effects.Uniform("uFog"), 1, glm::value_ptr(fog));
+        glBindVertexArray(m.effectVao.id);
+    };
+    if (!m.effectVerts.empty()) {
+        StreamBuffer(GL_ARRAY_BUFFER, m.effectVbo.id, m.effectVerts.data(), m.effectVerts.size() * sizeof(EffectVertex),
+                     m.effectCapacity);
+    }
+    if (groundCount > 0) {
+        useEffects();
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        glDrawArrays(GL_TRIANGLES, 0, groundCount);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    if (!m.transparent.empty()) {
+        std::sort(m.transparent.begin(), m.transparent.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        glEnable(GL_CULL_FACE);
+        m.lit.Use();
+        for (const auto& [depth, item] : m.transparent) m.DrawMesh(*item);
+        glDisable(GL_CULL_FACE);
+    }
+    if (spriteCount > 0) {
+        useEffects();
+        glDrawArrays(GL_TRIANGLES, groundCount, spriteCount);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+Image GlRenderer::ReadPixels(glm::ivec2 viewport) const {
+    Image img;
+    if (viewport.x <= 0 || viewport.y <= 0) return img;
+    img.width = viewport.x;
+    img.height = viewport.y;
+    img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+    std::vector<uint8_t> bottomUp(img.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const size_t row = static_cast<size_t>(img.width) * 4;
+    for (int y = 0; y < img.height; ++y)
+        std::copy_n(bottomUp.data() + static_cast<size_t>(img.height - 1 - y) * row, row,
+                    img.rgba.data() + static_cast<size_t>(y) * row);
+    return img;
+}
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/Image.h"
+#include "engine/render/MeshData.h"
+#include "engine/render/PrimitiveSpec.h"
+#include "engine/render/RenderFrame.h"
+
+namespace eng {
+
+// Forward renderer for the low-poly look: flat-lit meshes under one sun and a two-colour ambient,
+// a sky gradient, distance fog, blob shadows, ground ribbons and camera-facing particles.
+// Needs the window's GL context current for its whole life.
+class GlRenderer {
+public:
+    static std::unique_ptr<GlRenderer> Create(std::string& error);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Meshes live on the GPU until released; ids are never reused.
+    MeshId UploadMesh(const MeshData& mesh);
+    void ReleaseMesh(MeshId id);
+    // The mesh of a primitive, built and uploaded the first time it is asked for.
+    MeshId PrimitiveMesh(const PrimitiveSpec& spec);
+    size_t MeshCount() const;
+
+    // Draws the frame into the current framebuffer over the whole `viewport` (pixels).
+    void Render(const RenderFrame& frame, glm::ivec2 viewport);
+    // Clears colour and depth only.
+    void Clear(const glm::vec4& color, glm::ivec2 viewport);
+    // Reads back what has been drawn so far (call before presenting).
+    Image ReadPixels(glm::ivec2 viewport) const;
+
+private:
+    struct Impl;
+    explicit GlRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace eng

@@ -1,0 +1,105 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/CameraView.h"
+
+namespace eng {
+
+// Names a mesh uploaded to the renderer; 0 is no mesh.
+using MeshId = uint32_t;
+constexpr MeshId NO_MESH = 0;
+
+// Light, sky and fog of a frame. Colours are display colours (0..1).
+struct Environment {
+    glm::vec3 sunDirection{0.35f, -0.8f, 0.5f};  // the way the light travels
+    glm::vec3 sunColor{1.0f, 0.93f, 0.8f};
+    glm::vec3 ambientSky{0.55f, 0.6f, 0.72f};     // fill from above
+    glm::vec3 ambientGround{0.35f, 0.32f, 0.3f};  // fill from below
+    glm::vec3 skyTop{0.27f, 0.52f, 0.9f};
+    glm::vec3 skyHorizon{0.75f, 0.86f, 0.96f};
+    glm::vec3 fogColor{0.75f, 0.86f, 0.96f};
+    float fogStart = 40.0f;
+    float fogEnd = 140.0f;
+};
+
+enum class PatternKind { None, Stripes, Checker };
+
+// A procedural texture laid over a mesh in its own xz plane: stripes run along z and repeat
+// along x; a checker repeats both ways. Scrolling the offset makes water or lava flow.
+struct SurfacePattern {
+    PatternKind kind = PatternKind::None;
+    glm::vec4 color2{1.0f};
+    float scale = 1.0f;  // repeats per unit
+    glm::vec2 offset{0.0f};
+};
+
+struct DrawItem {
+    MeshId mesh = NO_MESH;
+    glm::mat4 model{1.0f};
+    glm::vec4 color{1.0f};  // alpha below 1 draws it see-through, after the solid ones
+    SurfacePattern pattern;
+    float emissive = 0.0f;  // 1 shows the colour unlit
+};
+
+// A soft dark disc on the ground, centred at `position`.
+struct BlobShadow {
+    glm::vec3 position{0.0f};
+    float radius = 1.0f;
+    float strength = 0.45f;
+};
+
+// A strip laid on the ground through `points` (oldest first), e.g. a skid mark.
+struct Ribbon {
+    std::vector<glm::vec3> points;
+    float width = 0.3f;
+    glm::vec4 color{0.1f, 0.1f, 0.1f, 0.6f};
+    bool fadeTail = true;  // the oldest end fades out
+};
+
+enum class ParticleShape : uint8_t { Soft, Disc, Square };
+
+// A camera-facing sprite.
+struct Particle {
+    glm::vec3 position{0.0f};
+    float size = 0.2f;  // world units across
+    glm::vec4 color{1.0f};
+    float rotation = 0.0f;  // degrees, in the screen plane
+    ParticleShape shape = ParticleShape::Soft;
+};
+
+// Text hung at a world point, drawn facing the camera at a fixed pixel size.
+struct WorldLabel {
+    glm::vec3 position{0.0f};
+    std::string text;
+    float size = 28.0f;  // pixels
+    glm::vec4 color{1.0f};
+};
+
+// Everything one 3D frame shows, as plain data. Keep one and Clear() it each frame so that
+// its lists keep their storage.
+struct RenderFrame {
+    CameraView camera;
+    Environment environment;
+    std::vector<DrawItem> items;
+    std::vector<BlobShadow> shadows;
+    std::vector<Ribbon> ribbons;
+    std::vector<Particle> particles;
+    std::vector<WorldLabel> labels;
+
+    void Clear() {
+        items.clear();
+        shadows.clear();
+        ribbons.clear();
+        particles.clear();
+        labels.clear();
+    }
+};
+
+}  // namespace eng

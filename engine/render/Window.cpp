@@ -1,0 +1,156 @@
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+
+namespace eng {
+
+namespace {
+
+struct ContextRequest {
+    GlApi api;
+    int major;
+    int minor;
+    int profile;
+};
+
+constexpr ContextRequest CONTEXT_REQUESTS[] = {
+    {GlApi::DesktopCore, 3, 3, SDL_GL_CONTEXT_PROFILE_CORE},
+    {GlApi::Es, 3, 0, SDL_GL_CONTEXT_PROFILE_ES},
+};
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+    if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
+    // A windowed game should not switch off the desktop compositor.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display could be opened (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->maxFps = options.maxFps;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+
+    std::string reasons;
+    for (const ContextRequest& req : CONTEXT_REQUESTS) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, req.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, req.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, req.minor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        // A window is tied to the pixel format it was made with, so each attempt gets its own.
+        SDL_Window* sw = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.width, options.height, flags);
+        if (!sw) {
+            reasons += std::string(reasons.empty() ? "" : "; ") + SDL_GetError();
+            continue;
+        }
+        SDL_GLContext ctx = SDL_GL_CreateContext(sw);
+        if (!ctx) {
+            reasons += std::string(reasons.empty() ? "" : "; ") + SDL_GetError();
+            SDL_DestroyWindow(sw);
+            continue;
+        }
+        w->window = sw;
+        w->context = ctx;
+        w->api = req.api;
+        break;
+    }
+    if (!w->window) {
+        error = "no OpenGL 3.3 core or OpenGL ES 3.0 context could be made (" + reasons + ")";
+        return nullptr;
+    }
+    if (!options.vsync || !w->SetVsync(true)) w->SetVsync(false);
+    w->lastPresentTicks = SDL_GetPerformanceCounter();
+    return w;
+}
+
+Window::~Window() {
+    if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::Size() const {
+    glm::ivec2 s{0};
+    SDL_GetWindowSize(window, &s.x, &s.y);
+    return s;
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    glm::ivec2 s{0};
+    SDL_GL_GetDrawableSize(window, &s.x, &s.y);
+    return s;
+}
+
+float Window::PixelScale() const {
+    const glm::ivec2 s = Size();
+    return s.x > 0 ? static_cast<float>(DrawableSize().x) / static_cast<float>(s.x) : 1.0f;
+}
+
+bool Window::IsFullscreen() const {
+    return (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void Window::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        std::fprintf(stderr, "[render] fullscreen switch failed: %s\n", SDL_GetError());
+}
+
+bool Window::SetVsync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
+
+void Window::SetKeepAwake(bool on) {
+    if (on)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+std::string Window::GlDescription() const {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(api == GlApi::Es ? "OpenGL ES " : "OpenGL ") + (version ? version : "?") + " on " +
+           (renderer ? renderer : "?");
+}
+
+void Window::PollEvents(const std::function<void(const SDL_Event&)>& handler) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) quitRequested = true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) ToggleFullscreen();
+        if (handler) handler(e);
+    }
+}
+
+void Window::Present() {
+    SDL_GL_SwapWindow(window);
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    if (maxFps > 0) {
+        const Uint64 period = freq / static_cast<Uint64>(maxFps);
+        const Uint64 due = lastPresentTicks + period;
+        Uint64 now = SDL_GetPerformanceCounter();
+        // Sleep most of the wait, then spin the last millisecond: SDL_Delay is coarse.
+        while (now < due) {
+            const Uint64 leftMs = (due - now) * 1000 / freq;
+            if (leftMs > 1) SDL_Delay(static_cast<Uint32>(leftMs - 1));
+            now = SDL_GetPerformanceCounter();
+        }
+        // After a long stall start afresh instead of rushing to catch up.
+        lastPresentTicks = (now - due > period) ? now : due;
+    } else {
+        lastPresentTicks = SDL_GetPerformanceCounter();
+    }
+}
+
+}  // namespace eng

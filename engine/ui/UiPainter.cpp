@@ -1,0 +1,425 @@
+#include "engine/ui/UiPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/GlProgram.h"
+#include "engine/ui/GlyphAtlas.h"
+
+namespace eng {
+
+namespace {
+
+const char* UI_VS = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;
+layout(location = 5) in vec4 aExtra;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec4 vShape;
+out vec4 vExtra;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
+    vExtra = aExtra;
+    gl_Position = uProj * vec4(aPos, 0.0, 1.0);
+}
+)";
+
+// extra.x is the kind: 0 a rounded box (shape = half size, corner radius, stroke width; extra.y the
+// radial fill amount), 1 a plain triangle, 2 a glyph's distance field (extra.z the edge softness,
+// extra.w the edge threshold).
+const char* UI_FS = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec4 vShape;
+in vec4 vExtra;
+uniform sampler2D uTex;
+out vec4 fragColor;
+const float TAU = 6.28318530718;
+void main() {
+    int kind = int(vExtra.x + 0.5);
+    vec4 c = vColor;
+    if (kind == 2) {
+        // Glyph coordinates are in texels: the atlas may grow taller within a frame.
+        float d = texture(uTex, vUv / vec2(textureSize(uTex, 0))).r;
+        c.a *= smoothstep(vExtra.w - vExtra.z, vExtra.w + vExtra.z, d);
+    } else {
+        c *= texture(uTex, vUv);
+        if (kind == 0) {
+            vec2 q = abs(vLocal) - vShape.xy + vShape.z;
+            float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+            float cover = 1.0 - smoothstep(-0.6, 0.6, dist);
+            if (vShape.w > 0.0) cover *= smoothstep(-0.6, 0.6, dist + vShape.w);
+            c.a *= cover;
+            if (vExtra.y < 1.0) {
+                // Clockwise from twelve o'clock; local y points down the screen.
+                float angle = atan(vLocal.x, -vLocal.y);
+                if (angle < 0.0) angle += TAU;
+                if (angle > vExtra.y * TAU) discard;
+            }
+        }
+    }
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+enum Kind : int { BOX = 0, PLAIN = 1, GLYPH = 2 };
+
+struct UiVertex {
+    glm::vec2 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+    glm::vec2 local;
+    glm::vec4 shape;
+    glm::vec4 extra;
+};
+
+struct Command {
+    GLuint texture;
+    GLint first;
+    GLsizei count;
+    bool clipped;
+    PixelRect clip;
+};
+
+struct Texture {
+    std::unique_ptr<GlTexture> gl;
+    int width = 0, height = 0;
+};
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+}  // namespace
+
+struct UiPainter::Impl {
+    const FontSet* fonts = nullptr;
+    GlProgram program;
+    GLint projLoc = -1;
+    GlVertexArray vao;
+    GlBuffer vbo;
+    size_t capacity = 0;
+    GlTexture white;
+    GlTexture atlasTexture;
+    uint64_t atlasVersion = 0;
+    GlyphAtlas atlas;
+    std::unordered_map<TextureId, Texture> textures;
+    TextureId nextTexture = 1;
+    std::vector<UiVertex> vertices;
+    std::vector<Command> commands;
+    std::vector<PixelRect> clips;
+    std::vector<PlacedGlyph> glyphScratch;
+    std::vector<float> lineScratch;
+    glm::ivec2 viewport{0};
+
+    GLuint GlName(TextureId id) const {
+        if (id == WHITE_TEXTURE) return white.id;
+        const auto it = textures.find(id);
+        return it == textures.end() ? white.id : it->second.gl->id;
+    }
+
+    // Adds `n` vertices to the batch, starting a new command when the texture or clip changes.
+    void Emit(GLuint texture, const UiVertex* v, int n) {
+        const bool clipped = !clips.empty();
+        const PixelRect clip = clipped ? clips.back() : PixelRect{};
+        if (commands.empty() || commands.back().texture != texture || commands.back().clipped != clipped ||
+            (clipped && (commands.back().clip.x != clip.x || commands.back().clip.y != clip.y ||
+                         commands.back().clip.w != clip.w || commands.back().clip.h != clip.h)))
+            commands.push_back({texture, static_cast<GLint>(vertices.size()), 0, clipped, clip});
+        vertices.insert(vertices.end(), v, v + n);
+        commands.back().count += n;
+    }
+
+    // A quad with corners p0 (top-left) .. p1 (bottom-right).
+    void Quad(GLuint texture, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, const glm::vec4& color,
+              glm::vec2 localCenter, const glm::vec4& shape, const glm::vec4& extra) {
+        const UiVertex a{p0, uv0, color, p0 - localCenter, shape, extra};
+        const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, color, glm::vec2(p1.x, p0.y) - localCenter, shape, extra};
+        const UiVertex c{p1, uv1, color, p1 - localCenter, shape, extra};
+        const UiVertex d{{p0.x, p1.y}, {uv0.x, uv1.y}, color, glm::vec2(p0.x, p1.y) - localCenter, shape, extra};
+        const UiVertex six[6] = {a, b, c, a, c, d};
+        Emit(texture, six, 6);
+    }
+
+    void Box(GLuint texture, const PixelRect& r, float radius, float stroke, const glm::vec4& color,
+             const PaintFill& fill) {
+        if (r.w <= 0.0f || r.h <= 0.0f) return;
+        const glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
+        radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+        const float amount = std::clamp(fill.amount, 0.0f, 1.0f);
+        glm::vec2 p0{r.x, r.y}, p1{r.x + r.w, r.y + r.h};
+        glm::vec2 uv0{0.0f}, uv1{1.0f};
+        float radial = 2.0f;
+        switch (fill.method) {
+            case PaintFillMethod::Full:
+                break;
+            case PaintFillMethod::Radial360:
+                if (amount <= 0.0f) return;
+                radial = amount;
+                break;
+            case PaintFillMethod::Horizontal:
+                if (amount <= 0.0f) return;
+                if (fill.fromEnd) {
+                    p0.x = p1.x - r.w * amount;
+                    uv0.x = 1.0f - amount;
+                } else {
+                    p1.x = p0.x + r.w * amount;
+                    uv1.x = amount;
+                }
+                break;
+            case PaintFillMethod::Vertical:
+                if (amount <= 0.0f) return;
+                if (fill.fromEnd) {
+                    p1.y = p0.y + r.h * amount;
+                    uv1.y = amount;
+                } else {
+                    p0.y = p1.y - r.h * amount;
+                    uv0.y = 1.0f - amount;
+                }
+                break;
+        }
+        // The shape is measured from the full rectangle, so a partly filled bar keeps its end caps.
+        Quad(texture, p0, p1, uv0, uv1, color, r.Center(), glm::vec4(half, radius, stroke),
+             glm::vec4(BOX, radial, 0.0f, 0.0f));
+    }
+
+    void UploadAtlas() {
+        if (atlasVersion == atlas.Version()) return;
+        atlasVersion = atlas.Version();
+        glBindTexture(GL_TEXTURE_2D, atlasTexture.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.Width(), atlas.Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     atlas.Pixels().data());
+    }
+
+    // One pass of a text: every glyph from `origin`, cut at the field value `threshold`.
+    void GlyphPass(const Font& font, float size, glm::vec2 origin, const glm::vec4& color, float threshold) {
+        const float scale = size / Font::SDF_SIZE;
+        // Field change across one screen pixel, so the edge stays about a pixel soft at any size.
+        const float soft = std::min(0.25f, 0.6f * Font::SDF_UNITS_PER_PIXEL / scale);
+        for (const PlacedGlyph& pg : glyphScratch) {
+            const AtlasGlyph& g = atlas.Get(font, pg.codepoint);
+            if (g.size.x <= 0.0f) continue;
+            const glm::vec2 p0 = origin + pg.pen + g.offset * scale;
+            const glm::vec2 p1 = p0 + g.size * scale;
+            Quad(atlasTexture.id, p0, p1, g.texMin, g.texMax, color, p0, glm::vec4(0.0f),
+                 glm::vec4(GLYPH, 2.0f, soft, threshold));
+        }
+    }
+
+    void Text(std::string_view utf8, const PixelRect& box, const PaintTextStyle& style) {
+        const Font& font = style.font ? *style.font : *fonts->regular;
+        glyphScratch.clear();
+        lineScratch.clear();
+        font.Layout(utf8, style.size, glyphScratch, &lineScratch);
+        if (glyphScratch.empty()) return;
+        const float lineHeight = font.LineHeight(style.size);
+        const float total = lineHeight * static_cast<float>(lineScratch.size());
+        // Lines are laid out left-aligned; move each glyph by its own line's alignment offset.
+        for (PlacedGlyph& pg : glyphScratch) {
+            const auto line = static_cast<size_t>(std::max(0.0f, std::floor((pg.pen.y - 0.001f) / lineHeight)));
+            const float width = lineScratch[std::min(line, lineScratch.size() - 1)];
+            if (style.align == PaintHAlign::Center) pg.pen.x += (box.w - width) * 0.5f;
+            else if (style.align == PaintHAlign::Right) pg.pen.x += box.w - width;
+        }
+        glm::vec2 origin{box.x, box.y};
+        if (style.valign == PaintVAlign::Middle) origin.y += (box.h - total) * 0.5f;
+        else if (style.valign == PaintVAlign::Bottom) origin.y += box.h - total;
+        origin = glm::round(origin);
+        const float scale = style.size / Font::SDF_SIZE;
+        const float maxReach = static_cast<float>(Font::SDF_PADDING) * 0.9f * scale;
+        const float outline = std::min(style.outline, maxReach);
+        const float outlineThreshold = Font::SDF_EDGE - outline * Font::SDF_UNITS_PER_PIXEL / scale;
+        if (style.shadowColor.a > 0.0f)
+            GlyphPass(font, style.size, origin + style.shadowOffset, style.shadowColor,
+                      outline > 0.0f ? outlineThreshold : Font::SDF_EDGE);
+        if (outline > 0.0f && style.outlineColor.a > 0.0f)
+            GlyphPass(font, style.size, origin, style.outlineColor, outlineThreshold);
+        GlyphPass(font, style.size, origin, style.color, Font::SDF_EDGE);
+    }
+};
+
+UiPainter::UiPainter(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+UiPainter::~UiPainter() = default;
+
+std::unique_ptr<UiPainter> UiPainter::Create(const FontSet& fonts, std::string& error) {
+    if (!fonts.regular || !fonts.bold) {
+        error = "the interface needs both the regular and the bold font";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->fonts = &fonts;
+    if (!impl->program.Build("ui", UI_VS, UI_FS, error)) return nullptr;
+    impl->projLoc = impl->program.Uniform("uProj");
+    impl->program.Use();
+    glUniform1i(impl->program.Uniform("uTex"), 0);
+
+    glBindVertexArray(impl->vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, impl->vbo.id);
+    const auto attrib = [](GLuint index, GLint n, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offset));
+    };
+    attrib(0, 2, offsetof(UiVertex, pos));
+    attrib(1, 2, offsetof(UiVertex, uv));
+    attrib(2, 4, offsetof(UiVertex, color));
+    attrib(3, 2, offsetof(UiVertex, local));
+    attrib(4, 4, offsetof(UiVertex, shape));
+    attrib(5, 4, offsetof(UiVertex, extra));
+    glBindVertexArray(0);
+
+    const uint8_t whitePixel[4] = {255, 255, 255, 255};
+    glBindTexture(GL_TEXTURE_2D, impl->white.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, impl->atlasTexture.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return std::unique_ptr<UiPainter>(new UiPainter(std::move(impl)));
+}
+
+TextureId UiPainter::CreateTexture(int width, int height, const uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) return WHITE_TEXTURE;
+    Texture t;
+    t.gl = std::make_unique<GlTexture>();
+    t.width = width;
+    t.height = height;
+    glBindTexture(GL_TEXTURE_2D, t.gl->id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const TextureId id = impl->nextTexture++;
+    impl->textures.emplace(id, std::move(t));
+    return id;
+}
+
+void UiPainter::ReleaseTexture(TextureId id) { impl->textures.erase(id); }
+
+void UiPainter::Begin(glm::ivec2 viewport) {
+    impl->viewport = viewport;
+    impl->vertices.clear();
+    impl->commands.clear();
+    impl->clips.clear();
+}
+
+void UiPainter::FillRect(const PixelRect& r, const glm::vec4& color) { impl->Box(impl->white.id, r, 0.0f, 0.0f, color, {}); }
+
+void UiPainter::FillRoundedRect(const PixelRect& r, float radius, const glm::vec4& color) {
+    impl->Box(impl->white.id, r, radius, 0.0f, color, {});
+}
+
+void UiPainter::StrokeRoundedRect(const PixelRect& r, float radius, float width, const glm::vec4& color) {
+    if (width > 0.0f) impl->Box(impl->white.id, r, radius, width, color, {});
+}
+
+void UiPainter::FillCircle(glm::vec2 center, float radius, const glm::vec4& color) {
+    impl->Box(impl->white.id, {center.x - radius, center.y - radius, radius * 2.0f, radius * 2.0f}, radius, 0.0f,
+              color, {});
+}
+
+void UiPainter::FillTriangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, const glm::vec4& color) {
+    const glm::vec4 shape{0.0f}, extra{PLAIN, 2.0f, 0.0f, 0.0f};
+    const UiVertex v[3] = {{a, glm::vec2(0.5f), color, glm::vec2(0.0f), shape, extra},
+                           {b, glm::vec2(0.5f), color, glm::vec2(0.0f), shape, extra},
+                           {c, glm::vec2(0.5f), color, glm::vec2(0.0f), shape, extra}};
+    impl->Emit(impl->white.id, v, 3);
+}
+
+void UiPainter::DrawImage(TextureId texture, const PixelRect& r, const glm::vec4& tint, const PaintFill& fill,
+                          float cornerRadius) {
+    impl->Box(impl->GlName(texture), r, cornerRadius, 0.0f, tint, fill);
+}
+
+void UiPainter::DrawText(std::string_view utf8, const PixelRect& box, const PaintTextStyle& style) {
+    impl->Text(utf8, box, style);
+}
+
+void UiPainter::DrawWorldLabels(const CameraView& camera, std::span<const WorldLabel> labels,
+                                const PaintTextStyle& style) {
+    const glm::vec2 view{static_cast<float>(impl->viewport.x), static_cast<float>(impl->viewport.y)};
+    if (view.x <= 0.0f || view.y <= 0.0f) return;
+    PaintTextStyle s = style;
+    s.font = impl->fonts->bold.get();
+    s.align = PaintHAlign::Center;
+    s.valign = PaintVAlign::Bottom;
+    for (const WorldLabel& label : labels) {
+        const auto at = WorldToScreen(camera, view, label.position);
+        if (!at || at->z >= camera.farPlane) continue;
+        s.size = label.size;
+        s.color = label.color;
+        constexpr float HALF_WIDTH = 400.0f;
+        impl->Text(label.text, {at->x - HALF_WIDTH, at->y - label.size * 2.0f, HALF_WIDTH * 2.0f, label.size * 2.0f},
+                   s);
+    }
+}
+
+void UiPainter::PushClip(const PixelRect& r) {
+    impl->clips.push_back(impl->clips.empty() ? r : Intersect(impl->clips.back(), r));
+}
+
+void UiPainter::PopClip() {
+    if (!impl->clips.empty()) impl->clips.pop_back();
+}
+
+void UiPainter::End() {
+    Impl& m = *impl;
+    if (m.commands.empty() || m.viewport.x <= 0 || m.viewport.y <= 0) return;
+    m.UploadAtlas();
+    glViewport(0, 0, m.viewport.x, m.viewport.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    m.program.Use();
+    const glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(m.viewport.x), static_cast<float>(m.viewport.y), 0.0f);
+    glUniformMatrix4fv(m.projLoc, 1, GL_FALSE, glm::value_ptr(proj));
+    glBindVertexArray(m.vao.id);
+    StreamBuffer(GL_ARRAY_BUFFER, m.vbo.id, m.vertices.data(), m.vertices.size() * sizeof(UiVertex), m.capacity);
+    glActiveTexture(GL_TEXTURE0);
+    for (const Command& c : m.commands) {
+        if (c.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            // GL's scissor box counts rows from the bottom.
+            glScissor(static_cast<GLint>(std::floor(c.clip.x)),
+                      static_cast<GLint>(std::floor(static_cast<float>(m.viewport.y) - (c.clip.y + c.clip.h))),
+                      static_cast<GLsizei>(std::ceil(c.clip.w)), static_cast<GLsizei>(std::ceil(c.clip.h)));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, c.texture);
+        glDrawArrays(GL_TRIANGLES, c.first, c.count);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+const FontSet& UiPainter::Fonts() const { return *impl->fonts; }
+
+}  // namespace eng

@@ -1,0 +1,276 @@
+#include "engine/audio/AudioMixer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+#include "engine/audio/NullAudioOutput.h"
+
+namespace eng {
+namespace {
+
+constexpr int RATE = AudioClip::SAMPLE_RATE;
+
+std::shared_ptr<const AudioClip> Constant(const std::string& name, double seconds, float value) {
+    return std::make_shared<const AudioClip>(name, 1, std::vector<float>(static_cast<size_t>(seconds * RATE), value));
+}
+
+// Sample i holds i * scale, so a mixed value tells where in the clip it came from.
+std::shared_ptr<const AudioClip> Ramp(size_t frames, float scale) {
+    std::vector<float> pcm(frames);
+    for (size_t i = 0; i < frames; ++i) pcm[i] = static_cast<float>(i) * scale;
+    return std::make_shared<const AudioClip>("ramp", 1, std::move(pcm));
+}
+
+struct Headless {
+    std::shared_ptr<AudioMixer> mixer = AudioMixer::Create();
+    NullAudioOutput output{mixer};
+};
+
+std::string Kinds(const std::vector<AudioEvent>& events) {
+    std::string out;
+    for (const AudioEvent& e : events) out += (out.empty() ? "" : " ") + std::string(ToString(e.kind));
+    return out;
+}
+
+struct ScriptCase {
+    const char* script;  // words: play pause resume stop loop, or a number of seconds to advance
+    bool playing;
+    bool paused;
+    double time;
+    const char* events;
+};
+
+class VoiceScript : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(VoiceScript, EndsInExpectedState) {
+    const ScriptCase& c = GetParam();
+    Headless h;
+    AudioVoice voice = h.mixer->CreateVoice();
+    voice.SetClip(Constant("one_second", 1.0, 0.1f));
+    std::istringstream words(c.script);
+    std::string w;
+    while (words >> w) {
+        if (w == "play") voice.Play();
+        else if (w == "pause") voice.Pause();
+        else if (w == "resume") voice.Resume();
+        else if (w == "stop") voice.Stop();
+        else if (w == "loop") voice.SetLoop(true);
+        else h.output.Update(std::stod(w));
+    }
+    EXPECT_EQ(voice.IsPlaying(), c.playing);
+    EXPECT_EQ(voice.IsPaused(), c.paused);
+    EXPECT_NEAR(voice.Time(), c.time, 1e-6);
+    EXPECT_EQ(Kinds(h.output.Events()), c.events);
+    for (const AudioEvent& e : h.output.Events()) EXPECT_EQ(e.clipName, "one_second");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Audio, VoiceScript,
+    testing::Values(
+        ScriptCase{"play 0.3 pause 0.5 resume 0.2", true, false, 0.5, "play pause resume"},
+        ScriptCase{"play 0.3 pause 5", false, true, 0.3, "play pause"},
+        ScriptCase{"play 0.4 play", true, false, 0.0, "play play"},
+        ScriptCase{"play 0.4 pause play 0.1", true, false, 0.1, "play pause play"},
+        ScriptCase{"play 0.4 stop resume 0.2", false, false, 0.0, "play stop"},
+        ScriptCase{"pause resume stop", false, false, 0.0, ""},
+        ScriptCase{"play 0.2 resume pause pause", false, true, 0.2, "play pause"},
+        ScriptCase{"play 0.6 0.6", false, false, 0.0, "play"},
+        ScriptCase{"loop play 0.6 0.65", true, false, 0.25, "play"},
+        ScriptCase{"play 0.6 0.6 resume 0.1", false, false, 0.0, "play"}));
+
+TEST(AudioEvents, CarryTimeAndVoice) {
+    Headless h;
+    AudioVoice music = h.mixer->CreateVoice();
+    AudioVoice click = h.mixer->CreateVoice();
+    music.SetClip(Constant("music", 5, 0.1f));
+    click.SetClip(Constant("click", 0.1, 0.1f));
+    music.Play();
+    h.output.Update(0.5);
+    click.Play();
+    h.output.Update(0.25);
+    music.Pause();
+    const std::vector<AudioEvent>& e = h.output.Events();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[1].clipName, "click");
+    EXPECT_EQ(e[1].voice, click.Id());
+    EXPECT_NE(e[1].voice, e[0].voice);
+    EXPECT_DOUBLE_EQ(e[1].time, 0.5);
+    EXPECT_DOUBLE_EQ(e[2].time, 0.75);
+}
+
+struct PitchCase {
+    float pitch;
+    double seconds;  // how long a one-second clip lasts
+};
+
+class PitchDuration : public testing::TestWithParam<PitchCase> {};
+
+// The headless clock and the device's pull must agree on when a clip ends.
+TEST_P(PitchDuration, ClipLastsLengthOverPitch) {
+    const PitchCase& c = GetParam();
+    Headless h;
+    AudioVoice voice = h.mixer->CreateVoice();
+    voice.SetClip(Constant("c", 1.0, 0.1f));
+    voice.SetPitch(c.pitch);
+    voice.Play();
+    h.output.Update(c.seconds - 0.01);
+    EXPECT_TRUE(voice.IsPlaying());
+    h.output.Update(0.02);
+    EXPECT_FALSE(voice.IsPlaying());
+
+    voice.Play();
+    const size_t expectedFrames = static_cast<size_t>(std::ceil(c.seconds * RATE));
+    std::vector<float> buffer(2 * 100);
+    size_t mixed = 0;
+    size_t heard = 0;
+    for (int i = 0; i < 10000 && voice.IsPlaying(); ++i) {
+        h.mixer->Mix(buffer.data(), 100);
+        for (size_t f = 0; f < 100; ++f) heard += buffer[2 * f] > 0 ? 1 : 0;
+        mixed += 100;
+    }
+    EXPECT_FALSE(voice.IsPlaying());
+    EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(expectedFrames), 1.0);
+    EXPECT_LE(mixed - heard, 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, PitchDuration,
+                         testing::Values(PitchCase{1, 1.0}, PitchCase{2, 0.5}, PitchCase{0.5, 2.0},
+                                         PitchCase{AudioVoice::MAX_PITCH, 1.0 / AudioVoice::MAX_PITCH}));
+
+TEST(AudioMixer, ZeroPitchHoldsPositionSilently) {
+    Headless h;
+    AudioVoice voice = h.mixer->CreateVoice();
+    voice.SetClip(Constant("c", 1.0, 0.5f));
+    voice.SetPitch(-1);  // clamps to 0
+    voice.Play();
+    h.output.Update(3);
+    std::vector<float> buffer(2 * 64, 1.0f);
+    h.mixer->Mix(buffer.data(), 64);
+    EXPECT_TRUE(voice.IsPlaying());
+    EXPECT_EQ(voice.Time(), 0);
+    for (float s : buffer) ASSERT_EQ(s, 0.0f);
+}
+
+TEST(AudioMixer, ResamplesLinearlyAndLoopsAcrossTheSeam) {
+    auto mixer = AudioMixer::Create();
+    AudioVoice voice = mixer->CreateVoice();
+    voice.SetClip(Ramp(10, 0.05f));  // 0, 0.05, ... 0.45
+    voice.SetLoop(true);
+    voice.SetPitch(0.5f);
+    voice.Play();
+    std::vector<float> out(2 * 24);
+    mixer->Mix(out.data(), 24);
+    // Half speed: each sample, then the midpoint to the next; after the last sample the
+    // midpoint leads back to the first, and the second lap starts over.
+    const float expected[24] = {0,     0.025f, 0.05f, 0.075f, 0.1f,  0.125f, 0.15f,  0.175f,
+                                0.2f,  0.225f, 0.25f, 0.275f, 0.3f,  0.325f, 0.35f,  0.375f,
+                                0.4f,  0.425f, 0.45f, 0.225f, 0,     0.025f, 0.05f,  0.075f};
+    for (size_t i = 0; i < 24; ++i) {
+        EXPECT_NEAR(out[2 * i], expected[i], 1e-6) << "frame " << i;
+        EXPECT_EQ(out[2 * i], out[2 * i + 1]) << "a mono clip feeds both sides";
+    }
+}
+
+struct SumCase {
+    std::vector<float> levels;  // one voice per level, each a constant clip
+    float volume;               // every voice's volume
+    float low, high;            // the mixed sample's allowed range
+};
+
+class MixSum : public testing::TestWithParam<SumCase> {};
+
+TEST_P(MixSum, SumsThenSoftClips) {
+    const SumCase& c = GetParam();
+    auto mixer = AudioMixer::Create();
+    std::vector<AudioVoice> voices;
+    for (float level : c.levels) {
+        voices.push_back(mixer->CreateVoice());
+        voices.back().SetClip(Constant("c", 0.1, level));
+        voices.back().SetVolume(c.volume);
+        voices.back().Play();
+    }
+    std::vector<float> out(2 * 32);
+    mixer->Mix(out.data(), 32);
+    for (float s : out) {
+        ASSERT_GE(s, c.low);
+        ASSERT_LE(s, c.high);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Audio, MixSum,
+    testing::Values(SumCase{{0.2f, 0.3f}, 1, 0.5f - 1e-6f, 0.5f + 1e-6f},
+                    SumCase{{0.2f, -0.5f}, 1, -0.3f - 1e-6f, -0.3f + 1e-6f},
+                    SumCase{{0.6f, 0.6f}, 0.5f, 0.6f - 1e-6f, 0.6f + 1e-6f},
+                    // Above the knee the sum bends: louder than either voice, never past 1.
+                    SumCase{{0.6f, 0.6f}, 1, 0.85f, 0.99f},
+                    SumCase{{-0.6f, -0.6f}, 1, -0.99f, -0.85f},
+                    SumCase{{1, 1, 1, 1, 1, 1, 1, 1}, 1, 0.99f, 1.0f}));
+
+TEST(AudioMixer, SoftClipIsSmoothAndRising) {
+    float previous = AudioMixer::SoftClip(0);
+    for (int i = 1; i <= 400; ++i) {
+        float x = i * 0.01f;
+        float y = AudioMixer::SoftClip(x);
+        ASSERT_GT(y, previous - 1e-7f) << x;
+        ASSERT_LE(y - previous, 0.01f + 1e-6f) << "slope above 1 at " << x;
+        ASSERT_LE(y, 1.0f);
+        EXPECT_EQ(AudioMixer::SoftClip(-x), -y);
+        previous = y;
+    }
+}
+
+TEST(AudioMixer, DestroyedVoiceFallsSilentAndItsSlotIsReused) {
+    Headless h;
+    uint32_t firstId;
+    {
+        AudioVoice voice = h.mixer->CreateVoice();
+        voice.SetClip(Constant("hum", 1, 0.3f));
+        voice.SetLoop(true);
+        voice.Play();
+        firstId = voice.Id();
+        AudioVoice moved = std::move(voice);
+        voice.Stop();  // the moved-from voice is empty and must not touch the slot
+        EXPECT_TRUE(moved.IsPlaying());
+    }
+    std::vector<float> out(2 * 16, 1.0f);
+    h.mixer->Mix(out.data(), 16);
+    for (float s : out) ASSERT_EQ(s, 0.0f);
+    EXPECT_EQ(Kinds(h.output.Events()), "play stop");
+    AudioVoice next = h.mixer->CreateVoice();
+    EXPECT_EQ(next.Id(), firstId);
+    EXPECT_FALSE(next.IsPlaying());
+    EXPECT_EQ(next.Clip(), nullptr);
+}
+
+// The audio thread mixes while the main thread makes, drives and drops voices.
+TEST(AudioMixer, MixesWhileVoicesChangeOnAnotherThread) {
+    auto mixer = AudioMixer::Create();
+    auto clip = Constant("c", 0.01, 0.2f);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> out(2 * 64);
+        for (int i = 0; i < 200000 && !done; ++i) mixer->Mix(out.data(), 64);
+    });
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<AudioVoice> voices;
+        for (int v = 0; v < 4; ++v) {
+            voices.push_back(mixer->CreateVoice());
+            voices.back().SetClip(clip);
+            voices.back().SetPitch(1.0f + v);
+            voices.back().Play();
+        }
+        voices[0].Pause();
+        voices[1].SetClip(nullptr);
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(mixer->PlayingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace eng

@@ -1,0 +1,98 @@
+#include "engine/audio/ClipRecipe.h"
+
+#include <gtest/gtest.h>
+
+namespace eng {
+namespace {
+
+struct BrokenCase {
+    const char* text;
+    const char* message;  // the whole error must contain this
+};
+
+class BrokenRecipeFile : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenRecipeFile, NamesFileAndPath) {
+    RecipeParse parsed = ParseClipRecipes(GetParam().text, "sounds.json");
+    EXPECT_FALSE(parsed.Ok());
+    EXPECT_TRUE(parsed.recipes.empty());
+    EXPECT_NE(parsed.error.find(GetParam().message), std::string::npos) << parsed.error;
+    EXPECT_EQ(parsed.error.rfind("sounds.json: ", 0), 0u) << parsed.error;
+}
+
+#define CLIP(body) "{\"clips\": {\"go\": " body "}}"
+#define LAYER(body) CLIP("{\"length\": 1, \"layers\": [{\"wave\": \"sine\"}, " body "]}")
+
+INSTANTIATE_TEST_SUITE_P(
+    Audio, BrokenRecipeFile,
+    testing::Values(
+        BrokenCase{"{\"clips\": {", "parse error at line 1"},
+        BrokenCase{"[]", "sounds.json: /: expected an object"},
+        BrokenCase{"{\"clip\": {}}", "/clip: unknown key"},
+        BrokenCase{"{\"clips\": {}}", "/clips: expected an object of named clips"},
+        BrokenCase{CLIP("{\"layers\": [{\"wave\": \"sine\"}]}"), "/clips/go/length: missing"},
+        BrokenCase{CLIP("{\"length\": 1, \"lenght\": 2, \"layers\": []}"), "/clips/go/lenght: unknown key"},
+        BrokenCase{CLIP("{\"length\": 1, \"layers\": []}"), "/clips/go/layers: expected a list"},
+        BrokenCase{CLIP("{\"length\": 1, \"loop\": \"yes\", \"layers\": [{\"wave\": \"sine\"}]}"),
+                   "/clips/go/loop: expected true or false"},
+        BrokenCase{CLIP("{\"length\": -1, \"layers\": [{\"wave\": \"sine\"}]}"),
+                   "/clips/go/length: expected a number from 0.001 to 60, got -1"},
+        BrokenCase{LAYER("{\"wave\": \"sinus\"}"),
+                   "/clips/go/layers/1/wave: expected one of sine, square, saw, triangle, noise, got \"sinus\""},
+        BrokenCase{LAYER("{\"volume\": 1}"), "/clips/go/layers/1/wave: missing"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"envelope\": {\"sustain\": 2}}"),
+                   "/clips/go/layers/1/envelope/sustain: expected a number from 0 to 1"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"filter\": {\"type\": \"notch\", \"cutoff\": 100}}"),
+                   "/clips/go/layers/1/filter/type: expected one of lowpass, highpass, bandpass"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"note\": \"H4\"}"), "/clips/go/layers/1/note: expected a note name"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"step\": 0.1, \"pattern\": \"C4 H4\"}"),
+                   "/clips/go/layers/1/pattern: step 2 \"H4\" is not a note"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"step\": 0.1, \"pattern\": \"C4 . -\"}"),
+                   "/clips/go/layers/1/pattern: step 3 \"-\" holds nothing"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"step\": 0.3, \"pattern\": \"C4 D4 E4 F4 G4\"}"),
+                   "/clips/go/layers/1/pattern: step 5 starts at 1.2 s, past the clip's length of 1 s"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"pattern\": \"C4\"}"), "/clips/go/layers/1/step: missing"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"repeat\": 2}"), "/clips/go/layers/1/repeat: only used with a pattern"},
+        BrokenCase{LAYER("{\"wave\": \"noise\", \"scatter\": {\"count\": 2.5, \"duration\": 0.1}}"),
+                   "/clips/go/layers/1/scatter/count: expected a whole number"},
+        BrokenCase{LAYER("{\"wave\": \"noise\", \"duration\": 1, \"scatter\": {\"count\": 2, \"duration\": 0.1}}"),
+                   "/clips/go/layers/1: give only one of pattern, scatter and duration"}));
+
+TEST(ClipRecipes, MissingFileIsReported) {
+    RecipeParse parsed = LoadClipRecipes("/nonexistent/recipes.json");
+    EXPECT_EQ(parsed.error, "/nonexistent/recipes.json: cannot be read");
+}
+
+TEST(ClipRecipes, PatternExpandsIntoNotes) {
+    RecipeParse parsed = ParseClipRecipes(R"({"clips": {"riff": {"length": 2, "layers": [
+        {"wave": "square", "freq": 100, "step": 0.1, "start": 0.05, "repeat": 2,
+         "pattern": "C4 - . | E4+G4 x"}]}}})",
+                                          "riff.json");
+    ASSERT_TRUE(parsed.Ok()) << parsed.error;
+    const std::vector<NoteEvent>& notes = parsed.recipes.at(0).layers.at(0).notes;
+    struct Expected {
+        double start, gate;
+        float frequency, velocity;
+    };
+    const Expected expected[] = {
+        {0.05, 0.2, 261.63f, 1}, {0.35, 0.1, 329.63f, 1}, {0.35, 0.1, 392.00f, 1}, {0.45, 0.1, 100, 0.55f},
+        {0.55, 0.2, 261.63f, 1}, {0.85, 0.1, 329.63f, 1}, {0.85, 0.1, 392.00f, 1}, {0.95, 0.1, 100, 0.55f},
+    };
+    ASSERT_EQ(notes.size(), std::size(expected));
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_NEAR(notes[i].start, expected[i].start, 1e-9) << i;
+        EXPECT_NEAR(notes[i].gate, expected[i].gate, 1e-9) << i;
+        EXPECT_NEAR(notes[i].frequency, expected[i].frequency, 0.01) << i;
+        EXPECT_FLOAT_EQ(notes[i].velocity, expected[i].velocity) << i;
+    }
+}
+
+TEST(ClipRecipes, NoteNames) {
+    const std::pair<const char*, float> cases[] = {{"A4", 440.0f}, {"C4", 261.626f}, {"C#5", 554.365f},
+                                                   {"Bb2", 116.541f}, {"A-1", 13.75f}, {"H4", 0},
+                                                   {"A", 0},          {"A10", 0},        {"c4", 0}};
+    for (const auto& [name, hz] : cases) EXPECT_NEAR(NoteFrequency(name), hz, 0.01) << name;
+}
+
+}  // namespace
+}  // namespace eng
