@@ -6,6 +6,9 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/SqliteStore.h"
+#include "engine/services/PlatformServices.h"
+#include "game/data/DataStorage.h"
 
 namespace {
 
@@ -17,6 +20,9 @@ eng::CommandLine MakeFlags() {
     cl.Add("--frame-time", "SECONDS", "headless: fixed frame time (default 1/60)");
     cl.Add("--seed", "S", "seed of every random draw (default 1)");
     cl.Add("--data-dir", "DIR", "folder for settings and analytics (default $XDG_DATA_HOME/kurvo)");
+    cl.Add("--ad-latency", "SECONDS", "time until an ad load answers (default 1)");
+    cl.Add("--ad-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
+    cl.Add("--ad-viewer", "WHO", "who watches shown ads: player, watch, close-early, click (default: watch headless, player windowed)");
     return cl;
 }
 
@@ -42,8 +48,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    eng::PlatformServices::Options services;
+    services.dataFolder = cl.Get("--data-dir");
+    auto adLatency = cl.GetNumber("--ad-latency", services.ads.latencySeconds, error);
+    auto adFill = cl.GetNumber("--ad-fill", services.ads.fillRate, error);
+    if (!adLatency || !adFill || *adLatency < 0 || *adFill < 0 || *adFill > 1) {
+        if (error.empty()) error = "--ad-latency must be 0 or more and --ad-fill between 0 and 1";
+        std::fprintf(stderr, "kurvo: %s\n", error.c_str());
+        return 2;
+    }
+    services.ads.latencySeconds = *adLatency;
+    services.ads.fillRate = *adFill;
+    services.ads.seed = static_cast<uint64_t>(*seed);
+    if (cl.Has("--ad-viewer") && !eng::AdsSimulator::ParseViewer(cl.Get("--ad-viewer"), services.ads.viewer)) {
+        std::fprintf(stderr, "kurvo: --ad-viewer must be player, watch, close-early or click\n");
+        return 2;
+    }
+
     eng::Engine engine;
     engine.random.Seed(static_cast<uint64_t>(*seed));
+    // Services after the engine, so they are gone before it.
+    services.headless = engine.headless;
+    eng::PlatformServices platform(engine, services);
+    kurvo::DataStorage::Use(platform.Settings());
     auto wallStart = std::chrono::steady_clock::now();
     int ran = engine.RunFrames(static_cast<int>(*frames), static_cast<float>(*frameTime));
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

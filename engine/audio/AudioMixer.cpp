@@ -76,6 +76,7 @@ void AudioMixer::Transition(uint32_t slot, uint32_t generation, AudioEventKind k
             case AudioEventKind::Play:
                 s->state = State::Playing;
                 s->position = 0;
+                s->gain = s->volume;  // a fresh start has nothing to glide from
                 changed = true;
                 break;
             case AudioEventKind::Stop:
@@ -125,9 +126,11 @@ void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
     const size_t count = clip.FrameCount();
     const size_t channels = static_cast<size_t>(clip.Channels());
     const size_t right = channels - 1;  // a mono clip feeds both sides from channel 0
-    const float gain = s.volume;
+    constexpr float GLIDE_STEP = static_cast<float>(1.0 / (VOLUME_GLIDE_SECONDS * AudioClip::SAMPLE_RATE));
     for (size_t i = 0; i < frames; ++i) {
         if (!KeepPlaying(s)) return;
+        s.gain += std::clamp(s.volume - s.gain, -GLIDE_STEP, GLIDE_STEP);
+        const float gain = s.gain;
         size_t i0 = static_cast<size_t>(s.position);
         float frac = static_cast<float>(s.position - static_cast<double>(i0));
         size_t i1 = i0 + 1;

@@ -21,6 +21,9 @@ class AudioMixer : public std::enable_shared_from_this<AudioMixer> {
 public:
     // The mix is linear up to this level and bends smoothly toward ±1 above it.
     static constexpr float SOFT_CLIP_KNEE = 0.75f;
+    // A playing voice's volume glides to a new value over at most this long instead of jumping,
+    // so volume ramps set once per frame do not crackle.
+    static constexpr double VOLUME_GLIDE_SECONDS = 0.005;
 
     static std::shared_ptr<AudioMixer> Create();
     AudioMixer(const AudioMixer&) = delete;
@@ -54,6 +57,7 @@ private:
         State state = State::Stopped;
         double position = 0;  // in clip frames
         float volume = 1;
+        float gain = 1;  // the volume heard right now, gliding toward volume while mixed
         float pitch = 1;
         bool loop = false;
     };

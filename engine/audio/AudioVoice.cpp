@@ -1,6 +1,7 @@
 #include "engine/audio/AudioVoice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/audio/AudioMixer.h"
@@ -72,7 +73,11 @@ bool AudioVoice::IsPaused() const {
 }
 
 void AudioVoice::SetVolume(float volume) {
-    With(false, [&](AudioMixer::Slot& s) { s.volume = std::clamp(volume, 0.0f, 1.0f); return true; });
+    With(false, [&](AudioMixer::Slot& s) {
+        s.volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+        if (s.state != AudioMixer::State::Playing) s.gain = s.volume;  // nothing heard to glide from
+        return true;
+    });
 }
 
 float AudioVoice::Volume() const {
@@ -80,7 +85,7 @@ float AudioVoice::Volume() const {
 }
 
 void AudioVoice::SetPitch(float pitch) {
-    With(false, [&](AudioMixer::Slot& s) { s.pitch = std::clamp(pitch, 0.0f, MAX_PITCH); return true; });
+    With(false, [&](AudioMixer::Slot& s) { s.pitch = std::isnan(pitch) ? 0.0f : std::clamp(pitch, 0.0f, MAX_PITCH); return true; });
 }
 
 float AudioVoice::Pitch() const {

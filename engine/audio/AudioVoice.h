@@ -39,10 +39,12 @@ public:
     bool IsPlaying() const;
     bool IsPaused() const;
 
-    void SetVolume(float volume);  // clamped to 0..1
+    // Clamped to 0..1 (not a number: 0). A playing voice glides to it within
+    // AudioMixer::VOLUME_GLIDE_SECONDS.
+    void SetVolume(float volume);
     float Volume() const;
     // Playback speed by resampling, clamped to 0..MAX_PITCH; 2 plays an octave up in half
-    // the time. At 0 the voice holds its position and is silent.
+    // the time. At 0 (or not a number) the voice holds its position and is silent.
     void SetPitch(float pitch);
     float Pitch() const;
     void SetLoop(bool loop);

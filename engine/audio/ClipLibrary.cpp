@@ -1,5 +1,7 @@
 #include "engine/audio/ClipLibrary.h"
 
+#include <future>
+
 #include "engine/audio/ClipRecipe.h"
 #include "engine/audio/Synthesizer.h"
 
@@ -8,7 +10,11 @@ namespace eng {
 std::string ClipLibrary::Load(const std::filesystem::path& recipeFile) {
     RecipeParse parsed = LoadClipRecipes(recipeFile);
     if (!parsed.Ok()) return parsed.error;
-    for (const ClipRecipe& recipe : parsed.recipes) Add(std::make_shared<const AudioClip>(SynthesizeClip(recipe)));
+    // Clips are independent of each other, so they are made side by side.
+    std::vector<std::future<AudioClip>> made;
+    for (const ClipRecipe& recipe : parsed.recipes)
+        made.push_back(std::async(std::launch::async, [&recipe] { return SynthesizeClip(recipe); }));
+    for (std::future<AudioClip>& clip : made) Add(std::make_shared<const AudioClip>(clip.get()));
     return "";
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <numbers>
 
 namespace eng {
@@ -12,6 +13,9 @@ constexpr double RATE = AudioClip::SAMPLE_RATE;
 constexpr double TWO_PI = 2 * std::numbers::pi;
 // Non-looping clips end with a short fade so a sound cut by the clip's length does not click.
 constexpr double END_FADE_SECONDS = 0.005;
+// Clips with more sounding time than this, summed over their notes, render their layers on
+// threads of their own (the music track would otherwise dominate the game's start-up).
+constexpr double PARALLEL_NOTE_SECONDS = 4;
 
 class Noise {
 public:
@@ -26,6 +30,17 @@ public:
 private:
     uint32_t state;
 };
+
+// sin(2π·phase) for any phase, to within 1e-7: a polynomial on a quarter cycle, cheaper than
+// std::sin in the per-sample loops.
+double SinCycle(double phase) {
+    double x = phase - std::floor(phase + 0.5);  // -0.5 .. 0.5
+    if (x > 0.25) x = 0.5 - x;
+    else if (x < -0.25) x = -0.5 - x;
+    double y = TWO_PI * x;  // -π/2 .. π/2
+    double y2 = y * y;
+    return y * (1 + y2 * (-1.0 / 6 + y2 * (1.0 / 120 + y2 * (-1.0 / 5040 + y2 * (1.0 / 362880 + y2 * (-1.0 / 39916800))))));
+}
 
 // Correction that removes most aliasing from the jumps of square and saw waves.
 double PolyBlep(double t, double dt) {
@@ -43,17 +58,19 @@ double PolyBlep(double t, double dt) {
 double Oscillator(Wave wave, double phase, double dt, double duty, Noise& noise) {
     switch (wave) {
         case Wave::Sine:
-            return std::sin(TWO_PI * phase);
+            return SinCycle(phase);
         case Wave::Saw:
             return 2 * phase - 1 - PolyBlep(phase, dt);
         case Wave::Square: {
             double v = phase < duty ? 1 : -1;
             v += PolyBlep(phase, dt);
-            v -= PolyBlep(std::fmod(phase + 1 - duty, 1.0), dt);
+            double fall = phase + 1 - duty;
+            v -= PolyBlep(fall >= 1 ? fall - 1 : fall, dt);
             return v - (2 * duty - 1);  // an uneven duty cycle would otherwise carry a DC offset
         }
         case Wave::Triangle: {
-            double p = std::fmod(phase + 0.25, 1.0);
+            double p = phase + 0.25;
+            if (p >= 1) p -= 1;
             return 1 - 4 * std::fabs(p - 0.5);
         }
         case Wave::Noise:
@@ -136,20 +153,27 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
     double gainRight = std::sin(angle) * std::numbers::sqrt2;
     double gain = layer.volume * note.velocity;
 
+    // The glide multiplies the frequency by the same ratio every sample until it arrives.
+    const size_t glideSamples = static_cast<size_t>(glideSeconds * RATE);
+    const double glideRatio = layer.glide != 1 && glideSamples > 0 ? std::pow(layer.glide, 1.0 / glideSamples) : 1;
+    double glideFactor = 1;
+    // Sweeping filters move their cutoff in small steps; recomputing it every sample buys nothing.
+    constexpr size_t SWEEP_EVERY = 8;
+
     double phase = 0;
     for (size_t n = 0; n < count; ++n) {
         double t = n / RATE;
-        double frequency = note.frequency;
-        if (layer.glide != 1) frequency *= std::pow(layer.glide, std::min(t / glideSeconds, 1.0));
+        double frequency = note.frequency * glideFactor;
+        if (n < glideSamples) glideFactor *= glideRatio;
         // Vibrato swings the frequency evenly around its centre, so the phase over whole
         // wobble cycles is unchanged (which keeps looping clips in tune with themselves).
-        if (layer.vibrato.rate > 0) frequency *= 1 + vibratoRatio * std::sin(TWO_PI * layer.vibrato.rate * t);
+        if (layer.vibrato.rate > 0) frequency *= 1 + vibratoRatio * SinCycle(layer.vibrato.rate * t);
         double dt = std::min(frequency / RATE, 0.5);
         double v = Oscillator(layer.wave, phase, dt, layer.duty, noise);
         phase += dt;
         phase -= std::floor(phase);
         if (filter.type != FilterType::None) {
-            if (sweepFilter) {
+            if (sweepFilter && n % SWEEP_EVERY == 0) {
                 double p = std::min(t / note.gate, 1.0);
                 svf.SetCutoff(filter.cutoff * std::pow(filter.cutoffTo / filter.cutoff, p), filter.q);
             }
@@ -157,7 +181,7 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
         }
         double level = Level(env, t, note.gate, releaseFrom) * gain;
         if (layer.tremolo.rate > 0)
-            level *= 1 - layer.tremolo.depth * (0.5 + 0.5 * std::sin(TWO_PI * layer.tremolo.rate * t));
+            level *= 1 - layer.tremolo.depth * (0.5 + 0.5 * SinCycle(layer.tremolo.rate * t));
         v *= level;
         size_t frame = first + n;
         if (channels == 2) {
@@ -182,9 +206,31 @@ AudioClip SynthesizeClip(const ClipRecipe& recipe) {
     size_t timelineFrames = recipe.loop ? static_cast<size_t>(std::ceil(end * RATE)) + 1 : frames;
     std::vector<float> timeline(timelineFrames * channels, 0.0f);
 
-    for (const LayerRecipe& layer : recipe.layers) {
+    auto renderLayer = [&](const LayerRecipe& layer, std::vector<float>& out) {
         Noise noise(layer.seed);
-        for (const NoteEvent& note : layer.notes) RenderNote(layer, note, channels, noise, timeline, timelineFrames);
+        for (const NoteEvent& note : layer.notes) RenderNote(layer, note, channels, noise, out, timelineFrames);
+    };
+    double noteSeconds = 0;
+    for (const LayerRecipe& layer : recipe.layers)
+        for (const NoteEvent& note : layer.notes) noteSeconds += note.gate + layer.envelope.release;
+    if (noteSeconds < PARALLEL_NOTE_SECONDS || recipe.layers.size() < 2) {
+        for (const LayerRecipe& layer : recipe.layers) renderLayer(layer, timeline);
+    } else {
+        // Layers are independent: a long clip renders them side by side, each into its own
+        // buffer, summed in layer order so the result is the same as one after the other.
+        std::vector<std::vector<float>> parts(recipe.layers.size());
+        std::vector<std::future<void>> done;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            done.push_back(std::async(std::launch::async, [&, i] {
+                parts[i].assign(timeline.size(), 0.0f);
+                renderLayer(recipe.layers[i], parts[i]);
+            }));
+        }
+        renderLayer(recipe.layers[0], timeline);
+        for (size_t i = 1; i < parts.size(); ++i) {
+            done[i - 1].get();
+            for (size_t k = 0; k < timeline.size(); ++k) timeline[k] += parts[i][k];
+        }
     }
 
     std::vector<float> pcm(frames * channels, 0.0f);

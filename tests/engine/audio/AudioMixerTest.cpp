@@ -155,6 +155,40 @@ TEST(AudioMixer, ZeroPitchHoldsPositionSilently) {
     for (float s : buffer) ASSERT_EQ(s, 0.0f);
 }
 
+// A volume set once per frame (the skid's fade-in) must not step audibly inside the mix.
+TEST(AudioMixer, VolumeGlidesInsteadOfJumping) {
+    auto mixer = AudioMixer::Create();
+    AudioVoice voice = mixer->CreateVoice();
+    voice.SetClip(Constant("c", 1.0, 1.0f));
+    voice.SetVolume(0.2f);
+    voice.Play();
+    std::vector<float> out(2 * 512);
+    mixer->Mix(out.data(), 16);
+    EXPECT_FLOAT_EQ(out[0], 0.2f) << "a new sound starts at its volume";
+    voice.SetVolume(0.7f);
+    const size_t glide = static_cast<size_t>(AudioMixer::VOLUME_GLIDE_SECONDS * RATE);
+    mixer->Mix(out.data(), 512);
+    float previous = 0.2f;
+    for (size_t i = 0; i < 512; ++i) {
+        ASSERT_LE(std::fabs(out[2 * i] - previous), 1.0f / glide + 1e-6f) << "frame " << i;
+        previous = out[2 * i];
+    }
+    EXPECT_NEAR(out[2 * (glide + 1)], 0.7f, 1e-6);
+}
+
+TEST(AudioMixer, NotANumberSilencesInsteadOfBreakingTheMix) {
+    auto mixer = AudioMixer::Create();
+    AudioVoice voice = mixer->CreateVoice();
+    voice.SetClip(Constant("c", 1.0, 0.5f));
+    voice.SetPitch(std::nanf(""));
+    voice.SetVolume(std::nanf(""));
+    voice.Play();
+    std::vector<float> out(2 * 64);
+    mixer->Mix(out.data(), 64);
+    for (float s : out) ASSERT_EQ(s, 0.0f);
+    EXPECT_EQ(voice.Time(), 0);
+}
+
 TEST(AudioMixer, ResamplesLinearlyAndLoopsAcrossTheSeam) {
     auto mixer = AudioMixer::Create();
     AudioVoice voice = mixer->CreateVoice();

@@ -95,18 +95,20 @@ TEST(AudioSource, FieldsReachTheMixerByTheEndOfTheFrame) {
     w.f.Frames(2, FRAME);  // changed between frames: both frames play at the new pitch
     EXPECT_NEAR(source.Time(), 0.1 + 2 * 0.1, 1e-6);
 
-    float out[2] = {};
-    w.audio.Mixer().Mix(out, 1);
-    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    // Past the short volume glide, the mix carries the new volume.
+    constexpr size_t MIXED = 512;
+    std::vector<float> out(2 * MIXED);
+    w.audio.Mixer().Mix(out.data(), MIXED);
+    EXPECT_FLOAT_EQ(out.back(), 0.25f);
 
     // Muted: silent but still moving on, so unmuting comes back in time with the game.
     source.mute = true;
     w.f.Frames(1, FRAME);
     double before = source.Time();
-    w.audio.Mixer().Mix(out, 1);
-    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    w.audio.Mixer().Mix(out.data(), MIXED);
+    EXPECT_FLOAT_EQ(out.back(), 0.0f);
     w.f.Frames(1, FRAME);
-    EXPECT_NEAR(source.Time() - before, 2 * FRAME + 2.0 / AudioClip::SAMPLE_RATE, 1e-6);
+    EXPECT_NEAR(source.Time() - before, 2 * (double(MIXED) / AudioClip::SAMPLE_RATE + FRAME), 1e-6);  // pitch 2
     EXPECT_TRUE(source.IsPlaying());
 }
 

@@ -11,13 +11,19 @@ namespace {
 
 // Machines without a sound card (build servers, containers) must still run the game.
 TEST(SdlAudioOutput, FallsBackToTheSilentDriverAndSaysSoOnce) {
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = was ? was : "";
+    auto restore = [&] {
+        if (was) ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+        else ::unsetenv("SDL_AUDIODRIVER");
+    };
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     std::shared_ptr<AudioMixer> mixer = AudioMixer::Create();
     testing::internal::CaptureStderr();
     {
         SdlAudioOutput output(mixer);
         std::string said = testing::internal::GetCapturedStderr();
-        ::unsetenv("SDL_AUDIODRIVER");
+        restore();
         EXPECT_TRUE(output.Silent());
         EXPECT_EQ(output.DriverName(), "dummy");
         EXPECT_EQ(said.rfind("[audio] no sound device (", 0), 0u) << said;
@@ -33,7 +39,6 @@ TEST(SdlAudioOutput, FallsBackToTheSilentDriverAndSaysSoOnce) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(voice.IsPlaying());
     }
-    ::unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

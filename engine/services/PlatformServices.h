@@ -1,0 +1,53 @@
+// The services of a real run, built from the data folder and the command-line settings, and
+// installed for the lifetime of this object.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/services/AdsSimulator.h"
+#include "engine/services/Services.h"
+
+namespace eng {
+
+class Engine;
+class SqliteStore;
+class AnalyticsClient;
+class SdlVibration;
+class SdlApplication;
+
+class PlatformServices {
+public:
+    static constexpr const char* SETTINGS_FILE = "settings.db";
+    static constexpr const char* ANALYTICS_FILE = "analytics.jsonl";
+
+    struct Options {
+        std::string dataFolder;  // from --data-dir; empty for the default place
+        bool headless = true;
+        AdsSimulator::Settings ads;
+    };
+
+    // The engine must outlive this object.
+    PlatformServices(Engine& engine, Options options);
+    ~PlatformServices();
+    PlatformServices(const PlatformServices&) = delete;
+    PlatformServices& operator=(const PlatformServices&) = delete;
+
+    const std::filesystem::path& DataFolder() const { return folder; }
+    SqliteStore& Settings() { return *settings; }
+    AdsSimulator& Ads() { return *ads; }
+    eng::AnalyticsClient& Analytics() { return *analytics; }
+    SdlVibration& Vibration() { return *vibration; }
+    SdlApplication& Application() { return *application; }
+
+private:
+    std::filesystem::path folder;
+    std::unique_ptr<SqliteStore> settings;
+    std::unique_ptr<AdsSimulator> ads;
+    std::unique_ptr<eng::AnalyticsClient> analytics;
+    std::unique_ptr<SdlVibration> vibration;
+    std::unique_ptr<SdlApplication> application;
+    std::unique_ptr<ScopedServices> installed;
+};
+
+}  // namespace eng

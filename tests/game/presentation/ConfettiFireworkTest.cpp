@@ -1,0 +1,50 @@
+#include "game/presentation/ConfettiFirework.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/game/presentation/SoundRig.h"
+
+namespace {
+
+struct Firework {
+    eng::Ref<eng::GameObject> object;
+    eng::Ref<eng::AudioSource> source;
+};
+
+Firework Burst(test::SoundRig& rig) {
+    eng::GameObject& o = rig.f.scene().CreateObject("Confetti");
+    eng::AudioSource& source = o.AddComponent<eng::AudioSource>();
+    auto& firework = o.AddComponent<kurvo::ConfettiFirework>();
+    firework.removeAfterTime = 1.0f;
+    firework.fireworkClips = {test::ToneClip("PopA", 0.5), test::ToneClip("PopB", 0.5)};
+    return {&o, &source};
+}
+
+TEST(ConfettiFirework, PlaysOneFireworkAndRemovesItself) {
+    test::SoundRig rig;
+    Firework fw = Burst(rig);
+    rig.f.Frames(1);
+    ASSERT_EQ(rig.Events().size(), 1u);
+    EXPECT_TRUE(rig.Events()[0] == "play PopA" || rig.Events()[0] == "play PopB") << rig.Events()[0];
+    rig.f.Frames(57);
+    EXPECT_TRUE(fw.object);
+    rig.f.Frames(4);
+    EXPECT_FALSE(fw.object);
+}
+
+TEST(ConfettiFirework, SilentWithSoundEffectsOffAndStillRemoved) {
+    test::SoundRig rig(false, true);
+    Firework fw = Burst(rig);
+    rig.f.Frames(1);
+    EXPECT_FALSE(fw.source->enabled());
+    EXPECT_TRUE(rig.Events().empty());
+    // Frozen time holds the effect; its life time is on game time.
+    rig.f.engine.clock.timeScale = 0;
+    rig.f.Frames(120);
+    EXPECT_TRUE(fw.object);
+    rig.f.engine.clock.timeScale = 1;
+    rig.f.Frames(61);
+    EXPECT_FALSE(fw.object);
+}
+
+}  // namespace
