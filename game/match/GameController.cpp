@@ -28,7 +28,7 @@ void GameController::Init() {
     state.SetPlayerCarIndex(DataStorage::RetrievePlayerCarIndex());
 }
 
-eng::GameObject* GameController::CreateCar(const eng::TemplateRef& carTemplate, int carIndex,
+eng::GameObject* GameController::CreateCar(const std::shared_ptr<eng::Template>& carTemplate, int carIndex,
                                            const eng::GameObject& marker, eng::Vec3 position) {
     const eng::Transform& m = marker.GetTransform();
     eng::Vec3 at{position.x, DataCollection::CARS_Y_POSITION[static_cast<size_t>(carIndex)], position.z};

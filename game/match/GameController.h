@@ -1,13 +1,17 @@
 // Runs one match: places the human's car, fills the lobby with rivals, schedules the shields and
 // the track hole, keeps the match list tidy and declares the winner.
 #pragma once
+#include <memory>
 #include <vector>
 
-#include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+
+namespace eng {
+class Template;
+}
 
 namespace kurvo {
 
@@ -30,15 +34,15 @@ public:
     std::vector<eng::Ref<eng::GameObject>> gamePlayCarList;
     std::vector<eng::Ref<eng::GameObject>> tempTargets;
     // By car index: the rival's and the human's version of each model.
-    std::vector<eng::TemplateRef> gameAICars;
-    std::vector<eng::TemplateRef> gamePlayerCars;
+    std::vector<std::shared_ptr<eng::Template>> gameAICars;
+    std::vector<std::shared_ptr<eng::Template>> gamePlayerCars;
     eng::Ref<eng::GameObject> playerCarPosition;
     std::vector<eng::Ref<eng::GameObject>> playerRespawnOptions;
     std::vector<eng::Ref<eng::GameObject>> aiCarPositionsList;
     eng::Ref<eng::GameObject> carsParent;
     eng::Ref<eng::GameObject> environmentTrack;
-    eng::TemplateRef confettiRainbowExpPref;
-    eng::TemplateRef shieldPowerUpPref;
+    std::shared_ptr<eng::Template> confettiRainbowExpPref;
+    std::shared_ptr<eng::Template> shieldPowerUpPref;
     eng::Ref<eng::GameObject> trackHoleObj;
     eng::Ref<eng::GameObject> obstacleColliderObj;
     eng::Ref<eng::GameObject> deepColliderObj;
@@ -66,7 +70,7 @@ public:
 private:
     eng::Routine FillLobby();
     // A car of the given model on a marker: the marker's x and z, the model's resting height.
-    eng::GameObject* CreateCar(const eng::TemplateRef& carTemplate, int carIndex, const eng::GameObject& marker,
+    eng::GameObject* CreateCar(const std::shared_ptr<eng::Template>& carTemplate, int carIndex, const eng::GameObject& marker,
                                eng::Vec3 position);
 };
 
