@@ -77,6 +77,12 @@ void TypeRegistry::SetOrder(std::string_view typeName, int order) {
     orders.emplace_back(std::string(typeName), order);
 }
 
+const EnumInfo* TypeRegistry::FindEnum(std::type_index type) const {
+    for (auto& e : enums)
+        if (e.type == type) return &e;
+    return nullptr;
+}
+
 int TypeRegistry::OrderOf(std::string_view typeName) const {
     for (auto& [n, o] : orders)
         if (n == typeName) return o;

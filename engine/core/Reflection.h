@@ -8,11 +8,13 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/Asset.h"
 #include "engine/core/Component.h"
 
 namespace eng {
@@ -32,6 +34,27 @@ struct FieldInfo {
     bool isVector = false;
     std::type_index elementType = typeid(void);  // element type for std::vector fields
     std::function<void*(Component&)> address;
+
+    // Type-erased access for loaders. A slot is the field itself or, for a vector, one of its
+    // elements; valueType is the type of a slot.
+    std::type_index valueType = typeid(void);
+    std::function<void(void* field, size_t n)> resize;    // vectors only
+    std::function<void*(void* field, size_t i)> element;  // vectors only
+    // Ref<T> slots: stores a handle to the target when it is a T, else returns false.
+    std::function<bool(void* slot, Handled& target)> assignRef;
+    // std::shared_ptr<A> slots, A an Asset: stores the asset when it is an A, else returns false.
+    std::function<bool(void* slot, const std::shared_ptr<Asset>& asset)> assignAsset;
+    // A default-constructed value of the field's type, and copying such a value into a field;
+    // empty for types that cannot be copied.
+    std::function<std::shared_ptr<void>()> makeValue;
+    std::function<void(void* field, const void* value)> copyValue;
+};
+
+// Names of an enum's values, so that files can spell them as text.
+struct EnumInfo {
+    std::type_index type = typeid(void);
+    std::vector<std::pair<std::string, long long>> values;
+    std::function<void(void* slot, long long value)> assign;
 };
 
 struct OpInfo {
@@ -69,7 +92,18 @@ public:
     void SetOrder(std::string_view typeName, int order);
     int OrderOf(std::string_view typeName) const;
 
+    template <class E>
+    void AddEnum(std::vector<std::pair<std::string, E>> values) {
+        EnumInfo e;
+        e.type = typeid(E);
+        for (auto& [n, v] : values) e.values.emplace_back(n, static_cast<long long>(v));
+        e.assign = [](void* slot, long long v) { *static_cast<E*>(slot) = static_cast<E>(v); };
+        enums.push_back(std::move(e));
+    }
+    const EnumInfo* FindEnum(std::type_index type) const;
+
 private:
+    std::vector<EnumInfo> enums;
     std::vector<std::unique_ptr<TypeInfo>> types;
     std::vector<std::pair<std::string, int>> orders;
 };
@@ -80,6 +114,37 @@ template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {
     using Element = T;
 };
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
+    using Target = T;
+};
+
+// Fills the loader access of one slot type S (a field, or a vector's element).
+template <class S>
+void DescribeSlot(FieldInfo& f) {
+    f.valueType = typeid(S);
+    if constexpr (IsRef<S>::value) {
+        using R = typename IsRef<S>::Target;
+        f.assignRef = [](void* slot, Handled& target) {
+            R* t = dynamic_cast<R*>(&target);
+            if (!t) return false;
+            *static_cast<S*>(slot) = S(t);
+            return true;
+        };
+    } else if constexpr (IsSharedPtr<S>::value) {
+        using A = typename IsSharedPtr<S>::Target;
+        if constexpr (std::is_base_of_v<Asset, A>)
+            f.assignAsset = [](void* slot, const std::shared_ptr<Asset>& asset) {
+                auto typed = std::dynamic_pointer_cast<A>(asset);
+                if (asset && !typed) return false;
+                *static_cast<S*>(slot) = std::move(typed);
+                return true;
+            };
+    }
+}
 
 template <class T>
 class TypeBuilder {
@@ -97,6 +162,18 @@ public:
             f.isVector = true;
             f.elementType = typeid(E);
             if constexpr (IsRef<E>::value) f.refTarget = typeid(typename IsRef<E>::Target);
+            DescribeSlot<E>(f);
+            if constexpr (std::is_default_constructible_v<E>)
+                f.resize = [](void* field, size_t n) { static_cast<M*>(field)->resize(n); };
+            f.element = [](void* field, size_t i) -> void* { return &(*static_cast<M*>(field))[i]; };
+        } else {
+            DescribeSlot<M>(f);
+        }
+        if constexpr (std::is_default_constructible_v<M> && std::is_copy_assignable_v<M>) {
+            f.makeValue = [] { return std::shared_ptr<void>(std::make_shared<M>()); };
+            f.copyValue = [](void* field, const void* value) {
+                *static_cast<M*>(field) = *static_cast<const M*>(value);
+            };
         }
         f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
         info.fields.push_back(std::move(f));
@@ -131,9 +208,20 @@ struct ComponentRegistration {
     }
 };
 
+template <class E>
+struct EnumRegistration {
+    explicit EnumRegistration(std::vector<std::pair<std::string, E>> values) {
+        TypeRegistry::Get().AddEnum<E>(std::move(values));
+    }
+};
+
 #define ENG_REG_CONCAT2(a, b) a##b
 #define ENG_REG_CONCAT(a, b) ENG_REG_CONCAT2(a, b)
 #define ENG_REGISTER_COMPONENT(Type, ...) \
     static ::eng::ComponentRegistration<Type> ENG_REG_CONCAT(engRegistration_, __LINE__){__VA_ARGS__}
+
+// Names an enum's values for files: ENG_REGISTER_ENUM(ForceMode, {{"Force", ForceMode::Force}, ...});
+#define ENG_REGISTER_ENUM(Type, ...) \
+    static ::eng::EnumRegistration<Type> ENG_REG_CONCAT(engEnumRegistration_, __LINE__){__VA_ARGS__}
 
 }  // namespace eng

@@ -1,0 +1,67 @@
+#include "engine/render/MeshRenderer.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/assets/ValueReaders.h"
+#include "engine/core/Reflection.h"
+
+namespace eng {
+
+const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
+    for (auto& m : sharedMaterials) {
+        if (!m || std::find(ownCopies.begin(), ownCopies.end(), m) != ownCopies.end()) continue;
+        m = m->CreateInstance();
+        ownCopies.push_back(m);
+    }
+    return sharedMaterials;
+}
+
+Material* MeshRenderer::material() {
+    auto& m = materials();
+    return m.empty() ? nullptr : m[0].get();
+}
+
+const MeshData& MeshRenderer::Mesh() {
+    if (!built) {
+        // Meshes live for the run; a car's dozen parts share a handful of specs.
+        static std::map<std::string, std::shared_ptr<const MeshData>> cache;
+        auto& slot = cache[PrimitiveKey(mesh)];
+        if (!slot) slot = std::make_shared<const MeshData>(BuildMesh(mesh));
+        built = slot;
+    }
+    return *built;
+}
+
+void MeshRenderer::SetMesh(const PrimitiveSpec& spec) {
+    mesh = spec;
+    built.reset();
+}
+
+namespace {
+// A mesh in a template: {"kind": "box", "size": [1, 2, 3]} with the kind's own parameters.
+bool ReadPrimitive(PrimitiveSpec& out, const nlohmann::json& v, std::string& expected) {
+    expected = "a mesh {\"kind\": box|roundedBox|cylinder|wedge|sphere|disc|ring, ...parameters}";
+    if (!v.is_object()) return false;
+    auto kind = v.find("kind");
+    if (kind == v.end() || !kind->is_string()) return false;
+    nlohmann::json params = v;
+    params.erase("kind");
+    std::string error;
+    auto spec = ParsePrimitive(kind->get<std::string>(), params, error);
+    if (!spec) {
+        expected = "a valid mesh (" + error + ")";
+        return false;
+    }
+    out = *spec;
+    return true;
+}
+
+const bool primitiveReader = (RegisterValueReader<PrimitiveSpec>(ReadPrimitive), true);
+}  // namespace
+
+ENG_REGISTER_COMPONENT(MeshRenderer, [](TypeBuilder<MeshRenderer>& t) {
+    t.Field("mesh", &MeshRenderer::mesh).Field("sharedMaterials", &MeshRenderer::sharedMaterials);
+});
+
+}  // namespace eng
