@@ -1,5 +1,6 @@
 #include "game/match/GameController.h"
 
+#include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
