@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "engine/audio/AudioMixer.h"
@@ -11,17 +12,31 @@
 
 namespace {
 
-const std::filesystem::path RECIPES = std::filesystem::path(KURVO_SOURCE_ASSETS) / eng::ClipLibrary::RECIPE_FILE;
+const std::filesystem::path RECIPES = std::filesystem::path(KURVO_SOURCE_ASSETS) / eng::ClipLibrary::RECIPE_FOLDER;
 
 void BM_SynthesizeEveryGameClip(benchmark::State& state) {
     for (auto _ : state) {
         eng::ClipLibrary library;
         std::string error = library.Load(RECIPES);
         if (!error.empty()) state.SkipWithError(error.c_str());
+        library.WaitAll();
         benchmark::DoNotOptimize(library.Size());
     }
 }
-BENCHMARK(BM_SynthesizeEveryGameClip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthesizeEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What start-up waits for: the recipes are read, the clips are made in the background.
+void BM_StartEveryGameClip(benchmark::State& state) {
+    for (auto _ : state) {
+        auto library = std::make_unique<eng::ClipLibrary>();
+        std::string error = library->Load(RECIPES);
+        if (!error.empty()) state.SkipWithError(error.c_str());
+        state.PauseTiming();
+        library.reset();  // waits for the makers, outside the measurement
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SynthesizeOneClip(benchmark::State& state) {
     eng::RecipeParse parsed = eng::LoadClipRecipes(RECIPES);

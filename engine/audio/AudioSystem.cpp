@@ -1,5 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
+#include <sstream>
+
 #include "engine/audio/SdlAudioOutput.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -18,9 +20,12 @@ AudioSystem::AudioSystem(AudioBackend backend) : mixer(AudioMixer::Create()) {
 
 AudioSystem::~AudioSystem() = default;
 
-std::string AudioSystem::LoadClips(const std::filesystem::path& recipeFile) {
-    std::string error = clips.Load(recipeFile);
-    if (!error.empty()) Log::Engine("audio", error);
+std::string AudioSystem::LoadClips(const std::filesystem::path& recipeFolder) {
+    std::string error = clips.Load(recipeFolder);
+    if (!error.empty()) {
+        std::istringstream lines(error);
+        for (std::string line; std::getline(lines, line);) Log::Engine("audio", line);
+    }
     return error;
 }
 

@@ -28,9 +28,9 @@ public:
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
-    // Synthesizes the clips of a recipe file. A bad file is reported once on stderr as
-    // "[audio] <message>" and leaves the clips as they were; returns the message ("" if fine).
-    std::string LoadClips(const std::filesystem::path& recipeFile);
+    // Synthesizes the clips of a recipe folder. Bad files are reported on stderr as
+    // "[audio] <message>" and skipped; returns the messages ("" if all is well).
+    std::string LoadClips(const std::filesystem::path& recipeFolder);
     ClipLibrary& Clips() { return clips; }
     std::shared_ptr<const AudioClip> FindClip(std::string_view name) const { return clips.Find(name); }
 

@@ -1,21 +1,19 @@
 #include "engine/audio/ClipLibrary.h"
 
-#include <future>
-
 #include "engine/audio/ClipRecipe.h"
 #include "engine/audio/Synthesizer.h"
 
 namespace eng {
 
-std::string ClipLibrary::Load(const std::filesystem::path& recipeFile) {
-    RecipeParse parsed = LoadClipRecipes(recipeFile);
-    if (!parsed.Ok()) return parsed.error;
+std::string ClipLibrary::Load(const std::filesystem::path& recipeFolder) {
+    RecipeParse parsed = LoadClipRecipes(recipeFolder);
     // Clips are independent of each other, so they are made side by side.
-    std::vector<std::future<AudioClip>> made;
-    for (const ClipRecipe& recipe : parsed.recipes)
-        made.push_back(std::async(std::launch::async, [&recipe] { return SynthesizeClip(recipe); }));
-    for (std::future<AudioClip>& clip : made) Add(std::make_shared<const AudioClip>(clip.get()));
-    return "";
+    for (ClipRecipe& recipe : parsed.recipes) Add(SynthesizeClipInBackground(std::move(recipe)));
+    return parsed.error;
+}
+
+void ClipLibrary::WaitAll() const {
+    for (const auto& [name, clip] : clips) clip->Wait();
 }
 
 void ClipLibrary::Add(std::shared_ptr<const AudioClip> clip) {

@@ -355,7 +355,7 @@ float NoteFrequency(std::string_view name) {
     return static_cast<float>(440.0 * std::exp2((midi - 69) / 12.0));
 }
 
-RecipeParse ParseClipRecipes(std::string_view jsonText, std::string_view fileName) {
+RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, std::string_view fileName) {
     RecipeParse result;
     json doc;
     try {
@@ -367,12 +367,7 @@ RecipeParse ParseClipRecipes(std::string_view jsonText, std::string_view fileNam
         return result;
     }
     try {
-        ObjectReader top(doc, "", {"clips"});
-        const json& clips = top.Required("clips");
-        if (!clips.is_object() || clips.empty())
-            throw RecipeError{"/clips", "expected an object of named clips"};
-        for (const auto& item : clips.items())
-            result.recipes.push_back(ReadClip(item.value(), Child("/clips", item.key()), item.key()));
+        result.recipes.push_back(ReadClip(doc, "", name));
     } catch (const RecipeError& e) {
         result.recipes.clear();
         result.error = std::string(fileName) + ": " + (e.path.empty() ? "/" : e.path) + ": " + e.message;
@@ -380,7 +375,7 @@ RecipeParse ParseClipRecipes(std::string_view jsonText, std::string_view fileNam
     return result;
 }
 
-RecipeParse LoadClipRecipes(const std::filesystem::path& file) {
+RecipeParse LoadClipRecipe(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         RecipeParse result;
@@ -389,7 +384,26 @@ RecipeParse LoadClipRecipes(const std::filesystem::path& file) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return ParseClipRecipes(text.str(), file.string());
+    return ParseClipRecipe(text.str(), file.stem().string(), file.string());
+}
+
+RecipeParse LoadClipRecipes(const std::filesystem::path& folder) {
+    RecipeParse result;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == RECIPE_EXTENSION) files.push_back(entry.path());
+    if (ec) {
+        result.error = folder.string() + ": cannot be read (" + ec.message() + ")";
+        return result;
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        RecipeParse one = LoadClipRecipe(file);
+        if (one.Ok()) result.recipes.push_back(std::move(one.recipes.front()));
+        else result.error += (result.error.empty() ? "" : "\n") + one.error;
+    }
+    return result;
 }
 
 }  // namespace eng

@@ -70,16 +70,22 @@ struct ClipRecipe {
     std::vector<LayerRecipe> layers;
 };
 
+// A recipe lives in a file of its own, named after its clip: "Go.json" makes the clip "Go".
+inline constexpr std::string_view RECIPE_EXTENSION = ".json";
+
 struct RecipeParse {
-    std::vector<ClipRecipe> recipes;
-    // Empty on success; otherwise "<file>: <json path>: <what is wrong>".
+    std::vector<ClipRecipe> recipes;  // the recipes that were read correctly
+    // Empty on success; otherwise one line per bad file: "<file>: <json path>: <what is wrong>".
     std::string error;
     bool Ok() const { return error.empty(); }
 };
 
-// Parses recipe text. fileName is only used in messages.
-RecipeParse ParseClipRecipes(std::string_view jsonText, std::string_view fileName);
-RecipeParse LoadClipRecipes(const std::filesystem::path& file);
+// Parses one clip's recipe; fileName is only used in messages.
+RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, std::string_view fileName);
+RecipeParse LoadClipRecipe(const std::filesystem::path& file);
+// Every recipe file of a folder, in name order. A bad file is reported and skipped; the
+// others are still read.
+RecipeParse LoadClipRecipes(const std::filesystem::path& folder);
 
 // Frequency of a note name such as "A4", "C#5" or "Bb2" (A4 = 440 Hz); 0 if it is not one.
 float NoteFrequency(std::string_view name);

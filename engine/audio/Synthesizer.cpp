@@ -195,9 +195,23 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
 
 }  // namespace
 
+size_t ClipFrames(const ClipRecipe& recipe) {
+    return std::max<size_t>(1, static_cast<size_t>(std::llround(recipe.length * RATE)));
+}
+
+std::shared_ptr<const AudioClip> SynthesizeClipInBackground(ClipRecipe recipe) {
+    std::string name = recipe.name;
+    int channels = recipe.channels;
+    size_t frames = ClipFrames(recipe);
+    return AudioClip::MakeInBackground(std::move(name), channels, frames, [recipe = std::move(recipe)] {
+        AudioClip made = SynthesizeClip(recipe);
+        return std::vector<float>(made.Samples(), made.Samples() + made.FrameCount() * made.Channels());
+    });
+}
+
 AudioClip SynthesizeClip(const ClipRecipe& recipe) {
     const int channels = recipe.channels == 2 ? 2 : 1;
-    const size_t frames = std::max<size_t>(1, static_cast<size_t>(std::llround(recipe.length * RATE)));
+    const size_t frames = ClipFrames(recipe);
     // Render on a timeline long enough for every release tail; a loop folds the tail back.
     double end = recipe.length;
     for (const LayerRecipe& layer : recipe.layers)

@@ -45,6 +45,16 @@ public:
             if (auto* t = dynamic_cast<T*>(s)) return t;
         return nullptr;
     }
+    // The registered system of type T, or a new one owned by the engine (lives as long as it).
+    template <class T>
+    T& GetOrAddSystem() {
+        if (T* t = FindSystem<T>()) return *t;
+        auto owned = std::make_unique<T>();
+        T& ref = *owned;
+        ownedSystems.push_back(std::move(owned));
+        AddSystem(ref);
+        return ref;
+    }
 
     // One frame of the loop with the given real frame time in seconds.
     void Frame(float realDeltaTime);
@@ -70,6 +80,7 @@ private:
     std::unique_ptr<Scene> scene;
     std::unique_ptr<TweenSystem> tweens;
     std::vector<EngineSystem*> systems;
+    std::vector<std::unique_ptr<EngineSystem>> ownedSystems;  // destroyed after the scene
     InputSource* inputSource = nullptr;
     bool quitRequested = false;
     std::string pendingScene;

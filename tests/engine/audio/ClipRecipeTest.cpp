@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "tests/support/TempFolder.h"
+
 namespace eng {
 namespace {
 
@@ -13,61 +17,75 @@ struct BrokenCase {
 class BrokenRecipeFile : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenRecipeFile, NamesFileAndPath) {
-    RecipeParse parsed = ParseClipRecipes(GetParam().text, "sounds.json");
+    RecipeParse parsed = ParseClipRecipe(GetParam().text, "Go", "Go.json");
     EXPECT_FALSE(parsed.Ok());
     EXPECT_TRUE(parsed.recipes.empty());
     EXPECT_NE(parsed.error.find(GetParam().message), std::string::npos) << parsed.error;
-    EXPECT_EQ(parsed.error.rfind("sounds.json: ", 0), 0u) << parsed.error;
+    EXPECT_EQ(parsed.error.rfind("Go.json: ", 0), 0u) << parsed.error;
 }
 
-#define CLIP(body) "{\"clips\": {\"go\": " body "}}"
+#define CLIP(body) body
 #define LAYER(body) CLIP("{\"length\": 1, \"layers\": [{\"wave\": \"sine\"}, " body "]}")
 
 INSTANTIATE_TEST_SUITE_P(
     Audio, BrokenRecipeFile,
     testing::Values(
-        BrokenCase{"{\"clips\": {", "parse error at line 1"},
-        BrokenCase{"[]", "sounds.json: /: expected an object"},
-        BrokenCase{"{\"clip\": {}}", "/clip: unknown key"},
-        BrokenCase{"{\"clips\": {}}", "/clips: expected an object of named clips"},
-        BrokenCase{CLIP("{\"layers\": [{\"wave\": \"sine\"}]}"), "/clips/go/length: missing"},
-        BrokenCase{CLIP("{\"length\": 1, \"lenght\": 2, \"layers\": []}"), "/clips/go/lenght: unknown key"},
-        BrokenCase{CLIP("{\"length\": 1, \"layers\": []}"), "/clips/go/layers: expected a list"},
+        BrokenCase{"{\"length\": ", "parse error at line 1"},
+        BrokenCase{"[]", "Go.json: /: expected an object"},
+        BrokenCase{CLIP("{\"layers\": [{\"wave\": \"sine\"}]}"), "/length: missing"},
+        BrokenCase{CLIP("{\"length\": 1, \"lenght\": 2, \"layers\": []}"), "/lenght: unknown key"},
+        BrokenCase{CLIP("{\"length\": 1, \"layers\": []}"), "/layers: expected a list"},
         BrokenCase{CLIP("{\"length\": 1, \"loop\": \"yes\", \"layers\": [{\"wave\": \"sine\"}]}"),
-                   "/clips/go/loop: expected true or false"},
+                   "/loop: expected true or false"},
         BrokenCase{CLIP("{\"length\": -1, \"layers\": [{\"wave\": \"sine\"}]}"),
-                   "/clips/go/length: expected a number from 0.001 to 60, got -1"},
+                   "/length: expected a number from 0.001 to 60, got -1"},
         BrokenCase{LAYER("{\"wave\": \"sinus\"}"),
-                   "/clips/go/layers/1/wave: expected one of sine, square, saw, triangle, noise, got \"sinus\""},
-        BrokenCase{LAYER("{\"volume\": 1}"), "/clips/go/layers/1/wave: missing"},
+                   "/layers/1/wave: expected one of sine, square, saw, triangle, noise, got \"sinus\""},
+        BrokenCase{LAYER("{\"volume\": 1}"), "/layers/1/wave: missing"},
         BrokenCase{LAYER("{\"wave\": \"saw\", \"envelope\": {\"sustain\": 2}}"),
-                   "/clips/go/layers/1/envelope/sustain: expected a number from 0 to 1"},
+                   "/layers/1/envelope/sustain: expected a number from 0 to 1"},
         BrokenCase{LAYER("{\"wave\": \"saw\", \"filter\": {\"type\": \"notch\", \"cutoff\": 100}}"),
-                   "/clips/go/layers/1/filter/type: expected one of lowpass, highpass, bandpass"},
-        BrokenCase{LAYER("{\"wave\": \"saw\", \"note\": \"H4\"}"), "/clips/go/layers/1/note: expected a note name"},
+                   "/layers/1/filter/type: expected one of lowpass, highpass, bandpass"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"note\": \"H4\"}"), "/layers/1/note: expected a note name"},
         BrokenCase{LAYER("{\"wave\": \"saw\", \"step\": 0.1, \"pattern\": \"C4 H4\"}"),
-                   "/clips/go/layers/1/pattern: step 2 \"H4\" is not a note"},
+                   "/layers/1/pattern: step 2 \"H4\" is not a note"},
         BrokenCase{LAYER("{\"wave\": \"saw\", \"step\": 0.1, \"pattern\": \"C4 . -\"}"),
-                   "/clips/go/layers/1/pattern: step 3 \"-\" holds nothing"},
+                   "/layers/1/pattern: step 3 \"-\" holds nothing"},
         BrokenCase{LAYER("{\"wave\": \"saw\", \"step\": 0.3, \"pattern\": \"C4 D4 E4 F4 G4\"}"),
-                   "/clips/go/layers/1/pattern: step 5 starts at 1.2 s, past the clip's length of 1 s"},
-        BrokenCase{LAYER("{\"wave\": \"saw\", \"pattern\": \"C4\"}"), "/clips/go/layers/1/step: missing"},
-        BrokenCase{LAYER("{\"wave\": \"saw\", \"repeat\": 2}"), "/clips/go/layers/1/repeat: only used with a pattern"},
+                   "/layers/1/pattern: step 5 starts at 1.2 s, past the clip's length of 1 s"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"pattern\": \"C4\"}"), "/layers/1/step: missing"},
+        BrokenCase{LAYER("{\"wave\": \"saw\", \"repeat\": 2}"), "/layers/1/repeat: only used with a pattern"},
         BrokenCase{LAYER("{\"wave\": \"noise\", \"scatter\": {\"count\": 2.5, \"duration\": 0.1}}"),
-                   "/clips/go/layers/1/scatter/count: expected a whole number"},
+                   "/layers/1/scatter/count: expected a whole number"},
         BrokenCase{LAYER("{\"wave\": \"noise\", \"duration\": 1, \"scatter\": {\"count\": 2, \"duration\": 0.1}}"),
-                   "/clips/go/layers/1: give only one of pattern, scatter and duration"}));
+                   "/layers/1: give only one of pattern, scatter and duration"}));
 
 TEST(ClipRecipes, MissingFileIsReported) {
-    RecipeParse parsed = LoadClipRecipes("/nonexistent/recipes.json");
-    EXPECT_EQ(parsed.error, "/nonexistent/recipes.json: cannot be read");
+    EXPECT_EQ(LoadClipRecipe("/nonexistent/Go.json").error, "/nonexistent/Go.json: cannot be read");
+    EXPECT_EQ(LoadClipRecipes("/nonexistent").error.rfind("/nonexistent: cannot be read", 0), 0u);
+}
+
+// One broken sound must not take the others with it.
+TEST(ClipRecipes, FolderSkipsBadFilesAndKeepsTheRest) {
+    test::TempFolder folder;
+    auto write = [&](const char* name, const char* text) { std::ofstream(folder.Path() / name) << text; };
+    write("Beep.json", R"({"length": 0.1, "layers": [{"wave": "sine"}]})");
+    write("Bad.json", R"({"length": 0.1, "layers": [{"wave": "sinus"}]})");
+    write("Zap.json", R"({"length": 0.2, "layers": [{"wave": "saw"}]})");
+    write("notes.txt", "not a recipe");
+    RecipeParse parsed = LoadClipRecipes(folder.Path());
+    ASSERT_EQ(parsed.recipes.size(), 2u);
+    EXPECT_EQ(parsed.recipes[0].name, "Beep");
+    EXPECT_EQ(parsed.recipes[1].name, "Zap");
+    EXPECT_EQ(parsed.error, (folder.Path() / "Bad.json").string() +
+                                ": /layers/0/wave: expected one of sine, square, saw, triangle, noise, got \"sinus\"");
 }
 
 TEST(ClipRecipes, PatternExpandsIntoNotes) {
-    RecipeParse parsed = ParseClipRecipes(R"({"clips": {"riff": {"length": 2, "layers": [
+    RecipeParse parsed = ParseClipRecipe(R"({"length": 2, "layers": [
         {"wave": "square", "freq": 100, "step": 0.1, "start": 0.05, "repeat": 2,
-         "pattern": "C4 - . | E4+G4 x"}]}}})",
-                                          "riff.json");
+         "pattern": "C4 - . | E4+G4 x"}]})",
+                                         "Riff", "Riff.json");
     ASSERT_TRUE(parsed.Ok()) << parsed.error;
     const std::vector<NoteEvent>& notes = parsed.recipes.at(0).layers.at(0).notes;
     struct Expected {

@@ -12,7 +12,7 @@
 namespace eng {
 namespace {
 
-const std::filesystem::path GAME_RECIPES = std::filesystem::path(KURVO_SOURCE_ASSETS) / ClipLibrary::RECIPE_FILE;
+const std::filesystem::path GAME_RECIPES = std::filesystem::path(KURVO_SOURCE_ASSETS) / ClipLibrary::RECIPE_FOLDER;
 
 // Largest step between neighbouring frames of one channel, looking at frames [from, to).
 float LargestStep(const AudioClip& clip, size_t from, size_t to, int channel) {

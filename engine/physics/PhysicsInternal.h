@@ -1,0 +1,155 @@
+// Internal to engine/physics: the world's records. Bullet types are only named here; the
+// .cpp files of this folder include Bullet itself.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btCollisionShape;
+class btCompoundShape;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btEmptyShape;
+class btOverlapFilterCallback;
+class btPersistentManifold;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+
+namespace eng {
+
+class Transform;
+
+// What the broadphase filter and the event walk need to know about a collision object.
+struct WorldEntry {
+    uint64_t seq = 0;     // entry order in the world; fixes the event order
+    int layer = 0;
+    bool isBody = false;  // a body's own object (its non-trigger colliders as one shape)
+    bool trigger = false;
+    BodyRecord* owner = nullptr;  // the body this entry moves with, if any
+};
+
+struct ColliderRecord : WorldEntry {
+    Collider* collider = nullptr;
+    std::unique_ptr<btCollisionShape> shape;
+    // Own collision object of a static or trigger collider; null for a body's solid member.
+    std::unique_ptr<btCollisionObject> object;
+    int childIndex = -1;  // place in the body's compound
+    Transform* parentSeen = nullptr;
+    uint64_t stamp = 0;   // write counts of the transforms that place this collider
+    Vec3 builtScale{0};
+    Vec3 relPos{0};       // pose relative to the body's object, in world units
+    Quat relRot{1, 0, 0, 0};
+    float volume = 0;
+    bool shapeDirty = true;
+    bool inWorld = false;
+    bool attached = false;  // placed in a body or as its own object since the last refresh
+};
+
+struct BodyRecord : WorldEntry {
+    RigidBody* rigidBody = nullptr;
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    std::vector<ColliderRecord*> members;   // solid colliders, in compound order
+    std::vector<ColliderRecord*> triggers;  // trigger colliders carried along
+    Vec3 comLocal{0};  // centre of mass from the object's origin, in the object's rotated frame
+    Transform* parentSeen = nullptr;
+    uint64_t stamp = 0;
+    Pose previous, current;  // object poses after the last two steps
+    bool shapeDirty = true;
+    bool inWorld = false;
+};
+
+struct PhysicsSystem::World {
+    explicit World(const Vec3& gravity);
+    ~World();
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::vector<std::unique_ptr<BodyRecord>> bodies;        // in entry order
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // in entry order
+    uint64_t nextSeq = 1;
+    uint64_t layersVersion = 0;
+    bool membershipDirty = false;
+    Vec3 gravity{0};
+
+    // Touching pairs after the last step, sorted; and the scratch of the walk.
+    struct PairKey {
+        bool contact = false;  // trigger pairs sort (and dispatch) before contact pairs
+        uint64_t a = 0, b = 0;
+        auto operator<=>(const PairKey&) const = default;
+    };
+    struct Touch {
+        PairKey key;
+        WorldEntry* sideA = nullptr;  // entry of the lower seq (a body or a collider)
+        WorldEntry* sideB = nullptr;
+        ColliderRecord* colliderA = nullptr;
+        ColliderRecord* colliderB = nullptr;
+        btPersistentManifold* manifold = nullptr;
+        bool aIsBody0 = true;
+    };
+    std::vector<PairKey> touching;
+    std::vector<PairKey> touchingScratch;
+    std::vector<Touch> touches;
+
+    struct Event {
+        enum Kind { TriggerEnter, TriggerStay, ContactEnter } kind = TriggerEnter;
+        Ref<Collider> self;
+        Ref<Collider> other;
+        Ref<RigidBody> selfBody;
+        Contact contact;
+    };
+    std::vector<Event> events;
+
+    // Membership.
+    BodyRecord* AddBody(RigidBody& rb);
+    void RemoveBody(BodyRecord* rec);
+    ColliderRecord* AddCollider(Collider& c);
+    void RemoveCollider(ColliderRecord* rec);
+    void Refresh();  // membership and shapes, before a step or a query
+
+    // Poses.
+    void SyncIn();
+    bool SyncBody(BodyRecord& rec);  // true when the transform had moved
+    void PlaceBody(BodyRecord& rec, const Vec3& pos, const Quat& rot);
+    Pose BodyObjectPose(const BodyRecord& rec) const;
+    void WriteBack();
+
+    // Body settings pushed into Bullet.
+    void ApplyMass(BodyRecord& rec);
+    void ApplyFlags(BodyRecord& rec);
+    void ApplyConstraints(BodyRecord& rec);
+    void Readd(BodyRecord& rec);
+    void Readd(ColliderRecord& rec);
+
+    void StepOnce(float dt);
+    void CollectTouches();
+    void BuildEvents();
+    void Dispatch();
+
+private:
+    void DetachCollider(ColliderRecord& rec);
+    void RebuildBody(BodyRecord& rec);
+    void RebuildStatic(ColliderRecord& rec);
+    void PlaceOwnObject(ColliderRecord& rec);
+    BodyRecord* OwnerOf(const Collider& c) const;
+    ColliderRecord* MemberAt(BodyRecord& rec, int index) const;
+};
+
+uint64_t ChainStamp(const Transform& t, const Transform* stop);
+
+}  // namespace eng

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/physics/PhysicsFixture.h"
+
+using namespace eng;
+using test::ExpectNear;
+
+namespace {
+
+struct RayCase {
+    const char* name;
+    uint32_t mask;
+    const char* expectHit;  // nullptr: no hit
+};
+
+class PhysicsRaycast : public test::PhysicsFixture, public ::testing::TestWithParam<RayCase> {};
+
+// Along +z: a trigger at 2, an "Obstacle" box at 5, a car body on "Cars" at 8.
+TEST_P(PhysicsRaycast, HitsOnlyLayersInTheMaskAndNeverTriggers) {
+    const RayCase rc = GetParam();
+    Layers::SetName(8, "Obstacle");
+    Layers::SetName(9, "Cars");
+    Box("Sensor", {0, 0, 2}, {2, 2, 0.5f}, 0, true).SetLayer(8);
+    Box("Rock", {0, 0, 5}, {2, 2, 1}).SetLayer(8);
+    GameObject& car = Box("Car", {0, 0, 8}, {2, 2, 1}, 1);
+    car.GetComponent<RigidBody>()->SetUseGravity(false);
+    car.SetLayer(9);
+    Steps(1);
+    RaycastHit hit;
+    bool any = physics.Raycast({0, 0, 0}, {0, 0, 1}, 20, rc.mask, &hit);
+    if (!rc.expectHit) {
+        EXPECT_FALSE(any);
+        return;
+    }
+    ASSERT_TRUE(any);
+    EXPECT_EQ(hit.gameObject()->Name(), rc.expectHit);
+    const float nearFace = rc.expectHit == std::string("Rock") ? 4.5f : 7.5f;
+    EXPECT_NEAR(hit.distance, nearFace, 0.05f);
+    ExpectNear(hit.point, {0, 0, nearFace}, 0.05f);
+    ExpectNear(hit.normal, {0, 0, -1}, 1e-3f);
+    EXPECT_EQ(hit.rigidbody.Get() != nullptr, rc.expectHit == std::string("Car"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsMasks, PhysicsRaycast,
+                         ::testing::Values(RayCase{"Everything", Layers::EVERYTHING, "Rock"},
+                                           RayCase{"ObstacleOnly", 1u << 8, "Rock"},
+                                           RayCase{"CarsOnly", 1u << 9, "Car"},
+                                           RayCase{"DefaultOnly", 1u << 0, nullptr},
+                                           RayCase{"Nothing", 0, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhysicsRaycastLimits, LengthAndDirectionBoundTheRay) {
+    test::PhysicsFixture f;
+    f.Box("Rock", {0, 0, 5}, {2, 2, 1});
+    f.Steps(1);
+    EXPECT_FALSE(f.physics.Raycast({0, 0, 0}, {0, 0, 1}, 4));
+    EXPECT_TRUE(f.physics.Raycast({0, 0, 0}, {0, 0, 1}, 4.6f));
+    EXPECT_FALSE(f.physics.Raycast({0, 0, 0}, {0, 0, -1}, 20));
+    EXPECT_FALSE(f.physics.Raycast({0, 0, 0}, {0, 0, 0}, 20));
+    EXPECT_FALSE(f.physics.Raycast({0, 0, 0}, {0, 0, 1}, -1));
+    // The shorthand uses the running engine's world; unnormalised directions are fine.
+    EXPECT_TRUE(Raycast({0, 0, 0}, {0, 0, 7}, 10));
+}
+
+TEST(PhysicsRaycastLimits, ColliderSwitchedOffIsNotHit) {
+    test::PhysicsFixture f;
+    GameObject& rock = f.Box("Rock", {0, 0, 5}, {2, 2, 1});
+    f.Steps(1);
+    rock.SetActive(false);
+    EXPECT_FALSE(f.physics.Raycast({0, 0, 0}, {0, 0, 1}, 20));
+    rock.SetActive(true);
+    EXPECT_TRUE(f.physics.Raycast({0, 0, 0}, {0, 0, 1}, 20));
+    rock.GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_FALSE(f.physics.Raycast({0, 0, 0}, {0, 0, 1}, 20));
+}
+
+}  // namespace
