@@ -207,12 +207,10 @@ def body_template(i):
         ],
         "children": [
             {"name": "Base", "children": [chassis] + wheels},
-            {"name": "HazardSensor", "components": [
+            {"name": "NameLabel", "position": [0, round(top + 0.6, 3), 0]},
+            {"name": "HazardSensor", "layer": LAYER_CAR_SENSOR, "components": [
                 {"type": "BoxCollider", "isTrigger": True, "size": [round(W * 0.5, 3), 0.4, round(L * 0.5, 3)],
                  "center": [0, round(ground + 0.3, 3), 0]}]},
-            {"name": "PickupTrigger", "components": [
-                {"type": "BoxCollider", "isTrigger": True, "size": [round(W * 1.1, 3), round(collider_h, 3), round(L * 1.05, 3)],
-                 "center": [0, round(ground + 0.02 + collider_h / 2, 3), 0]}]},
             {"name": "SkidLeft", "position": [round(-wx, 3), round(ground + 0.03, 3), round(-wz, 3)]},
             {"name": "SkidRight", "position": [round(wx, 3), round(ground + 0.03, 3), round(-wz, 3)]},
             {"name": "Shield", "position": [0, round(ground + collider_h / 2, 3), 0], "active": False,
@@ -220,6 +218,12 @@ def body_template(i):
                              "sharedMaterials": ["@materials/cars/ShieldBubble"]}]},
         ],
     }
+
+
+def car_top(i):
+    """Height of the roof above the car's origin."""
+    m = MODELS[i]
+    return -HEIGHT[i] + m["clearance"] + m["body"] + m["cabin"][1]
 
 
 def human_template(i):
@@ -240,7 +244,7 @@ def human_template(i):
                  engineAS="#Audio/Engine", collisionAS="#Audio/Contact", skidAS="#Audio/Skid"),
         ],
         "children": [
-            {"name": "Crown", "active": False, "position": [0, round(2.2 - HEIGHT[i] + 0.4, 3), 0], "children": [
+            {"name": "Crown", "active": False, "position": [0, round(car_top(i) + 0.45, 3), 0], "children": [
                 cyl("Band", 0.45, 0.3, [0, 0, 0], ["cars/Gold"], segments=8, top=0.55),
                 box("PointA", [0.14, 0.3, 0.14], [0, 0.25, 0.5], ["cars/Gold"], rot=[0, 45, 0]),
                 box("PointB", [0.14, 0.3, 0.14], [0.5, 0.25, 0], ["cars/Gold"], rot=[0, 45, 0]),
@@ -264,8 +268,11 @@ def ai_template(i):
         "tag": "Enemy",
         "components": [
             {"type": "RigidBody", "mass": mass},
-            {"type": "AICarController", "carChasisMat": "@materials/cars/Car%02dBody" % i},
+            {"type": "AICarController", "carChasisMat": "@materials/cars/Car%02dBody" % i, "playerNameText": "#NameLabel"},
             dict({"type": "AICarMovement"}, **rival, **MOVEMENT_REFS, shieldObj="#Shield"),
+        ],
+        "children": [
+            {"name": "NameLabel", "components": [{"type": "Text", "fontSize": 28, "bold": True, "alignment": "MiddleCenter"}]},
         ],
     }
 
@@ -274,6 +281,7 @@ MOVEMENT_REFS = {
     "chassis": "#Base/Chassis",
     "carBase": "#Base",
     "wheels": ["#Base/WheelFL", "#Base/WheelFR", "#Base/WheelRL", "#Base/WheelRR"],
+    "animator": "#Base",
     "frontWheels": 2,
     "skidTrailTemplate": "@templates/effects/SkidTrail",
     "backwardLeftSkidGenerator": "#SkidLeft",
@@ -284,8 +292,22 @@ CAR_BASE = {
     "name": "Car",
     "layer": LAYER_CAR,
     "components": [
-        {"type": "RigidBody", "mass": 1, "freezeRotationX": True, "freezeRotationZ": True},
+        {"type": "RigidBody", "mass": 1, "freezeRotationX": True, "freezeRotationZ": True, "angularDrag": 0.5},
     ],
+    "children": [
+        # The base carries the drift yaw and the animation states of the whole body.
+        {"name": "Base", "components": [{"type": "Animator", "defaultState": "Spawn", "states": [
+            {"name": "Spawn", "clip": "scale", "duration": 0.35, "from": [0.2, 0.2, 0.2], "to": [1, 1, 1], "ease": "easeOut", "next": "Move"},
+            {"name": "Move", "clip": "bob", "duration": 0.32, "amplitude": 0.025, "loop": True},
+            {"name": "Skid", "clip": "bob", "duration": 0.18, "amplitude": 0.05, "loop": True},
+        ]}]},
+    ],
+}
+
+SKID_TRAIL = {
+    "name": "SkidTrail",
+    "components": [{"type": "TrailRenderer", "time": 2.5, "minVertexDistance": 0.2, "width": 0.28,
+                    "startColor": [0.08, 0.08, 0.09, 0.75], "endColor": [0.08, 0.08, 0.09, 0], "maxPoints": 160}],
 }
 
 BODY_COLOURS = [
@@ -317,6 +339,7 @@ def write(path, doc):
 
 def main():
     write("templates/cars/CarBase.json", CAR_BASE)
+    write("templates/effects/SkidTrail.json", SKID_TRAIL)
     for i in range(16):
         write("templates/cars/bodies/Car%02d.json" % i, body_template(i))
         write("templates/cars/human/Car%02d.json" % i, human_template(i))

@@ -1,5 +1,6 @@
 #include "game/cars/AICarController.h"
 
+#include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
 #include "engine/physics/RigidBody.h"
@@ -18,7 +19,7 @@ void AICarController::OnCreate() {
 }
 
 void AICarController::OnStart() {
-    if (playerNameText) playerNameText->text = Object().Name();
+    if (playerNameText) playerNameText->SetText(Object().Name());
     const auto& options = DataCollection::CAR_COLOR_OPTIONS;
     const eng::Color color = options[static_cast<size_t>(eng::Engine::Current().random.Range(0, static_cast<int>(options.size())))];
     if (!carChasisMat) return;

@@ -10,8 +10,11 @@ class Template;
 class Material;
 class MeshRenderer;
 class RigidBody;
-class Text;
 }  // namespace eng
+
+namespace eng::ui {
+class Text;
+}
 
 namespace kurvo {
 
@@ -25,7 +28,8 @@ public:
     eng::Ref<AICarMovement> carMovement;
     std::shared_ptr<eng::Template> hitEffect;
     std::shared_ptr<eng::Template> deathEffect;
-    eng::Ref<eng::Text> playerNameText;
+    // The label above the car; it shows the player name the lobby gave the car's object.
+    eng::Ref<eng::ui::Text> playerNameText;
     std::shared_ptr<eng::Material> carChasisMat;
 
     void OnCreate() override;

@@ -7,6 +7,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/core/Hash.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -16,9 +17,9 @@
 
 namespace kurvo {
 
-const int CarMovement::ANIM_SKID_HASH_VALUE = eng::Animator::StringToHash("Skid");
-const int CarMovement::ANIM_MOVE_HASH_VALUE = eng::Animator::StringToHash("Move");
-const int CarMovement::ANIM_SPAWN_HASH_VALUE = eng::Animator::StringToHash("Spawn");
+const int CarMovement::ANIM_SKID_HASH_VALUE = eng::NameHash("Skid");
+const int CarMovement::ANIM_MOVE_HASH_VALUE = eng::NameHash("Move");
+const int CarMovement::ANIM_SPAWN_HASH_VALUE = eng::NameHash("Spawn");
 
 void CarMovement::ClampFrontWheels() { frontWheels = std::clamp(frontWheels, 0, static_cast<int>(wheels.size())); }
 

@@ -1,5 +1,6 @@
 #include "game/cars/PlayerCarController.h"
 
+#include "engine/assets/Template.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
