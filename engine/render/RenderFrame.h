@@ -22,11 +22,14 @@ struct Environment {
     glm::vec3 sunColor{1.0f, 0.93f, 0.8f};
     glm::vec3 ambientSky{0.55f, 0.6f, 0.72f};     // fill from above
     glm::vec3 ambientGround{0.35f, 0.32f, 0.3f};  // fill from below
+    glm::vec3 background{0.19f, 0.3f, 0.47f};  // behind everything when the sky is off
+    bool drawSky = true;
     glm::vec3 skyTop{0.27f, 0.52f, 0.9f};
     glm::vec3 skyHorizon{0.75f, 0.86f, 0.96f};
     glm::vec3 fogColor{0.75f, 0.86f, 0.96f};
     float fogStart = 40.0f;
     float fogEnd = 140.0f;
+    float shadowStrength = 1.0f;  // scales every blob shadow's darkness
 };
 
 enum class PatternKind { None, Stripes, Checker };
@@ -85,6 +88,7 @@ struct WorldLabel {
 // Everything one 3D frame shows, as plain data. Keep one and Clear() it each frame so that
 // its lists keep their storage.
 struct RenderFrame {
+    bool drawScene = true;  // false: no camera, only the interface is drawn
     CameraView camera;
     Environment environment;
     std::vector<DrawItem> items;

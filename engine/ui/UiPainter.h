@@ -40,7 +40,7 @@ enum class PaintVAlign { Top, Middle, Bottom };
 
 struct PaintTextStyle {
     const Font* font = nullptr;  // null: the painter's regular face
-    float size = 32.0f;           // pixels
+    float size = 32.0f;          // pixels
     glm::vec4 color{1.0f};
     PaintHAlign align = PaintHAlign::Left;
     PaintVAlign valign = PaintVAlign::Top;
@@ -79,7 +79,8 @@ public:
     // Text aligned inside `box` by the style's alignment.
     void DrawText(std::string_view utf8, const PixelRect& box, const PaintTextStyle& style);
     // Labels at their world points, in the bold face with the style's outline and shadow.
-    void DrawWorldLabels(const CameraView& camera, std::span<const WorldLabel> labels, const PaintTextStyle& style);
+    void DrawWorldLabels(const CameraView& camera, std::span<const WorldLabel> labels,
+                         const PaintTextStyle& style);
     // Later drawing is cut to `r` until the matching PopClip.
     void PushClip(const PixelRect& r);
     void PopClip();

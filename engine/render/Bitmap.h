@@ -8,7 +8,7 @@
 namespace eng {
 
 // 8-bit RGBA pixels, rows top to bottom.
-struct Image {
+struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
@@ -20,6 +20,8 @@ struct Image {
 };
 
 // Writes a PNG; on failure returns false with the reason in `error`.
-bool WritePng(const std::string& path, const Image& image, std::string& error);
+bool WritePng(const std::string& path, const Bitmap& image, std::string& error);
+// Reads a PNG (or any image stb reads) as RGBA; an empty image with the reason on failure.
+Bitmap ReadImage(const std::string& path, std::string& error);
 
 }  // namespace eng
