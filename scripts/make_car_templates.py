@@ -202,8 +202,10 @@ def body_template(i):
         "base": "@templates/cars/CarBase",
         "name": "Car%02d%s" % (i, m["title"]),
         "components": [
+            # No friction: propulsion sets the car's velocity every step, and rubbing on the
+            # track would add a yaw of its own to the steering.
             {"type": "BoxCollider", "size": [round(W, 3), round(collider_h, 3), round(L, 3)],
-             "center": [0, round(ground + 0.02 + collider_h / 2, 3), 0]},
+             "center": [0, round(ground + 0.02 + collider_h / 2, 3), 0], "friction": 0},
         ],
         "children": [
             {"name": "Base", "children": [chassis] + wheels},

@@ -102,7 +102,7 @@ bool AICarMovement::ProbeHits(float side) const {
     if (obstaclesLayers == 0) return false;
     const eng::Transform& t = GetTransform();
     ProbeRay ray = MakeProbeRay(t.position(), t.forward(), t.right(), side);
-    return eng::Raycast(ray.origin, ray.direction, detectDistance, obstaclesLayers);
+    return eng::Raycast(ray.origin, ray.direction, detectDistance, static_cast<uint32_t>(obstaclesLayers));
 }
 
 void AICarMovement::TakeTurn() {

@@ -20,7 +20,8 @@ public:
     eng::Vec2 chaseAngleRange{0, 30};
     bool avoidObstacles = true;
     float detectDistance = 3;
-    uint32_t obstaclesLayers = 0;
+    // Bit i set for physics layer i.
+    int obstaclesLayers = 0;
 
     // Seconds of physics steps after a start or a hit before the rival drives and steers again.
     static constexpr float START_WAIT = 0.4f;

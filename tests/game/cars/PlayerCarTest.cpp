@@ -122,11 +122,15 @@ TEST(PlayerCar, TheWinnerStandsStillAndIgnoresThePointer) {
     PlayerCarController::isHumanPlayerWinner = true;
     f.input.SetPointer(true, {1200, 300});
     const float yaw = CarFixture::Yaw(car.Object());
+    f.Frames(1);
+    const eng::Vec3 at = car.GetTransform().position();
     for (int i = 0; i < 20; ++i) {
         f.Frames(1);
-        EXPECT_EQ(car.myBody->velocity(), eng::Vec3(0)) << i;
-        EXPECT_EQ(car.myBody->angularVelocity(), eng::Vec3(0)) << i;
+        // Zeroed before every step; what is left is the step's own settling on the floor.
+        EXPECT_LT(eng::Magnitude(car.myBody->velocity()), 0.01f) << i;
+        EXPECT_LT(eng::Magnitude(car.myBody->angularVelocity()), 0.01f) << i;
     }
+    EXPECT_LT(eng::Distance(car.GetTransform().position(), at), 0.01f);
     EXPECT_NEAR(CarFixture::Yaw(car.Object()), yaw, 1e-3f);
 }
 

@@ -16,8 +16,9 @@ using test::CarFixture;
 
 TEST(RivalCar, StartsWithATargetAChaseAngleFromItsRangeAndItsOwnColour) {
     CarFixture f;
-    AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
     AICarMovement& b = f.Rival(0, {10, 0.75f, 0});
+    f.Frames(1);
+    AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
     a.Object().SetName("Garden Rose");
     f.Frames(1);
     ASSERT_EQ(f.match->gamePlayCarList.size(), 2u);
@@ -49,9 +50,10 @@ TEST(RivalCar, NeverTargetsItselfAndWithTwoCarsLeftTakesTheOther) {
             ++cars;
         }
     }
-    // Round index 0 sends about half of the picks to cars.
-    EXPECT_GT(cars, 180);
-    EXPECT_LT(cars, 320);
+    // Round index 0 sends half of the draws to cars, and half of those draw the rival itself and
+    // are repeated: a third of the picks end on the other car.
+    EXPECT_GT(cars, 120);
+    EXPECT_LT(cars, 220);
 }
 
 TEST(RivalCar, AloneItHeadsForASafePlaceAndSaysSo) {
@@ -195,7 +197,7 @@ TEST(RivalCar, ReplacesATargetAfterEightSecondsOrWhenItDies) {
     b.isDead = false;
     a.targetPlayer = c.Object();
     a.elapsedTargetFollowTime = 7.9f;
-    f.Frames(4, 0.02f);
+    f.Frames(6, 0.02f);
     EXPECT_LT(a.elapsedTargetFollowTime, 1.0f);  // picked again, counting from zero
 }
 
