@@ -15,7 +15,14 @@ AudioSystem::AudioSystem(AudioBackend backend) : mixer(AudioMixer::Create()) {
     }
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::AudioSystem(AudioBackend backend, Engine& engine) : AudioSystem(backend) {
+    engine.AddSystem(*this);
+    attached = &engine;
+}
+
+AudioSystem::~AudioSystem() {
+    if (attached) attached->RemoveSystem(*this);
+}
 
 void AudioSystem::OnEndFrame(Engine& engine) { Update(engine.clock.unscaledDeltaTime); }
 

@@ -20,6 +20,9 @@ enum class AudioBackend {
 class AudioSystem : public EngineSystem {
 public:
     explicit AudioSystem(AudioBackend backend);
+    // Adds itself to the engine and takes itself out again when destroyed, so it may be
+    // declared after the engine.
+    AudioSystem(AudioBackend backend, Engine& engine);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -39,6 +42,7 @@ private:
     std::shared_ptr<AudioMixer> mixer;
     std::unique_ptr<AudioOutput> output;
     const NullAudioOutput* recorder = nullptr;
+    Engine* attached = nullptr;
 };
 
 }  // namespace eng

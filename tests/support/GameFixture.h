@@ -17,14 +17,15 @@ namespace test {
 
 struct GameFixture : EngineFixture {
     eng::MemoryStore settings;
-    eng::AdsSimulator ads{engine, AdsSettings()};
+    eng::AdsSimulator ads;
     eng::AnalyticsClient analytics;
     eng::SdlVibration vibration{true};
     eng::SdlApplication application{engine, true};
     eng::ScopedServices installed{eng::ServiceSet{&settings, &ads, &analytics, &vibration, &application}};
     std::vector<eng::AnalyticsEvent> events;
 
-    GameFixture() {
+    explicit GameFixture(const eng::AdsSimulator::Settings& adsSettings = AdsSettings())
+        : ads(engine, adsSettings) {
         engine.AddSystem(ads);
         analytics.AddRecorder([this](const eng::AnalyticsEvent& e) { events.push_back(e); });
         kurvo::DataStorage::Use(settings);
