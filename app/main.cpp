@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/audio/AudioSystem.h"
+#include "app/GameSession.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -84,9 +84,11 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine) {
             std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
     }
-    // Opened once the window is there, so that a missing display is all that is said.
-    eng::AudioSystem audio(eng::AudioBackend::Device, engine);
-    if (cl.Has("--render-test")) eng::BuildRenderTestScene(engine, runner->Render());
+    kurvo::GameSession session(engine, false);
+    if (cl.Has("--render-test"))
+        eng::BuildRenderTestScene(engine, runner->Render());
+    else
+        session.Start();
     return runner->Run();
 }
 
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
     if (!engine.headless) return RunWindowed(cl, engine);
-    eng::AudioSystem audio(eng::AudioBackend::Null, engine);
+    kurvo::GameSession session(engine, true);
+    session.Start();
     auto wallStart = std::chrono::steady_clock::now();
     int ran = engine.RunFrames(static_cast<int>(*frames), static_cast<float>(*frameTime));
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

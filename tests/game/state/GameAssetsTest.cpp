@@ -6,6 +6,8 @@
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Scene.h"
+#include "game/data/DataStorage.h"
 #include "tests/support/GameFixture.h"
 
 namespace {
@@ -30,6 +32,23 @@ TEST(GameAssets, EachRoundHasItsOwnScenery) {
         ASSERT_NE(env, nullptr) << error;
         EXPECT_GT(env->GetTransform().Children().size(), 50u);
     }
+}
+
+TEST(GameAssets, TheSplashLoadsTheGameWhichBuildsTheRoundOfTheStoredProgress) {
+    test::GameFixture f;
+    kurvo::DataStorage::StoreGameFirstRunStatus(0);
+    kurvo::DataStorage::StoreCurrentRoundIndex(2);
+    eng::AssetLibrary library;
+    eng::InstallSceneLoader(f.engine);
+    f.engine.LoadScene("Splash");
+    f.Frames(30);
+    EXPECT_NE(f.scene().Find("Canvas/Title"), nullptr);
+    EXPECT_EQ(f.scene().Find("ScreenController"), nullptr);
+    f.Frames(45);
+    ASSERT_NE(f.scene().Find("ScreenController"), nullptr);
+    EXPECT_NE(f.scene().Find("Environment2"), nullptr);
+    EXPECT_EQ(f.scene().Find("Environment0"), nullptr);
+    EXPECT_TRUE(f.application.ScreenKeptAwake());
 }
 
 }  // namespace
