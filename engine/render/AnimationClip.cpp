@@ -86,9 +86,16 @@ void CallAnimationEvent(GameObject& node, const std::string& op) {
 }
 
 void ClipPlayer::Start(const AnimationClip& c, Component& owner) {
-    if (!clip) {
+    if (!baseCaptured) {
         baseScale = owner.GetTransform().localScale();
-        basePosition = owner.GetTransform().localPosition();
+        baseCaptured = true;
+    }
+    if (bobOffset != 0) {
+        // A bob cut short gives its lift back before the next clip.
+        Vec3 p = owner.GetTransform().localPosition();
+        p.y -= bobOffset;
+        owner.GetTransform().SetLocalPosition(p);
+        bobOffset = 0;
     }
     clip = &c;
     elapsed = 0;
@@ -129,8 +136,11 @@ void ClipPlayer::Apply(float t, Component& owner) {
             tr.SetLocalScale(baseScale * (c.from + (c.to - c.from) * e));
             break;
         case ClipKind::Bob: {
-            Vec3 p = basePosition;
-            p.y += c.amplitude * std::sin(2 * PI * e);
+            // Added to wherever the node is, so that a moving node keeps moving.
+            const float offset = c.amplitude * std::sin(2 * PI * e);
+            Vec3 p = tr.localPosition();
+            p.y += offset - bobOffset;
+            bobOffset = offset;
             tr.SetLocalPosition(p);
             break;
         }

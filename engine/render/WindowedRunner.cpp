@@ -9,6 +9,8 @@
 #include "engine/input/SdlInput.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiSystem.h"
 
 namespace eng {
 
@@ -58,6 +60,8 @@ int WindowedRunner::Run() {
         window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
         const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
         input->SetScreen(size.x, size.y, pixels.x, pixels.y);
+        const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
+        input->SetTextEntry(uiSystem && uiSystem->FocusedField());
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
