@@ -133,6 +133,7 @@ struct PhysicsSystem::World {
     void ApplyMass(BodyRecord& rec);
     void ApplyFlags(BodyRecord& rec);
     void ApplyConstraints(BodyRecord& rec);
+    void HoldFrozenAxes(BodyRecord& rec);
     void Readd(BodyRecord& rec);
     void Readd(ColliderRecord& rec);
 
