@@ -618,6 +618,7 @@ void PhysicsSystem::SetGravity(const Vec3& g) {
 
 int PhysicsSystem::BodyCount() const { return static_cast<int>(world->bodies.size()); }
 int PhysicsSystem::ColliderCount() const { return static_cast<int>(world->colliders.size()); }
+int PhysicsSystem::ManifoldCount() const { return world->dispatcher->getNumManifolds(); }
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts
