@@ -5,38 +5,52 @@
 #include <memory>
 #include <vector>
 
+#include "engine/assets/AssetLibrary.h"
 #include "engine/audio/AudioMixer.h"
-#include "engine/audio/ClipLibrary.h"
 #include "engine/audio/ClipRecipe.h"
 #include "engine/audio/Synthesizer.h"
 
 namespace {
 
-const std::filesystem::path RECIPES = std::filesystem::path(KURVO_SOURCE_ASSETS) / eng::ClipLibrary::RECIPE_FOLDER;
+const std::filesystem::path ROOT = KURVO_SOURCE_ASSETS;
+const std::filesystem::path RECIPES = ROOT / eng::RECIPE_FOLDER;
 
-void BM_SynthesizeEveryGameClip(benchmark::State& state) {
-    for (auto _ : state) {
-        eng::ClipLibrary library;
-        std::string error = library.Load(RECIPES);
-        if (!error.empty()) state.SkipWithError(error.c_str());
-        library.WaitAll();
-        benchmark::DoNotOptimize(library.Size());
-    }
+std::vector<std::string> ClipPaths() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(RECIPES))
+        if (entry.path().extension() == eng::RECIPE_EXTENSION)
+            paths.push_back(std::string(eng::RECIPE_FOLDER) + "/" + entry.path().stem().string());
+    return paths;
 }
-BENCHMARK(BM_SynthesizeEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What start-up waits for: the recipes are read, the clips are made in the background.
-void BM_StartEveryGameClip(benchmark::State& state) {
+// Every game clip loaded as templates load it ("@audio/Go"); `wait` also waits for the samples.
+void LoadEveryGameClip(benchmark::State& state, bool wait) {
+    const std::vector<std::string> paths = ClipPaths();
     for (auto _ : state) {
-        auto library = std::make_unique<eng::ClipLibrary>();
-        std::string error = library->Load(RECIPES);
-        if (!error.empty()) state.SkipWithError(error.c_str());
+        auto library = std::make_unique<eng::AssetLibrary>(ROOT);
+        std::vector<std::shared_ptr<eng::AudioClip>> clips;
+        for (const std::string& path : paths) {
+            auto loaded = library->Load<eng::AudioClip>(path);
+            if (!loaded) state.SkipWithError(loaded.error.c_str());
+            else clips.push_back(loaded.asset);
+        }
+        if (wait)
+            for (auto& clip : clips) clip->Wait();
         state.PauseTiming();
+        clips.clear();
         library.reset();  // waits for the makers, outside the measurement
         state.ResumeTiming();
     }
+    state.counters["clips"] = static_cast<double>(paths.size());
 }
-BENCHMARK(BM_StartEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What start-up waits for: the recipes are read, the clips are made in the background.
+void BM_LoadEveryGameClip(benchmark::State& state) { LoadEveryGameClip(state, false); }
+BENCHMARK(BM_LoadEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Until the last sample of every clip is there.
+void BM_SynthesizeEveryGameClip(benchmark::State& state) { LoadEveryGameClip(state, true); }
+BENCHMARK(BM_SynthesizeEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SynthesizeOneClip(benchmark::State& state) {
     eng::RecipeParse parsed = eng::LoadClipRecipes(RECIPES);

@@ -1,5 +1,9 @@
 // Cost of one committed settings write (the game writes at the moment a value changes), with the
 // store's chosen durability and the alternatives it was chosen against, and of a group of writes.
+// Chosen: WAL journal, synchronous=NORMAL (atomic commits that survive the program being killed;
+// the log is synced at checkpoints). WAL with FULL syncs every commit: about 0.15 ms on an idle
+// disk here, but up to 3 ms while other programs use the disk. The rollback journal (DELETE, FULL)
+// makes and removes a journal file and syncs two or three times per commit: about 1 to 17 ms.
 // The file lives in a folder on the same disk as the player's data folder (KURVO_BENCH_DIR, else
 // the system's temporary folder).
 #include <benchmark/benchmark.h>
@@ -40,8 +44,9 @@ void BM_CommittedWrite_WalFull(benchmark::State& s) { CommittedWrite(s, {eng::Sq
 void BM_CommittedWrite_WalNormal(benchmark::State& s) { CommittedWrite(s, {eng::SqliteStore::Journal::Wal, eng::SqliteStore::Sync::Normal}); }
 void BM_CommittedWrite_DeleteFull(benchmark::State& s) { CommittedWrite(s, {eng::SqliteStore::Journal::Delete, eng::SqliteStore::Sync::Full}); }
 
-// One stored value of the game: the value, its digest and its salt index in one group.
-void BM_GroupOfThreeWrites_WalFull(benchmark::State& state) {
+// One stored value of the game with the chosen settings: the value, its digest and its salt
+// index in one group.
+void BM_GroupOfThreeWrites(benchmark::State& state) {
     const fs::path file = BenchFolder() / "bench-group.db";
     RemoveStore(file);
     {
@@ -80,10 +85,10 @@ void BM_AnalyticsEvent(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CommittedWrite_WalFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommittedWrite_WalNormal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommittedWrite_WalFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommittedWrite_DeleteFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GroupOfThreeWrites_WalFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupOfThreeWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalyticsEvent)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -31,7 +31,7 @@ AudioClip::~AudioClip() {
     if (pending.valid()) pending.wait();
 }
 
-std::shared_ptr<const AudioClip> AudioClip::MakeInBackground(std::string name, int channels, size_t frames,
+std::shared_ptr<AudioClip> AudioClip::MakeInBackground(std::string name, int channels, size_t frames,
                                                              std::function<std::vector<float>()> make) {
     std::shared_ptr<AudioClip> clip(new AudioClip(std::move(name), channels, frames));
     AudioClip* target = clip.get();

@@ -7,29 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Asset.h"
+
 namespace eng {
 
 // A sound held in memory: float PCM at a fixed rate, mono or stereo, samples interleaved
 // (left, right, left, right, ... for stereo). Clips are immutable once made and are shared
-// between voices by std::shared_ptr<const AudioClip>.
+// between voices by std::shared_ptr<const AudioClip>. The game's clips are assets: templates
+// name them "@audio/<Name>", made from the recipe assets/audio/<Name>.json.
 //
 // A clip can also be made in the background (MakeInBackground): its name, channels and length
 // are known at once, and whatever reads its samples waits until they are there. Voices wait
 // when they are given the clip, so the audio thread never does.
-class AudioClip {
+class AudioClip : public Asset {
 public:
     static constexpr int SAMPLE_RATE = 44100;
 
     // channels outside 1..2 are taken as 1; a trailing partial frame is dropped.
     AudioClip(std::string name, int channels, std::vector<float> samples);
-    ~AudioClip();
+    ~AudioClip() override;
     AudioClip(AudioClip&& other) noexcept;
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
     // Runs make() on a thread of its own; it must return frames * channels samples (a
     // shorter result is padded with silence, a longer one cut).
-    static std::shared_ptr<const AudioClip> MakeInBackground(std::string name, int channels, size_t frames,
+    static std::shared_ptr<AudioClip> MakeInBackground(std::string name, int channels, size_t frames,
                                                              std::function<std::vector<float>()> make);
 
     const std::string& Name() const { return name; }

@@ -1,10 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
-#include <sstream>
-
 #include "engine/audio/SdlAudioOutput.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -18,15 +15,13 @@ AudioSystem::AudioSystem(AudioBackend backend) : mixer(AudioMixer::Create()) {
     }
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::AudioSystem(AudioBackend backend, Engine& engine) : AudioSystem(backend) {
+    engine.AddSystem(*this);
+    attached = &engine;
+}
 
-std::string AudioSystem::LoadClips(const std::filesystem::path& recipeFolder) {
-    std::string error = clips.Load(recipeFolder);
-    if (!error.empty()) {
-        std::istringstream lines(error);
-        for (std::string line; std::getline(lines, line);) Log::Engine("audio", line);
-    }
-    return error;
+AudioSystem::~AudioSystem() {
+    if (attached) attached->RemoveSystem(*this);
 }
 
 void AudioSystem::OnEndFrame(Engine& engine) { Update(engine.clock.unscaledDeltaTime); }

@@ -1,13 +1,9 @@
 #pragma once
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioVoice.h"
-#include "engine/audio/ClipLibrary.h"
 #include "engine/audio/NullAudioOutput.h"
 #include "engine/core/EngineSystem.h"
 
@@ -18,21 +14,18 @@ enum class AudioBackend {
     Device,  // the sound device, or silent on the dummy driver when there is none
 };
 
-// Everything audio a run needs in one place: the mixer, its output and the clips. Added to an
-// engine (Engine::AddSystem) it moves the sounds on with the clock's unscaled frame time, so
+// Everything audio a run needs in one place: the mixer and its output. Declare it before the
+// engine it is added to, so that it outlives the engine's sources. Added to an engine (Engine::AddSystem) it moves the sounds on with the clock's unscaled frame time, so
 // they go on while the game's time is frozen; AudioSource components find it there.
 class AudioSystem : public EngineSystem {
 public:
     explicit AudioSystem(AudioBackend backend);
+    // Adds itself to the engine and takes itself out again when destroyed, so it may be
+    // declared after the engine.
+    AudioSystem(AudioBackend backend, Engine& engine);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
-
-    // Synthesizes the clips of a recipe folder. Bad files are reported on stderr as
-    // "[audio] <message>" and skipped; returns the messages ("" if all is well).
-    std::string LoadClips(const std::filesystem::path& recipeFolder);
-    ClipLibrary& Clips() { return clips; }
-    std::shared_ptr<const AudioClip> FindClip(std::string_view name) const { return clips.Find(name); }
 
     AudioVoice CreateVoice() { return mixer->CreateVoice(); }
     // Once per frame with the real (unscaled) frame time: sounds go on while the game's time
@@ -49,7 +42,7 @@ private:
     std::shared_ptr<AudioMixer> mixer;
     std::unique_ptr<AudioOutput> output;
     const NullAudioOutput* recorder = nullptr;
-    ClipLibrary clips;
+    Engine* attached = nullptr;
 };
 
 }  // namespace eng

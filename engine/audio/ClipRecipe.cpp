@@ -366,8 +366,13 @@ RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, 
         result.error = std::string(fileName) + ": " + (cut == std::string::npos ? what : what.substr(cut + 2));
         return result;
     }
+    return ReadClipRecipe(doc, name, fileName);
+}
+
+RecipeParse ReadClipRecipe(const json& document, const std::string& name, std::string_view fileName) {
+    RecipeParse result;
     try {
-        result.recipes.push_back(ReadClip(doc, "", name));
+        result.recipes.push_back(ReadClip(document, "", name));
     } catch (const RecipeError& e) {
         result.recipes.clear();
         result.error = std::string(fileName) + ": " + (e.path.empty() ? "/" : e.path) + ": " + e.message;

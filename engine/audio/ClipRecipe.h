@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace eng {
 
 // A recipe says how the synthesizer builds one clip: layers of oscillators or noise, each
@@ -71,6 +73,8 @@ struct ClipRecipe {
 };
 
 // A recipe lives in a file of its own, named after its clip: "Go.json" makes the clip "Go".
+// The game's recipes are in this folder of the assets.
+inline constexpr std::string_view RECIPE_FOLDER = "audio";
 inline constexpr std::string_view RECIPE_EXTENSION = ".json";
 
 struct RecipeParse {
@@ -80,6 +84,8 @@ struct RecipeParse {
     bool Ok() const { return error.empty(); }
 };
 
+// Reads one clip's recipe from parsed JSON; fileName is only used in messages.
+RecipeParse ReadClipRecipe(const nlohmann::json& document, const std::string& name, std::string_view fileName);
 // Parses one clip's recipe; fileName is only used in messages.
 RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, std::string_view fileName);
 RecipeParse LoadClipRecipe(const std::filesystem::path& file);

@@ -2,7 +2,15 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "engine/core/Log.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#define KURVO_QUIET_STDERR 1
+#endif
 
 namespace eng {
 
@@ -15,24 +23,59 @@ void PullMix(void* user, Uint8* stream, int bytes) {
                                         static_cast<size_t>(bytes) / (2 * sizeof(float)));
 }
 
+// While it looks for a device, the system's sound library may print lines of its own (a
+// machine without a sound card gets about ten); the outcome is said once, by us, instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+#ifdef KURVO_QUIET_STDERR
+        std::fflush(stderr);
+        saved = ::dup(2);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (saved >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+#endif
+    }
+    ~QuietStderr() {
+#ifdef KURVO_QUIET_STDERR
+        std::fflush(stderr);
+        if (saved >= 0) {
+            ::dup2(saved, 2);
+            ::close(saved);
+        }
+#endif
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    [[maybe_unused]] int saved = -1;
+};
+
 }  // namespace
 
 SdlAudioOutput::SdlAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std::move(owner)) {
     std::string reason;
-    subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (subsystemStarted && OpenDevice()) return;
-    reason = SDL_GetError();
-
-    // SDL_AudioInit swaps the driver in place, keeping the subsystem's reference count.
-    if (SDL_AudioInit("dummy") == 0) {
-        driverStarted = !subsystemStarted;
-        if (OpenDevice()) {
-            Log::Engine("audio", "no sound device (" + reason + "), running silent");
-            return;
+    bool opened = false, silent = false;
+    std::string silentFailure;
+    {
+        QuietStderr quiet;
+        subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        opened = subsystemStarted && OpenDevice();
+        if (!opened) {
+            reason = SDL_GetError();
+            // SDL_AudioInit swaps the driver in place, keeping the subsystem's reference count.
+            if (SDL_AudioInit("dummy") == 0) {
+                driverStarted = !subsystemStarted;
+                silent = OpenDevice();
+            }
+            if (!silent) silentFailure = SDL_GetError();
         }
     }
-    Log::Engine("audio", "no sound device (" + reason + ") and no silent driver (" + SDL_GetError() +
-                             "), running without one");
+    if (opened) return;
+    if (silent) Log::Engine("audio", "no sound device (" + reason + "), running silent");
+    else Log::Engine("audio", "no sound device (" + reason + ") and no silent driver (" + silentFailure +
+                                  "), running without one");
 }
 
 bool SdlAudioOutput::OpenDevice() {

@@ -199,7 +199,7 @@ size_t ClipFrames(const ClipRecipe& recipe) {
     return std::max<size_t>(1, static_cast<size_t>(std::llround(recipe.length * RATE)));
 }
 
-std::shared_ptr<const AudioClip> SynthesizeClipInBackground(ClipRecipe recipe) {
+std::shared_ptr<AudioClip> SynthesizeClipInBackground(ClipRecipe recipe) {
     std::string name = recipe.name;
     int channels = recipe.channels;
     size_t frames = ClipFrames(recipe);

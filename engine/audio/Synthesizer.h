@@ -10,7 +10,7 @@ namespace eng {
 // recipe, scaled to the recipe's peak level, and never exceeds [-1, 1].
 AudioClip SynthesizeClip(const ClipRecipe& recipe);
 // The same, made on a thread of its own (see AudioClip::MakeInBackground).
-std::shared_ptr<const AudioClip> SynthesizeClipInBackground(ClipRecipe recipe);
+std::shared_ptr<AudioClip> SynthesizeClipInBackground(ClipRecipe recipe);
 // The number of frames SynthesizeClip makes for the recipe.
 size_t ClipFrames(const ClipRecipe& recipe);
 

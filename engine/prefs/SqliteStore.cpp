@@ -3,11 +3,11 @@
 #include <sqlite3.h>
 
 #include <cassert>
-#include <ctime>
 #include <limits>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/services/UtcTime.h"
 
 namespace eng {
 namespace {
@@ -15,15 +15,6 @@ namespace {
 constexpr const char* JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
 
 std::string Sibling(const std::filesystem::path& file, const char* suffix) { return file.string() + suffix; }
-
-std::string TimeStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-    return text;
-}
 
 bool AnyExists(const std::filesystem::path& base) {
     std::error_code ec;
@@ -180,7 +171,7 @@ void SqliteStore::CloseConnection() {
 }
 
 bool SqliteStore::MoveAside(std::string& error) {
-    const std::string stamp = TimeStamp();
+    const std::string stamp = UtcNow("%Y%m%d-%H%M%S");
     std::filesystem::path target;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string name = file.string() + ".damaged-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");

@@ -22,13 +22,17 @@ namespace eng {
 // these cases writes one "[prefs] ..." line on stderr.
 class SqliteStore : public KeyValueStore {
 public:
-    // How commits reach the disk. The default keeps every committed write through a power cut at
-    // about one fsync per commit; the others exist to measure against it.
+    // How commits reach the disk. The default, a write-ahead log synced at checkpoints, makes
+    // every commit atomic and keeps it when the program dies, without waiting for the disk on
+    // each write; only a power cut can undo the commits since the last checkpoint, and never
+    // leaves a torn file. Syncing every commit (Full) made one write wait 0.15 to 3 ms on this
+    // machine's shared disk, too long for a write made on the main thread in a frame. The other
+    // settings exist to measure against (bench/services_bench.cpp).
     enum class Journal { Wal, Delete };
-    enum class Sync { Full, Normal };
+    enum class Sync { Normal, Full };
     struct Durability {
         Journal journal = Journal::Wal;
-        Sync sync = Sync::Full;
+        Sync sync = Sync::Normal;
     };
 
     explicit SqliteStore(std::filesystem::path file);

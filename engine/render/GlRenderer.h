@@ -5,7 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/PrimitiveSpec.h"
 #include "engine/render/RenderFrame.h"
@@ -34,7 +34,7 @@ public:
     // Clears colour and depth only.
     void Clear(const glm::vec4& color, glm::ivec2 viewport);
     // Reads back what has been drawn so far (call before presenting).
-    Image ReadPixels(glm::ivec2 viewport) const;
+    Bitmap ReadPixels(glm::ivec2 viewport) const;
 
 private:
     struct Impl;

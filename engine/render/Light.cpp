@@ -31,7 +31,9 @@ Light* Light::Sun() {
     return nullptr;
 }
 
-Vec3 Light::Direction() const { return GetTransform().forward(); }
+Vec3 Light::Direction() const {
+    return GetTransform().forward();
+}
 
 ENG_REGISTER_COMPONENT(Light, [](TypeBuilder<Light>& t) {
     t.Field("color", &Light::color)

@@ -31,6 +31,16 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
         error = std::string("no display could be opened (") + SDL_GetError() + ")";
         return nullptr;
     }
+    // SDL falls back to its invisible drivers when no display answers; a player would see
+    // nothing, so only a driver asked for by name may be one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool chosen = !options.videoDriver.empty() || (asked && *asked);
+    if (!chosen && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display could be opened (no X11, Wayland or KMS display answered)";
+        return nullptr;
+    }
     std::unique_ptr<Window> w(new Window());
     w->maxFps = options.maxFps;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -50,8 +60,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         // A window is tied to the pixel format it was made with, so each attempt gets its own.
-        SDL_Window* sw = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.width, options.height, flags);
+        SDL_Window* sw = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
         if (!sw) {
             reasons += std::string(reasons.empty() ? "" : "; ") + SDL_GetError();
             continue;
@@ -108,7 +118,9 @@ void Window::SetFullscreen(bool on) {
         std::fprintf(stderr, "[render] fullscreen switch failed: %s\n", SDL_GetError());
 }
 
-bool Window::SetVsync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
+bool Window::SetVsync(bool on) {
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+}
 
 void Window::SetKeepAwake(bool on) {
     if (on)

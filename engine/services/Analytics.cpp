@@ -2,24 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/services/UtcTime.h"
 
 namespace eng {
 namespace {
-std::string UtcNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 nlohmann::json Fields(const AnalyticsEvent& event) {
     nlohmann::json j = nlohmann::json::object();
     j["name"] = event.name;
@@ -74,7 +65,7 @@ void AnalyticsClient::Record(AnalyticsEvent event) {
         }
     }
     if (out) {
-        std::string line = ToJsonLine(event, UtcNow());
+        std::string line = ToJsonLine(event, UtcNow("%Y-%m-%dT%H:%M:%SZ"));
         line += '\n';
         if (std::fputs(line.c_str(), out) < 0 || std::fflush(out) != 0) {
             Log::Engine("analytics", "writing to " + file.string() + " failed (" + std::strerror(errno) +

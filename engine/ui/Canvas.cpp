@@ -23,8 +23,10 @@ void Canvas::OnEnable() {
 
 void Canvas::OnDisable() { std::erase(Enabled(), this); }
 
+// Creation sequences are unique, so the order is total and a plain sort (which needs no buffer,
+// unlike a stable one) gives the same result every frame.
 void Canvas::SortDrawOrder() {
-    std::stable_sort(Enabled().begin(), Enabled().end(), [](const Canvas* a, const Canvas* b) {
+    std::sort(Enabled().begin(), Enabled().end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->Sequence() < b->Sequence();
     });

@@ -1,46 +1,20 @@
 #include "engine/ui/Text.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/ui/WidgetPath.h"
 
 namespace eng::ui {
 namespace {
-constexpr const char* ALIGNMENTS[] = {"UpperLeft",  "UpperCenter",  "UpperRight",  "MiddleLeft", "MiddleCenter",
-                                      "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
-constexpr int MIDDLE_CENTER = 4;
-
-int AlignmentIndex(const std::string& name) {
-    for (int i = 0; i < 9; ++i)
-        if (name == ALIGNMENTS[i]) return i;
-    return -1;
-}
-
 Text::ChangeHook& Hook() {
     static Text::ChangeHook hook;
     return hook;
 }
 }  // namespace
 
-void Text::OnCreate() {
-    if (AlignmentIndex(alignment) < 0)
-        Log::Engine("ui", ObjectPath(Object()) + ": unknown text alignment '" + alignment + "', using MiddleCenter");
-}
-
 void Text::SetText(std::string_view value) {
     if (content == value) return;
     content.assign(value);
     if (Hook()) Hook()(ObjectPath(Object()), content);
-}
-
-TextAlignH Text::AlignH() const {
-    int i = AlignmentIndex(alignment);
-    return static_cast<TextAlignH>((i < 0 ? MIDDLE_CENTER : i) % 3);
-}
-
-TextAlignV Text::AlignV() const {
-    int i = AlignmentIndex(alignment);
-    return static_cast<TextAlignV>((i < 0 ? MIDDLE_CENTER : i) / 3);
 }
 
 void Text::SetChangeHook(ChangeHook hook) { Hook() = std::move(hook); }
@@ -55,4 +29,13 @@ void Text::Describe(TypeBuilder<Text>& t) {
 
 }  // namespace eng::ui
 
+ENG_REGISTER_ENUM(eng::ui::TextAnchor, {{"UpperLeft", eng::ui::TextAnchor::UpperLeft},
+                                         {"UpperCenter", eng::ui::TextAnchor::UpperCenter},
+                                         {"UpperRight", eng::ui::TextAnchor::UpperRight},
+                                         {"MiddleLeft", eng::ui::TextAnchor::MiddleLeft},
+                                         {"MiddleCenter", eng::ui::TextAnchor::MiddleCenter},
+                                         {"MiddleRight", eng::ui::TextAnchor::MiddleRight},
+                                         {"LowerLeft", eng::ui::TextAnchor::LowerLeft},
+                                         {"LowerCenter", eng::ui::TextAnchor::LowerCenter},
+                                         {"LowerRight", eng::ui::TextAnchor::LowerRight}});
 ENG_REGISTER_COMPONENT(eng::ui::Text, [](eng::TypeBuilder<eng::ui::Text>& t) { eng::ui::Text::Describe(t); });

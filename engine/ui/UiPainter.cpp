@@ -39,8 +39,8 @@ void main() {
 )";
 
 // extra.x is the kind: 0 a rounded box (shape = half size, corner radius, stroke width; extra.y the
-// radial fill amount), 1 a plain triangle, 2 a glyph's distance field (extra.z the edge softness,
-// extra.w the edge threshold).
+// radial fill amount, extra.z its start angle, extra.w its direction), 1 a plain triangle, 2 a glyph's
+// distance field (extra.z the edge softness, extra.w the edge threshold).
 const char* UI_FS = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -67,8 +67,8 @@ void main() {
             c.a *= cover;
             if (vExtra.y < 1.0) {
                 // Clockwise from twelve o'clock; local y points down the screen.
-                float angle = atan(vLocal.x, -vLocal.y);
-                if (angle < 0.0) angle += TAU;
+                float angle = (atan(vLocal.x, -vLocal.y) - vExtra.z) * vExtra.w;
+                angle = mod(angle + 2.0 * TAU, TAU);
                 if (angle > vExtra.y * TAU) discard;
             }
         }
@@ -149,12 +149,14 @@ struct UiPainter::Impl {
     }
 
     // A quad with corners p0 (top-left) .. p1 (bottom-right).
-    void Quad(GLuint texture, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, const glm::vec4& color,
-              glm::vec2 localCenter, const glm::vec4& shape, const glm::vec4& extra) {
+    void Quad(GLuint texture, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1,
+              const glm::vec4& color, glm::vec2 localCenter, const glm::vec4& shape, const glm::vec4& extra) {
         const UiVertex a{p0, uv0, color, p0 - localCenter, shape, extra};
-        const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, color, glm::vec2(p1.x, p0.y) - localCenter, shape, extra};
+        const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, color, glm::vec2(p1.x, p0.y) - localCenter,
+                         shape,        extra};
         const UiVertex c{p1, uv1, color, p1 - localCenter, shape, extra};
-        const UiVertex d{{p0.x, p1.y}, {uv0.x, uv1.y}, color, glm::vec2(p0.x, p1.y) - localCenter, shape, extra};
+        const UiVertex d{{p0.x, p1.y}, {uv0.x, uv1.y}, color, glm::vec2(p0.x, p1.y) - localCenter,
+                         shape,        extra};
         const UiVertex six[6] = {a, b, c, a, c, d};
         Emit(texture, six, 6);
     }
@@ -168,6 +170,7 @@ struct UiPainter::Impl {
         glm::vec2 p0{r.x, r.y}, p1{r.x + r.w, r.y + r.h};
         glm::vec2 uv0{0.0f}, uv1{1.0f};
         float radial = 2.0f;
+        const float direction = fill.clockwise ? 1.0f : -1.0f;
         switch (fill.method) {
             case PaintFillMethod::Full:
                 break;
@@ -198,7 +201,7 @@ struct UiPainter::Impl {
         }
         // The shape is measured from the full rectangle, so a partly filled bar keeps its end caps.
         Quad(texture, p0, p1, uv0, uv1, color, r.Center(), glm::vec4(half, radius, stroke),
-             glm::vec4(BOX, radial, 0.0f, 0.0f));
+             glm::vec4(BOX, radial, fill.startAngle, direction));
     }
 
     void UploadAtlas() {
@@ -235,14 +238,19 @@ struct UiPainter::Impl {
         const float total = lineHeight * static_cast<float>(lineScratch.size());
         // Lines are laid out left-aligned; move each glyph by its own line's alignment offset.
         for (PlacedGlyph& pg : glyphScratch) {
-            const auto line = static_cast<size_t>(std::max(0.0f, std::floor((pg.pen.y - 0.001f) / lineHeight)));
+            const auto line =
+                static_cast<size_t>(std::max(0.0f, std::floor((pg.pen.y - 0.001f) / lineHeight)));
             const float width = lineScratch[std::min(line, lineScratch.size() - 1)];
-            if (style.align == PaintHAlign::Center) pg.pen.x += (box.w - width) * 0.5f;
-            else if (style.align == PaintHAlign::Right) pg.pen.x += box.w - width;
+            if (style.align == PaintHAlign::Center)
+                pg.pen.x += (box.w - width) * 0.5f;
+            else if (style.align == PaintHAlign::Right)
+                pg.pen.x += box.w - width;
         }
         glm::vec2 origin{box.x, box.y};
-        if (style.valign == PaintVAlign::Middle) origin.y += (box.h - total) * 0.5f;
-        else if (style.valign == PaintVAlign::Bottom) origin.y += box.h - total;
+        if (style.valign == PaintVAlign::Middle)
+            origin.y += (box.h - total) * 0.5f;
+        else if (style.valign == PaintVAlign::Bottom)
+            origin.y += box.h - total;
         origin = glm::round(origin);
         const float scale = style.size / Font::SDF_SIZE;
         const float maxReach = static_cast<float>(Font::SDF_PADDING) * 0.9f * scale;
@@ -276,7 +284,8 @@ std::unique_ptr<UiPainter> UiPainter::Create(const FontSet& fonts, std::string& 
     glBindBuffer(GL_ARRAY_BUFFER, impl->vbo.id);
     const auto attrib = [](GLuint index, GLint n, size_t offset) {
         glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offset));
     };
     attrib(0, 2, offsetof(UiVertex, pos));
     attrib(1, 2, offsetof(UiVertex, uv));
@@ -319,7 +328,9 @@ TextureId UiPainter::CreateTexture(int width, int height, const uint8_t* rgba) {
     return id;
 }
 
-void UiPainter::ReleaseTexture(TextureId id) { impl->textures.erase(id); }
+void UiPainter::ReleaseTexture(TextureId id) {
+    impl->textures.erase(id);
+}
 
 void UiPainter::Begin(glm::ivec2 viewport) {
     impl->viewport = viewport;
@@ -328,7 +339,9 @@ void UiPainter::Begin(glm::ivec2 viewport) {
     impl->clips.clear();
 }
 
-void UiPainter::FillRect(const PixelRect& r, const glm::vec4& color) { impl->Box(impl->white.id, r, 0.0f, 0.0f, color, {}); }
+void UiPainter::FillRect(const PixelRect& r, const glm::vec4& color) {
+    impl->Box(impl->white.id, r, 0.0f, 0.0f, color, {});
+}
 
 void UiPainter::FillRoundedRect(const PixelRect& r, float radius, const glm::vec4& color) {
     impl->Box(impl->white.id, r, radius, 0.0f, color, {});
@@ -339,8 +352,8 @@ void UiPainter::StrokeRoundedRect(const PixelRect& r, float radius, float width,
 }
 
 void UiPainter::FillCircle(glm::vec2 center, float radius, const glm::vec4& color) {
-    impl->Box(impl->white.id, {center.x - radius, center.y - radius, radius * 2.0f, radius * 2.0f}, radius, 0.0f,
-              color, {});
+    impl->Box(impl->white.id, {center.x - radius, center.y - radius, radius * 2.0f, radius * 2.0f}, radius,
+              0.0f, color, {});
 }
 
 void UiPainter::FillTriangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, const glm::vec4& color) {
@@ -374,8 +387,8 @@ void UiPainter::DrawWorldLabels(const CameraView& camera, std::span<const WorldL
         s.size = label.size;
         s.color = label.color;
         constexpr float HALF_WIDTH = 400.0f;
-        impl->Text(label.text, {at->x - HALF_WIDTH, at->y - label.size * 2.0f, HALF_WIDTH * 2.0f, label.size * 2.0f},
-                   s);
+        impl->Text(label.text,
+                   {at->x - HALF_WIDTH, at->y - label.size * 2.0f, HALF_WIDTH * 2.0f, label.size * 2.0f}, s);
     }
 }
 
@@ -397,18 +410,21 @@ void UiPainter::End() {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     m.program.Use();
-    const glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(m.viewport.x), static_cast<float>(m.viewport.y), 0.0f);
+    const glm::mat4 proj =
+        glm::ortho(0.0f, static_cast<float>(m.viewport.x), static_cast<float>(m.viewport.y), 0.0f);
     glUniformMatrix4fv(m.projLoc, 1, GL_FALSE, glm::value_ptr(proj));
     glBindVertexArray(m.vao.id);
-    StreamBuffer(GL_ARRAY_BUFFER, m.vbo.id, m.vertices.data(), m.vertices.size() * sizeof(UiVertex), m.capacity);
+    StreamBuffer(GL_ARRAY_BUFFER, m.vbo.id, m.vertices.data(), m.vertices.size() * sizeof(UiVertex),
+                 m.capacity);
     glActiveTexture(GL_TEXTURE0);
     for (const Command& c : m.commands) {
         if (c.clipped) {
             glEnable(GL_SCISSOR_TEST);
             // GL's scissor box counts rows from the bottom.
-            glScissor(static_cast<GLint>(std::floor(c.clip.x)),
-                      static_cast<GLint>(std::floor(static_cast<float>(m.viewport.y) - (c.clip.y + c.clip.h))),
-                      static_cast<GLsizei>(std::ceil(c.clip.w)), static_cast<GLsizei>(std::ceil(c.clip.h)));
+            glScissor(
+                static_cast<GLint>(std::floor(c.clip.x)),
+                static_cast<GLint>(std::floor(static_cast<float>(m.viewport.y) - (c.clip.y + c.clip.h))),
+                static_cast<GLsizei>(std::ceil(c.clip.w)), static_cast<GLsizei>(std::ceil(c.clip.h)));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
@@ -420,6 +436,8 @@ void UiPainter::End() {
     glBindVertexArray(0);
 }
 
-const FontSet& UiPainter::Fonts() const { return *impl->fonts; }
+const FontSet& UiPainter::Fonts() const {
+    return *impl->fonts;
+}
 
 }  // namespace eng

@@ -25,14 +25,17 @@ struct PixelRect {
     bool Contains(glm::vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
 };
 
-// How much of an image shows: Radial360 sweeps clockwise from the top; Horizontal grows from the
-// left (from the right when `fromEnd`); Vertical grows from the bottom (from the top when `fromEnd`).
+// How much of an image shows: Radial360 sweeps from `startAngle` (radians clockwise from twelve
+// o'clock) in the given direction; Horizontal grows from the left (from the right when
+// `fromEnd`); Vertical grows from the bottom (from the top when `fromEnd`).
 enum class PaintFillMethod { Full, Radial360, Horizontal, Vertical };
 
 struct PaintFill {
     PaintFillMethod method = PaintFillMethod::Full;
     float amount = 1.0f;
     bool fromEnd = false;
+    float startAngle = 0.0f;
+    bool clockwise = true;
 };
 
 enum class PaintHAlign { Left, Center, Right };
@@ -40,7 +43,7 @@ enum class PaintVAlign { Top, Middle, Bottom };
 
 struct PaintTextStyle {
     const Font* font = nullptr;  // null: the painter's regular face
-    float size = 32.0f;           // pixels
+    float size = 32.0f;          // pixels
     glm::vec4 color{1.0f};
     PaintHAlign align = PaintHAlign::Left;
     PaintVAlign valign = PaintVAlign::Top;
@@ -79,7 +82,8 @@ public:
     // Text aligned inside `box` by the style's alignment.
     void DrawText(std::string_view utf8, const PixelRect& box, const PaintTextStyle& style);
     // Labels at their world points, in the bold face with the style's outline and shadow.
-    void DrawWorldLabels(const CameraView& camera, std::span<const WorldLabel> labels, const PaintTextStyle& style);
+    void DrawWorldLabels(const CameraView& camera, std::span<const WorldLabel> labels,
+                         const PaintTextStyle& style);
     // Later drawing is cut to `r` until the matching PopClip.
     void PushClip(const PixelRect& r);
     void PopClip();

@@ -10,8 +10,8 @@ Graphic* UiSystem::Raycast(Engine& engine, Vec2 at) const {
     Graphic* top = nullptr;
     VisitUi(engine, [&](const UiNode& node) {
         if (!node.rect.Contains(at)) return;
-        for (Graphic* g : node.object->GetComponents<Graphic>())
-            if (g->CatchesTouches()) top = g;
+        for (const auto& c : node.object->Components())  // no list is built: this runs while a finger is down
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->CatchesTouches()) top = g;
     });
     return top;
 }
@@ -19,8 +19,8 @@ Graphic* UiSystem::Raycast(Engine& engine, Vec2 at) const {
 Selectable* UiSystem::HandlerOf(const Graphic& graphic) {
     for (const Transform* t = &graphic.Object().GetTransform(); t; t = t->parent()) {
         const GameObject& o = t->Object();
-        for (Selectable* s : o.GetComponents<Selectable>())
-            if (s->enabled()) return s;
+        for (const auto& c : o.Components())
+            if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->IsActiveAndEnabled()) return s;
         if (const Canvas* c = o.GetComponent<Canvas>(); c && c->IsRoot()) break;
     }
     return nullptr;

@@ -46,7 +46,9 @@ template <class F>
 void VisitUi(Engine& engine, F&& visit) {
     Canvas::SortDrawOrder();
     for (const Canvas* canvas : Canvas::Enabled()) {
-        if (&canvas->GetScene() != &engine.GetScene() || !canvas->IsActiveAndEnabled() || !canvas->IsRoot()) continue;
+        if (&canvas->GetScene() != &engine.GetScene() || !canvas->IsActiveAndEnabled() || canvas->Object().IsDestroyed() ||
+            !canvas->IsRoot())
+            continue;
         detail::VisitNode(canvas->Object(), canvas->RootLayout(), canvas, 0, visit);
     }
 }

@@ -59,6 +59,12 @@ ENG_REGISTER_COMPONENT(TemplateProbe, [](eng::TypeBuilder<TemplateProbe>& t) {
         .Field("spawn", &TemplateProbe::spawn);
 });
 
+// Registered without naming its base: references to a TemplateProbe still take it.
+class DerivedProbe : public TemplateProbe {
+    ENG_COMPONENT(DerivedProbe)
+};
+ENG_REGISTER_COMPONENT(DerivedProbe, [](eng::TypeBuilder<DerivedProbe>&) {});
+
 const char* CAR = R"({
   "name": "Car", "tag": "Player", "layer": 8,
   "components": [{
@@ -137,6 +143,15 @@ TEST_F(TemplateLoaderTest, FieldsOfEveryKindAreSetAndReferencesPointIntoTheirOwn
     ASSERT_TRUE(p->spawn);
     EXPECT_EQ(p->spawn->RootName(), "Puff");
     EXPECT_EQ(p->spawn, library->Load<eng::Template>("@templates/Puff").asset);
+}
+
+TEST_F(TemplateLoaderTest, ComponentReferencesFollowTheCppTypes) {
+    Write("templates/Pair.json", R"({"name": "P", "components": [{"type": "TemplateProbe", "other": "#B"}],
+        "children": [{"name": "B", "components": [{"type": "DerivedProbe"}]}]})");
+    eng::GameObject* p = eng::Instantiate("@templates/Pair", {0, 0, 0}, eng::Quat(1, 0, 0, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetComponent<TemplateProbe>()->other.Get(),
+              p->GetTransform().Find("B")->Object().GetComponent<DerivedProbe>());
 }
 
 TEST_F(TemplateLoaderTest, InstantiateRunsCreateAndEnableOfTheWholeTreeBeforeReturning) {

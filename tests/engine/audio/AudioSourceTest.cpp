@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -149,6 +150,23 @@ TEST(AudioSource, DestroyedSourceFallsSilent) {
     w.f.Frames(1, FRAME);
     EXPECT_EQ(w.audio.Mixer().PlayingCount(), 0u);
     EXPECT_EQ(w.Events(), "play stop");
+}
+
+// The program declares the system after its engine; sources may outlive it.
+TEST(AudioSystem, MadeForAnEngineTakesItselfOutWhenGone) {
+    test::EngineFixture f;
+    auto audio = std::make_unique<AudioSystem>(AudioBackend::Null, f.engine);
+    ASSERT_EQ(f.engine.FindSystem<AudioSystem>(), audio.get());
+    AudioSource& source = f.scene().CreateObject("Speaker").AddComponent<AudioSource>();
+    source.clip = Constant("Hum", 1.0, 0.1f);
+    source.Play();
+    f.Frames(2, FRAME);
+    EXPECT_NEAR(source.Time(), 0.1, 1e-6);
+    audio.reset();
+    EXPECT_EQ(f.engine.FindSystem<AudioSystem>(), nullptr);
+    f.Frames(2, FRAME);
+    source.Pause();
+    EXPECT_TRUE(source.IsPaused());
 }
 
 TEST(AudioSource, IsRegisteredForTemplates) {

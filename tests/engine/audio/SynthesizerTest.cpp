@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <set>
 
-#include "engine/audio/ClipLibrary.h"
 #include "engine/audio/WavWriter.h"
 
 namespace eng {
 namespace {
 
-const std::filesystem::path GAME_RECIPES = std::filesystem::path(KURVO_SOURCE_ASSETS) / ClipLibrary::RECIPE_FOLDER;
+const std::filesystem::path GAME_RECIPES = std::filesystem::path(KURVO_SOURCE_ASSETS) / RECIPE_FOLDER;
 
 // Largest step between neighbouring frames of one channel, looking at frames [from, to).
 float LargestStep(const AudioClip& clip, size_t from, size_t to, int channel) {

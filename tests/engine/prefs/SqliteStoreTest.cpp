@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,39 @@ TEST(SqliteStore, GroupIsAllOrNoneWhenTheProcessIsKilled) {
         EXPECT_EQ(present, c.committed ? 50 : 0);
         EXPECT_EQ(store.GetInt("before"), c.committed ? 2 : 1);
     }
+}
+
+// A write that fails in the middle of a group (here: the file may not grow, as on a full disk)
+// must take the whole group with it, also the writes after it.
+TEST(SqliteStore, GroupWithAFailedWriteKeepsNone) {
+    test::TempFolder dir;
+    const fs::path file = dir / "settings.db";
+    { eng::SqliteStore(file).SetInt("before", 1); }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        eng::SqliteStore store(file);
+        store.BeginGroup();
+        store.SetInt("first", 1);
+        store.SetString("too big", std::string(8 * 1024 * 1024, 'x'));
+        store.SetInt("after", 3);
+        store.CommitGroup();
+        store.SetInt("later", 4);  // small enough to fit: a group's failure does not stop the store
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    eng::SqliteStore store(file);
+    EXPECT_TRUE(store.MovedAsideTo().empty());
+    EXPECT_EQ(store.GetInt("before"), 1);
+    EXPECT_FALSE(store.Has("first"));
+    EXPECT_FALSE(store.Has("too big"));
+    EXPECT_FALSE(store.Has("after"));
+    EXPECT_EQ(store.GetInt("later"), 4);
 }
 
 TEST(SqliteStore, NestedGroupsCommitOnlyAtTheOutermost) {

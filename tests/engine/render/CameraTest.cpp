@@ -17,9 +17,9 @@ TEST(CameraViewTest, WorldToScreenIsLeftHandedAndDropsPointsBehind) {
         glm::vec3 world;
         glm::vec2 pixel;
     } cases[] = {
-        {{0, 0, 10}, {100, 50}},    // centre
-        {{10, 0, 10}, {150, 50}},   // right edge at half the width's reach (aspect 2)
-        {{0, 10, 10}, {100, 0}},    // top edge: y down on screen
+        {{0, 0, 10}, {100, 50}},   // centre
+        {{10, 0, 10}, {150, 50}},  // right edge at half the width's reach (aspect 2)
+        {{0, 10, 10}, {100, 0}},   // top edge: y down on screen
         {{0, -5, 10}, {100, 75}},
     };
     for (const Case& c : cases) {

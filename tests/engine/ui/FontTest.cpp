@@ -24,7 +24,8 @@ TEST(FontTest, Utf8DecodingReplacesEachBadByte) {
     for (const Case& c : cases) {
         std::u32string got;
         size_t pos = 0;
-        for (int guard = 0; pos < c.bytes.size() && guard < 64; ++guard) got += eng::NextCodepoint(c.bytes, pos);
+        for (int guard = 0; pos < c.bytes.size() && guard < 64; ++guard)
+            got += eng::NextCodepoint(c.bytes, pos);
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
@@ -64,7 +65,8 @@ TEST_F(SystemFontTest, AtlasKeepsGlyphsApartAndGrowsWhenFull) {
     atlas.Get(*fonts.regular, U'A');
     EXPECT_EQ(atlas.Version(), version);  // a glyph is made once
     const int startHeight = atlas.Height();
-    for (char32_t cp = 0x21; cp < 0x21 + 600 && atlas.Height() == startHeight; ++cp) atlas.Get(*fonts.regular, cp);
+    for (char32_t cp = 0x21; cp < 0x21 + 600 && atlas.Height() == startHeight; ++cp)
+        atlas.Get(*fonts.regular, cp);
     EXPECT_GT(atlas.Height(), startHeight);
     // Glyphs placed before the growth keep their place and their pixels.
     EXPECT_EQ(atlas.Get(*fonts.regular, U'A').texMin, a.texMin);

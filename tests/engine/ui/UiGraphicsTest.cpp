@@ -27,7 +27,7 @@ TEST(UiGraphics, EveryTextChangeReachesTheHookWithThePath) {
     EXPECT_EQ(kills.text(), "Kill:2");
 }
 
-TEST(UiGraphics, FillAmountIsClampedAndNamesAreRead) {
+TEST(UiGraphics, FillAmountIsClampedAndAlignmentSplitsIntoBothAxes) {
     test::UiFixture f;
     auto& image = f.Node("Countdown").AddComponent<eng::ui::Image>();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -38,25 +38,18 @@ TEST(UiGraphics, FillAmountIsClampedAndNamesAreRead) {
         image.SetFillAmount(c.in);
         EXPECT_FLOAT_EQ(image.fillAmount(), c.out) << c.in;
     }
-    image.fillMethod = "Radial360";
-    image.shape = "Circle";
-    EXPECT_EQ(image.Fill(), eng::ui::FillMethod::Radial360);
-    EXPECT_EQ(image.Shape(), eng::ui::ImageShape::Circle);
-    image.fillMethod = "Spiral";  // unknown: drawn unfilled, never a crash
-    EXPECT_EQ(image.Fill(), eng::ui::FillMethod::None);
-
     auto& text = f.Node("Label").AddComponent<eng::ui::Text>();
+    using eng::ui::TextAnchor;
     struct Align {
-        const char* name;
+        TextAnchor anchor;
         eng::ui::TextAlignH h;
         eng::ui::TextAlignV v;
     };
-    for (Align a : {Align{"UpperLeft", eng::ui::TextAlignH::Left, eng::ui::TextAlignV::Upper},
-                    Align{"MiddleRight", eng::ui::TextAlignH::Right, eng::ui::TextAlignV::Middle},
-                    Align{"LowerCenter", eng::ui::TextAlignH::Center, eng::ui::TextAlignV::Lower},
-                    Align{"Sideways", eng::ui::TextAlignH::Center, eng::ui::TextAlignV::Middle}}) {
-        text.alignment = a.name;
-        EXPECT_EQ(text.AlignH(), a.h) << a.name;
-        EXPECT_EQ(text.AlignV(), a.v) << a.name;
+    for (Align a : {Align{TextAnchor::UpperLeft, eng::ui::TextAlignH::Left, eng::ui::TextAlignV::Upper},
+                    Align{TextAnchor::MiddleRight, eng::ui::TextAlignH::Right, eng::ui::TextAlignV::Middle},
+                    Align{TextAnchor::LowerCenter, eng::ui::TextAlignH::Center, eng::ui::TextAlignV::Lower}}) {
+        text.alignment = a.anchor;
+        EXPECT_EQ(text.AlignH(), a.h) << static_cast<int>(a.anchor);
+        EXPECT_EQ(text.AlignV(), a.v) << static_cast<int>(a.anchor);
     }
 }

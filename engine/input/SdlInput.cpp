@@ -1,0 +1,188 @@
+#include "engine/input/SdlInput.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+namespace eng {
+
+namespace {
+// A stick pushed past this fraction of its travel steers like a held key.
+constexpr float STICK_THRESHOLD = 0.5f;
+}  // namespace
+
+SdlInput::SdlInput() {
+    // Controllers are optional: without the subsystem the keyboard and pointer still work.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+        ownsControllerSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    for (int i = 0; i < SDL_NumJoysticks() && !controller; ++i)
+        if (SDL_IsGameController(i)) controller = SDL_GameControllerOpen(i);
+}
+
+SdlInput::~SdlInput() {
+    if (controller) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
+    if (ownsControllerSubsystem) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlInput::SetScreen(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
+    windowW = windowWidth > 0 ? windowWidth : 1;
+    windowH = windowHeight > 0 ? windowHeight : 1;
+    pixelW = pixelWidth > 0 ? pixelWidth : windowW;
+    pixelH = pixelHeight > 0 ? pixelHeight : windowH;
+}
+
+Vec2 SdlInput::ToPixels(float windowX, float windowY) const {
+    return {windowX * static_cast<float>(pixelW) / static_cast<float>(windowW),
+            windowY * static_cast<float>(pixelH) / static_cast<float>(windowH)};
+}
+
+void SdlInput::HandleEvent(const SDL_Event& e) {
+    const auto pointerDownAt = [this](Vec2 at) {
+        pointerDown = true;
+        pressLatched = true;
+        pointerPixels = at;
+    };
+    const auto pointerUp = [this] {
+        if (!pointerDown) return;
+        pointerDown = false;
+    };
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches also arrive as synthetic mouse events; the finger events handle those.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerId >= 0)
+                break;
+            pointerFromMouse = true;
+            pointerDownAt(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                !pointerFromMouse)
+                break;
+            pointerUp();
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerId >= 0) break;
+            pointerPixels = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+            if (pointerDown) break;  // only the first finger is the pointer
+            fingerId = static_cast<int64_t>(e.tfinger.fingerId);
+            pointerFromMouse = false;
+            pointerDownAt(
+                {e.tfinger.x * static_cast<float>(pixelW), e.tfinger.y * static_cast<float>(pixelH)});
+            break;
+        case SDL_FINGERMOTION:
+            if (static_cast<int64_t>(e.tfinger.fingerId) == fingerId)
+                pointerPixels = {e.tfinger.x * static_cast<float>(pixelW),
+                                 e.tfinger.y * static_cast<float>(pixelH)};
+            break;
+        case SDL_FINGERUP:
+            if (static_cast<int64_t>(e.tfinger.fingerId) != fingerId) break;
+            fingerId = -1;
+            pointerUp();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            const SDL_Keycode key = e.key.keysym.sym;
+            if (key == SDLK_LEFT || (key == SDLK_a && !textInputOn)) {
+                leftKey = down;
+                if (down) lastSide = Side::Left;
+            } else if (key == SDLK_RIGHT || (key == SDLK_d && !textInputOn)) {
+                rightKey = down;
+                if (down) lastSide = Side::Right;
+            }
+            if (!down || e.key.repeat) break;
+            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) back = true;
+            if (key == SDLK_BACKSPACE) backspace = true;
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) enter = true;
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (textInputOn) text += e.text.text;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!controller) controller = SDL_GameControllerOpen(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (controller && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(
+                                  static_cast<SDL_GameController*>(controller))) == e.cdevice.which) {
+                SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
+                controller = nullptr;
+                padLeft = padRight = false;
+                stickX = 0.0f;
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) {
+                padLeft = down;
+                if (down) lastSide = Side::Left;
+            } else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
+                padRight = down;
+                if (down) lastSide = Side::Right;
+            }
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                const float before = stickX;
+                stickX = static_cast<float>(e.caxis.value) / 32767.0f;
+                if (stickX <= -STICK_THRESHOLD && before > -STICK_THRESHOLD) lastSide = Side::Left;
+                if (stickX >= STICK_THRESHOLD && before < STICK_THRESHOLD) lastSide = Side::Right;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+SdlInput::Side SdlInput::KeySide() const {
+    const bool left = leftKey || padLeft || stickX <= -STICK_THRESHOLD;
+    const bool right = rightKey || padRight || stickX >= STICK_THRESHOLD;
+    if (left && right) return lastSide;
+    if (left) return Side::Left;
+    if (right) return Side::Right;
+    return Side::None;
+}
+
+void SdlInput::SetTextEntry(bool on) {
+    if (on == textInputOn) return;
+    textInputOn = on;
+    if (on) {
+        SDL_StartTextInput();
+        // Letters now type; a held A or D must not keep steering.
+        leftKey = rightKey = false;
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+void SdlInput::Poll(InputState& s) {
+    // A press and release inside one frame still shows as one frame held, then released.
+    const bool pointerHeld = pointerDown || pressLatched;
+    const Side side = KeySide();
+    bool held = false;
+    Vec2 topDown = pointerPixels;
+    if (pointerHeld) {
+        held = true;
+    } else if (side != Side::None) {
+        held = true;
+        const float x = side == Side::Left ? KEY_HOLD_X : 1.0f - KEY_HOLD_X;
+        topDown = {x * static_cast<float>(pixelW), 0.5f * static_cast<float>(pixelH)};
+    }
+    s.pointerPressed = held && !s.pointerHeld;
+    s.pointerReleased = !held && s.pointerHeld;
+    s.pointerHeld = held;
+    s.pointerPosition = {topDown.x, static_cast<float>(pixelH) - topDown.y};
+    pressLatched = false;
+    s.backPressed = std::exchange(back, false);
+    s.textEntered = std::exchange(text, {});
+    s.textEditEnded = std::exchange(enter, false);
+    s.backspacePressed = std::exchange(backspace, false);
+    s.screenWidth = pixelW;
+    s.screenHeight = pixelH;
+}
+
+}  // namespace eng

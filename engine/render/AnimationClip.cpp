@@ -1,0 +1,237 @@
+#include "engine/render/AnimationClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/ValueReaders.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+
+namespace eng {
+
+namespace {
+
+float Eased(ClipEase e, float t) {
+    switch (e) {
+        case ClipEase::Linear: return t;
+        case ClipEase::EaseIn: return t * t;
+        case ClipEase::EaseOut: return 1 - (1 - t) * (1 - t);
+        case ClipEase::EaseInOut: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    }
+    return t;
+}
+
+Color* ColorField(Component& c, const std::string& property) {
+    const TypeInfo* type = TypeRegistry::Get().Find(c.TypeName());
+    const FieldInfo* f = type ? type->FindField(property) : nullptr;
+    if (!f || f->type != typeid(Color)) return nullptr;
+    return static_cast<Color*>(f->address(c));
+}
+
+class AnimationSystem : public EngineSystem {
+public:
+    static AnimationSystem& Get() {
+        static AnimationSystem s;
+        return s;
+    }
+    void Add(Animated* a) {
+        if (std::find(items.begin(), items.end(), a) == items.end()) items.push_back(a);
+    }
+    void Remove(Animated* a) {
+        auto it = std::find(items.begin(), items.end(), a);
+        if (it != items.end()) *it = nullptr;  // compacted after the pass
+        dirty = true;
+    }
+    void OnAnimate(Engine& engine) override {
+        const float dt = engine.clock.deltaTime;
+        // Events may start or stop other animations: walk by index, skip what was removed.
+        for (size_t i = 0; i < items.size(); ++i) {
+            Animated* a = items[i];
+            if (!a || &a->Self().GetScene().GetEngine() != &engine) continue;
+            if (a->Self().IsActiveAndEnabled()) a->Advance(dt);
+        }
+        if (dirty) {
+            std::erase(items, nullptr);
+            dirty = false;
+        }
+    }
+
+private:
+    std::vector<Animated*> items;
+    bool dirty = false;
+};
+
+}  // namespace
+
+Animated::~Animated() { Untrack(); }
+void Animated::Track() {
+    AnimationSystem::Get().Add(this);
+    Self().GetScene().GetEngine().AddSystem(AnimationSystem::Get());
+}
+void Animated::Untrack() { AnimationSystem::Get().Remove(this); }
+
+void CallAnimationEvent(GameObject& node, const std::string& op) {
+    bool called = false;
+    // Index loop: the operation may add components to the node.
+    for (size_t i = 0; i < node.Components().size(); ++i) {
+        Component& c = *node.Components()[i];
+        if (TypeRegistry::Get().FindOp(c, op)) {
+            TypeRegistry::Get().Call(c, op);
+            called = true;
+        }
+    }
+    if (!called) Log::Engine("render", "animation event '" + op + "' on '" + node.Name() + "': no component has it");
+}
+
+void ClipPlayer::Start(const AnimationClip& c, Component& owner) {
+    if (!baseCaptured) {
+        baseScale = owner.GetTransform().localScale();
+        baseCaptured = true;
+    }
+    if (bobOffset != 0) {
+        // A bob cut short gives its lift back before the next clip.
+        Vec3 p = owner.GetTransform().localPosition();
+        p.y -= bobOffset;
+        owner.GetTransform().SetLocalPosition(p);
+        bobOffset = 0;
+    }
+    clip = &c;
+    elapsed = 0;
+    Apply(0, owner);
+}
+
+float ClipPlayer::NormalizedTime() const {
+    if (!clip) return 0;
+    return clip->duration > 0 ? elapsed / clip->duration : 1;
+}
+
+bool ClipPlayer::Advance(float dt, Component& owner) {
+    if (!clip) return false;
+    const AnimationClip& c = *clip;
+    elapsed += dt;
+    if (c.duration <= 0 || elapsed >= c.duration) {
+        if (c.loop && c.duration > 0) {
+            elapsed = std::fmod(elapsed, c.duration);
+            Apply(elapsed / c.duration, owner);
+            if (!c.endEvent.empty()) CallAnimationEvent(owner.Object(), c.endEvent);
+            return false;
+        }
+        Apply(1, owner);
+        clip = nullptr;
+        if (!c.endEvent.empty()) CallAnimationEvent(owner.Object(), c.endEvent);
+        return true;
+    }
+    Apply(elapsed / c.duration, owner);
+    return false;
+}
+
+void ClipPlayer::Apply(float t, Component& owner) {
+    const AnimationClip& c = *clip;
+    const float e = Eased(c.ease, std::clamp(t, 0.0f, 1.0f));
+    Transform& tr = owner.GetTransform();
+    switch (c.kind) {
+        case ClipKind::Scale:
+            tr.SetLocalScale(baseScale * (c.from + (c.to - c.from) * e));
+            break;
+        case ClipKind::Bob: {
+            // Added to wherever the node is, so that a moving node keeps moving.
+            const float offset = c.amplitude * std::sin(2 * PI * e);
+            Vec3 p = tr.localPosition();
+            p.y += offset - bobOffset;
+            bobOffset = offset;
+            tr.SetLocalPosition(p);
+            break;
+        }
+        case ClipKind::Fade: {
+            const float alpha = c.fromAlpha + (c.toAlpha - c.fromAlpha) * e;
+            for (auto& comp : owner.Object().Components())
+                if (Color* col = ColorField(*comp, c.property)) {
+                    col->a = alpha;
+                    break;
+                }
+            break;
+        }
+    }
+}
+
+namespace {
+
+using nlohmann::json;
+
+bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
+    expected = "a clip {\"name\", \"clip\": scale|bob|fade, \"duration\", ...}";
+    if (!v.is_object()) return false;
+    auto fail = [&](const std::string& key, const std::string& what) {
+        expected = "a clip whose \"" + key + "\" is " + what;
+        return false;
+    };
+    auto number = [&](const char* key, float& out) {
+        auto it = v.find(key);
+        if (it == v.end()) return true;
+        if (!it->is_number()) return fail(key, "a number");
+        out = it->get<float>();
+        return std::isfinite(out) || fail(key, "a finite number");
+    };
+    auto text = [&](const char* key, std::string& out) {
+        auto it = v.find(key);
+        if (it == v.end()) return true;
+        if (!it->is_string()) return fail(key, "a text");
+        out = it->get<std::string>();
+        return true;
+    };
+    auto scale = [&](const char* key, Vec3& out) {
+        auto it = v.find(key);
+        if (it == v.end()) return true;
+        if (it->is_number()) {
+            out = Vec3(it->get<float>());
+            return true;
+        }
+        std::string e;
+        return (*FindValueReader(typeid(Vec3)))(&out, *it, e) || fail(key, "a number or [x, y, z]");
+    };
+    static const char* const KEYS[] = {"name", "clip", "duration", "loop", "ease", "from", "to", "amplitude",
+                                       "fromAlpha", "toAlpha", "property", "endEvent", "next"};
+    for (auto& [key, value] : v.items())
+        if (std::find_if(std::begin(KEYS), std::end(KEYS), [&](const char* k) { return key == k; }) == std::end(KEYS))
+            return fail(key, "not a clip key (name, clip, duration, loop, ease, from, to, amplitude, fromAlpha, "
+                             "toAlpha, property, endEvent, next)");
+    if (!text("name", c.name)) return false;
+    if (c.name.empty()) return fail("name", "a non-empty text");
+    std::string kind = "scale";
+    if (!text("clip", kind)) return false;
+    if (kind == "scale")
+        c.kind = ClipKind::Scale;
+    else if (kind == "bob")
+        c.kind = ClipKind::Bob;
+    else if (kind == "fade")
+        c.kind = ClipKind::Fade;
+    else
+        return fail("clip", "scale, bob or fade");
+    std::string ease = "linear";
+    if (!text("ease", ease)) return false;
+    static const std::pair<const char*, ClipEase> EASES[] = {{"linear", ClipEase::Linear},
+                                                            {"easeIn", ClipEase::EaseIn},
+                                                            {"easeOut", ClipEase::EaseOut},
+                                                            {"easeInOut", ClipEase::EaseInOut}};
+    auto e = std::find_if(std::begin(EASES), std::end(EASES), [&](auto& p) { return ease == p.first; });
+    if (e == std::end(EASES)) return fail("ease", "linear, easeIn, easeOut or easeInOut");
+    c.ease = e->second;
+    if (auto it = v.find("loop"); it != v.end()) {
+        if (!it->is_boolean()) return fail("loop", "true or false");
+        c.loop = it->get<bool>();
+    }
+    if (!number("duration", c.duration) || !number("amplitude", c.amplitude) || !number("fromAlpha", c.fromAlpha) ||
+        !number("toAlpha", c.toAlpha) || !scale("from", c.from) || !scale("to", c.to) ||
+        !text("property", c.property) || !text("endEvent", c.endEvent) || !text("next", c.next))
+        return false;
+    if (c.duration < 0) return fail("duration", "zero or more seconds");
+    return true;
+}
+
+const bool clipReader = (RegisterValueReader<AnimationClip>(ReadClip), true);
+
+}  // namespace
+
+}  // namespace eng

@@ -1,0 +1,43 @@
+#include "engine/render/LegacyAnimation.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+
+namespace eng {
+
+bool LegacyAnimation::Play(std::string_view name) {
+    for (const AnimationClip& c : clips)
+        if (c.name == name) {
+            player.Start(c, *this);
+            Track();
+            return true;
+        }
+    Log::Engine("render", "animation on '" + Object().Name() + "' has no clip '" + std::string(name) + "'");
+    return false;
+}
+
+bool LegacyAnimation::IsPlaying(std::string_view name) const {
+    return player.Playing() && player.Clip()->name == name;
+}
+
+void LegacyAnimation::OnEnable() {
+    Track();
+    if (playAutomatically && !clip.empty()) Play(clip);
+}
+
+// A node switched off stops its animation; its end event will not come.
+void LegacyAnimation::OnDisable() {
+    player.Stop();
+    Untrack();
+}
+
+void LegacyAnimation::Advance(float dt) { player.Advance(dt, *this); }
+
+ENG_REGISTER_COMPONENT(LegacyAnimation, [](TypeBuilder<LegacyAnimation>& t) {
+    t.Field("clips", &LegacyAnimation::clips)
+        .Field("clip", &LegacyAnimation::clip)
+        .Field("playAutomatically", &LegacyAnimation::playAutomatically);
+});
+
+}  // namespace eng

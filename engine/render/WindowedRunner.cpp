@@ -1,0 +1,91 @@
+#include "engine/render/WindowedRunner.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/SdlInput.h"
+#include "engine/render/Bitmap.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiSystem.h"
+
+namespace eng {
+
+WindowedRunner::~WindowedRunner() {
+    if (engine) {
+        if (render) engine->RemoveSystem(*render);
+        if (engine->GetInputSource() == input.get()) engine->SetInputSource(nullptr);
+    }
+    // The renderer's GL objects go before the context that owns them.
+    render.reset();
+    input.reset();
+    window.reset();
+}
+
+std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const WindowedRunOptions& options,
+                                                       std::string& error, Failure& failure) {
+    failure = Failure::None;
+    std::unique_ptr<WindowedRunner> r(new WindowedRunner());
+    r->options = options;
+    r->window = Window::Create(options.window, error);
+    if (!r->window) {
+        failure = Failure::NoDisplay;
+        return nullptr;
+    }
+    r->render = RenderSystem::Create(*r->window, error);
+    if (!r->render) {
+        failure = Failure::NoRenderer;
+        return nullptr;
+    }
+    r->input = std::make_unique<SdlInput>();
+    r->window->SetKeepAwake(true);
+    r->engine = &engine;
+    engine.headless = false;
+    engine.SetInputSource(r->input.get());
+    engine.AddSystem(*r->render);
+    Log::Engine("render", r->window->GlDescription());
+    return r;
+}
+
+int WindowedRunner::Run() {
+    Engine& e = *engine;
+    bool screenshotDone = options.screenshotPath.empty();
+    bool screenshotFailed = false;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (!window->QuitRequested() && !e.QuitRequested()) {
+        window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
+        const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
+        input->SetScreen(size.x, size.y, pixels.x, pixels.y);
+        const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
+        input->SetTextEntry(uiSystem && uiSystem->FocusedField());
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
+        last = now;
+        e.Frame(dt);
+        if (!screenshotDone && e.clock.time >= options.screenshotAt) {
+            screenshotDone = true;
+            std::string error;
+            const Bitmap shot = render->Renderer().ReadPixels(pixels);
+            if (!WritePng(options.screenshotPath, shot, error)) {
+                std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
+                screenshotFailed = true;
+            } else {
+                Log::Engine("render", "screenshot written to " + options.screenshotPath);
+            }
+        }
+        window->Present();
+        if (options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter) break;
+    }
+    if (!screenshotDone) {
+        std::fprintf(stderr, "[render] quit at game time %.2f s before the screenshot time %.2f s\n",
+                     e.clock.time, options.screenshotAt);
+        return 1;
+    }
+    return screenshotFailed ? 1 : 0;
+}
+
+}  // namespace eng

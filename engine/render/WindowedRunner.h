@@ -1,0 +1,56 @@
+// The game in a window: owns the window, the renderer and the live input, and runs the
+// engine's frame loop paced by the display until the player or the engine quits.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/render/Window.h"
+
+namespace eng {
+
+class Engine;
+class RenderSystem;
+class SdlInput;
+
+struct WindowedRunOptions {
+    WindowOptions window;
+    // Writes a PNG of the first frame drawn at or after this game-clock time.
+    std::string screenshotPath;
+    double screenshotAt = 0.0;
+    // Quits after this many seconds of unscaled game-clock time (which goes on while the game is
+    // paused, and, like the game clock, takes at most 0.1 s from one slow frame); negative runs
+    // until quit.
+    double quitAfter = -1.0;
+};
+
+class WindowedRunner {
+public:
+    enum class Failure { None, NoDisplay, NoRenderer };
+
+    // Opens the window and the renderer and plugs them and the live input into `engine`.
+    // On failure says why in one line and which kind of failure it was.
+    static std::unique_ptr<WindowedRunner> Create(Engine& engine, const WindowedRunOptions& options,
+                                                  std::string& error, Failure& failure);
+    ~WindowedRunner();
+    WindowedRunner(const WindowedRunner&) = delete;
+    WindowedRunner& operator=(const WindowedRunner&) = delete;
+
+    // Runs frames until quit; returns the process exit status (non-zero when the screenshot
+    // could not be written or was never reached).
+    int Run();
+
+    Window& GetWindow() { return *window; }
+    RenderSystem& Render() { return *render; }
+    SdlInput& Input() { return *input; }
+
+private:
+    WindowedRunner() = default;
+
+    Engine* engine = nullptr;
+    WindowedRunOptions options;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<RenderSystem> render;
+    std::unique_ptr<SdlInput> input;
+};
+
+}  // namespace eng

@@ -1,0 +1,64 @@
+// The one place that talks to the ads SDK: one interstitial and the shared rewarded video,
+// kept loaded; while a video is open the game stands still and the music pauses.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/services/Ads.h"
+
+namespace kurvo {
+
+class AdMobAdsController : public eng::Component {
+    ENG_COMPONENT(AdMobAdsController)
+public:
+    static inline eng::Ref<AdMobAdsController> instance;
+    static AdMobAdsController* Instance() { return instance.Get(); }
+
+    // Ids of the published app; build settings.
+    static const char* const ANDROID_APP_ID;
+    static const char* const ANDROID_FULLSCREEN_AD_ID;
+    static const char* const ANDROID_REWARDED_VIDEO_AD_ID;
+    // The second platform's ids: the ads SDK's published test ids until it ships there.
+    static constexpr const char* IOS_APP_ID = "ca-app-pub-3940256099942544~1458002511";
+    static constexpr const char* IOS_FULLSCREEN_AD_ID = "ca-app-pub-3940256099942544/4411468910";
+    static constexpr const char* IOS_REWARDED_VIDEO_AD_ID = "ca-app-pub-3940256099942544/1712485313";
+
+    std::shared_ptr<eng::InterstitialAd> interstitial;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroy() override;
+
+    bool IsAdmobRewardedVideoLoaded();
+    void ShowAdmobRewardBasedVideo();
+    void RequestRewardBasedVideo();
+    void ShowAdMobInterstitials();
+
+    void HandleInterstitialLoaded();
+    void HandleInterstitialClosed();
+    void HandleInterstitialFailedToLoad(const std::string& message);
+    void HandleRewardBasedVideoLoaded();
+    void HandleRewardBasedVideoFailedToLoad(const std::string& message);
+    void HandleRewardBasedVideoOpened();
+    void HandleRewardBasedVideoStarted();
+    void HandleRewardBasedVideoClosed();
+    void HandleRewardBasedVideoLeftApplication();
+
+    // The requests carrying the second network's extras, built at start-up; the loads use plain
+    // requests, so these only show the placements are configured.
+    const eng::AdRequest& SecondNetworkInterstitialRequest() const { return vungleInterstitialRequest; }
+    const eng::AdRequest& SecondNetworkRewardedRequest() const { return vungleRewardedRequest; }
+
+private:
+    void RequestAdMobFullscreenAds();
+    void RequestVungleFullscreenAd();
+    void RequestVungleRewardedVideoAd();
+
+    eng::AdRequest vungleInterstitialRequest;
+    eng::AdRequest vungleRewardedRequest;
+    std::vector<int> rewardedSubscriptions;
+};
+
+}  // namespace kurvo

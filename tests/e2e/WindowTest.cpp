@@ -1,0 +1,167 @@
+// Runs the real executable in a window under a virtual X server and judges its screenshots by
+// pixel statistics of screen regions.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/render/Bitmap.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+RunResult RunCommand(const std::string& command) {
+    RunResult r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+bool HaveXvfbRun() {
+    return RunCommand("command -v xvfb-run").status == 0;
+}
+
+struct RegionStats {
+    double saturated = 0;  // fraction of strongly coloured pixels
+    double bright = 0;     // fraction of near-white pixels
+    double dark = 0;       // fraction of near-black pixels
+    int hues = 0;          // distinct 30-degree hue buckets among the saturated pixels (each >= 0.2 %)
+    double meanLuma = 0;
+};
+
+RegionStats Stats(const eng::Bitmap& img, int x0, int y0, int x1, int y1) {
+    RegionStats s;
+    std::array<int, 12> hueCount{};
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            const glm::u8vec4 p = img.At(x, y);
+            const int r = p.r, g = p.g, b = p.b;
+            const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+            s.meanLuma += 0.3 * r + 0.59 * g + 0.11 * b;
+            if (mn > 225) s.bright += 1;
+            if (mx < 40) s.dark += 1;
+            if (mx - mn > 90 && mx > 100) {
+                s.saturated += 1;
+                float h = 0;
+                const float d = static_cast<float>(mx - mn);
+                if (mx == r)
+                    h = 60.0f * std::fmod((g - b) / d, 6.0f);
+                else if (mx == g)
+                    h = 60.0f * ((b - r) / d + 2.0f);
+                else
+                    h = 60.0f * ((r - g) / d + 4.0f);
+                if (h < 0) h += 360.0f;
+                hueCount[static_cast<size_t>(h / 30.0f) % 12]++;
+            }
+        }
+    for (int c : hueCount) s.hues += c >= n * 0.002 ? 1 : 0;
+    s.saturated /= static_cast<double>(n);
+    s.bright /= static_cast<double>(n);
+    s.dark /= static_cast<double>(n);
+    s.meanLuma /= static_cast<double>(n);
+    return s;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveXvfbRun())
+            GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb xauth); window tests skipped";
+        dir = std::filesystem::temp_directory_path() / ("kurvo-window-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    // The executable in a 1280x720 virtual screen, with Mesa's software renderer on 2 threads.
+    RunResult Windowed(const std::string& args) {
+        return RunCommand("LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" " +
+                          std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
+    const std::string shot = (dir / "scene.png").string();
+    const RunResult r =
+        Windowed("--render-test --screenshot " + shot + " --screenshot-at 1 --quit-after 1.5");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    ASSERT_EQ(img.width, 1280) << error;
+    ASSERT_EQ(img.height, 720);
+
+    // Cars: bright, saturated and of several colours in the middle of the view.
+    const RegionStats arena = Stats(img, 200, 150, 1080, 560);
+    EXPECT_GT(arena.saturated, 0.05);
+    EXPECT_GE(arena.hues, 4);
+    // The ground is a calm mid-tone, neither black nor blown out.
+    const RegionStats ground = Stats(img, 500, 380, 780, 470);
+    EXPECT_GT(ground.meanLuma, 90);
+    EXPECT_LT(ground.meanLuma, 235);
+    EXPECT_LT(ground.dark, 0.05);
+    // The kill counter top left: white text with its dark rim over the scene.
+    const RegionStats hud = Stats(img, 20, 15, 200, 70);
+    EXPECT_GT(hud.bright, 0.05);
+    EXPECT_GT(hud.dark, 0.004);
+    // The green Play button top right, with its white label.
+    const RegionStats button = Stats(img, 940, 30, 1250, 110);
+    EXPECT_GT(button.saturated, 0.6);
+    EXPECT_GT(button.bright, 0.02);
+    // No corner of the frame is left black: sky, fog or ground everywhere.
+    EXPECT_LT(Stats(img, 0, 0, 1280, 10).dark, 0.01);
+}
+
+TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
+    const std::string shot = (dir / "small.png").string();
+    const RunResult r =
+        Windowed("--render-test --window-size 640x360 --screenshot " + shot + " --quit-after 0.5");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    EXPECT_EQ(img.width, 640) << error;
+    EXPECT_EQ(img.height, 360);
+}
+
+TEST_F(WindowTest, BadFlagsAndNoDisplayFailWithOneLineAndStatusTwo) {
+    struct Case {
+        const char* name;
+        std::string command;
+        const char* mentions;
+    } cases[] = {
+        {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(KURVO_EXE),
+         "--headless"},
+        {"bad size", std::string(KURVO_EXE) + " --window-size 12xfoo", "--window-size"},
+        {"shot time without file", std::string(KURVO_EXE) + " --screenshot-at 2", "--screenshot"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunCommand(c.command);
+        EXPECT_EQ(r.status, 2) << c.name << ": " << r.output;
+        // One line of ours (the platform may add its own warnings before it).
+        const size_t at = r.output.find("kurvo: ");
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << r.output;
+        const std::string line = r.output.substr(at);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.name << ": " << line;
+        EXPECT_NE(line.find(c.mentions), std::string::npos) << c.name << ": " << line;
+    }
+}
+
+}  // namespace

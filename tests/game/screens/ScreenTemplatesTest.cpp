@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/screens/GameHUDController.h"
+#include "game/screens/GameInstructionPanelController.h"
+#include "game/screens/SettingsDialogController.h"
+#include "tests/game/screens/UiRig.h"
+
+namespace {
+
+using test::UiRig;
+
+struct Screen {
+    const char* name;
+    eng::Ref<eng::GameObject> kurvo::ScreenController::*field;
+};
+
+const Screen SCREENS[] = {
+    {"Lobby", &kurvo::ScreenController::gameInstructionPanel},
+    {"HUD", &kurvo::ScreenController::gameHUDPanel},
+    {"SettingsDialog", &kurvo::ScreenController::settingsDialog},
+};
+
+struct Size {
+    int width, height;
+};
+
+// Every screen, shown on phones from 1280x720 to 2960x1440 and a 4:3 tablet, keeps its widgets on
+// the screen, its text at least 18 pixels high and its buttons at least 60 pixels high.
+TEST(ScreenTemplates, FitAndStayReadableOnEveryScreen) {
+    for (Size size : {Size{1280, 720}, Size{1920, 1080}, Size{2960, 1440}, Size{2436, 1125}, Size{2048, 1536}}) {
+        for (const Screen& s : SCREENS) {
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            UiRig rig(size.width, size.height);
+            eng::GameObject* screen = rig.Load(s.name, rig.screens->*s.field);
+            ASSERT_NE(screen, nullptr);
+            screen->SetActive(true);
+            int texts = 0;
+            eng::ui::VisitUi(rig.f.engine, [&](const eng::ui::UiNode& n) {
+                const eng::ui::ScreenRect& r = n.rect;
+                EXPECT_GE(r.min.x, -0.5f) << n.object->Name();
+                EXPECT_GE(r.min.y, -0.5f) << n.object->Name();
+                EXPECT_LE(r.max().x, size.width + 0.5f) << n.object->Name();
+                EXPECT_LE(r.max().y, size.height + 0.5f) << n.object->Name();
+                if (auto* text = n.object->GetComponent<eng::ui::Text>()) {
+                    ++texts;
+                    EXPECT_GE(text->fontSize * n.layout.scale.y, 18.0f) << n.object->Name();
+                }
+                if (n.object->GetComponent<eng::ui::Button>()) {
+                    EXPECT_GE(r.size.y, 60.0f) << n.object->Name();
+                }
+            });
+            EXPECT_GT(texts, 0);
+        }
+    }
+}
+
+TEST(ScreenTemplates, LobbyRunsItsMessagesFromTheTemplate) {
+    UiRig rig;
+    rig.Load("Lobby", rig.screens->gameInstructionPanel);
+    rig.screens->ActivateGameInstructionPanel(true);
+    auto* lobby = kurvo::GameInstructionPanelController::Instance();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(lobby->readyMessageObj && lobby->goMessageObj && lobby->playersJoinedText);
+    EXPECT_TRUE(lobby->readyMessageObj->activeSelf());
+    EXPECT_FALSE(lobby->goMessageObj->activeSelf());
+    lobby->DisplayGameJoinedPlayers(2, 10, "Mika");
+    EXPECT_EQ(lobby->playersJoinedText->text(), "2/10 Mika joined!");
+    rig.RunUntil(2.5);
+    EXPECT_TRUE(lobby->goMessageObj->activeSelf());
+}
+
+TEST(ScreenTemplates, HudPauseButtonAndHandHints) {
+    UiRig rig;
+    rig.Load("HUD", rig.screens->gameHUDPanel);
+    for (int match = 0; match < 2; ++match) {
+        SCOPED_TRACE(match);
+        rig.screens->ActivateGameHUDPanel(true);
+        auto* hud = kurvo::GameHUDController::Instance();
+        ASSERT_NE(hud, nullptr);
+        hud->ResetPlayerKilled();
+        EXPECT_EQ(hud->playerKilledText->text(), "Kill:0");
+        EXPECT_TRUE(hud->leftHandInstructionObj->activeSelf());
+        EXPECT_TRUE(hud->rightHandInstructionObj->activeSelf());
+        rig.RunUntil(rig.f.engine.clock.time + 2.8);
+        EXPECT_TRUE(hud->leftHandInstructionObj->activeSelf());
+        rig.RunUntil(rig.f.engine.clock.time + 0.4);
+        EXPECT_FALSE(hud->leftHandInstructionObj->activeSelf());
+        EXPECT_FALSE(hud->rightHandInstructionObj->activeSelf());
+
+        rig.Mark();
+        rig.Press("HUD/PauseButton");
+        EXPECT_TRUE(rig.Shown(rig.screens->pauseDialog));
+        EXPECT_EQ(rig.Events(), std::vector<std::string>{"play Click"});
+        rig.screens->ActivatePauseDialog(false);
+        rig.screens->ActivateGameHUDPanel(false);
+    }
+}
+
+TEST(ScreenTemplates, SettingsDialogSwitchesByTouch) {
+    UiRig rig;
+    rig.Load("SettingsDialog", rig.screens->settingsDialog);
+    rig.game->isEnableVibrate = false;
+    rig.screens->ActivateSettingsDialog(true);
+    rig.f.Frames(1);
+    for (const char* toggle : {"SoundToggle", "MusicToggle", "VibrateToggle"})
+        rig.Press(std::string("SettingsDialog/Card/") + toggle);
+    EXPECT_EQ(kurvo::DataStorage::RetrieveEnableSounds(), 0);
+    EXPECT_EQ(kurvo::DataStorage::RetrieveEnableMusic(), 0);
+    EXPECT_EQ(kurvo::DataStorage::RetrieveEnableVibrate(), 1);
+    EXPECT_FALSE(rig.game->isEnableSounds);
+    EXPECT_FALSE(rig.game->isEnableMusic);
+    EXPECT_TRUE(rig.game->isEnableVibrate);
+    rig.Press("SettingsDialog/Card/CloseButton");
+    EXPECT_FALSE(rig.Shown(rig.screens->settingsDialog));
+}
+
+}  // namespace
