@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/audio/AudioSystem.h"
+#include "app/GameSession.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -50,7 +50,7 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads) {
     std::string error;
     eng::WindowedRunOptions options;
     if (cl.Has("--window-size") &&
@@ -74,6 +74,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine) {
     }
     options.screenshotAt = *shotAt;
     options.quitAfter = *quitAfter;
+    options.ads = &ads;
 
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
@@ -84,9 +85,11 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine) {
             std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
     }
-    // Opened once the window is there, so that a missing display is all that is said.
-    eng::AudioSystem audio(eng::AudioBackend::Device, engine);
-    if (cl.Has("--render-test")) eng::BuildRenderTestScene(engine, runner->Render());
+    kurvo::GameSession session(engine, false);
+    if (cl.Has("--render-test"))
+        eng::BuildRenderTestScene(engine, runner->Render());
+    else
+        session.Start();
     return runner->Run();
 }
 
@@ -137,8 +140,9 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine);
-    eng::AudioSystem audio(eng::AudioBackend::Null, engine);
+    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads());
+    kurvo::GameSession session(engine, true);
+    session.Start();
     auto wallStart = std::chrono::steady_clock::now();
     int ran = engine.RunFrames(static_cast<int>(*frames), static_cast<float>(*frameTime));
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

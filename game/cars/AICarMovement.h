@@ -1,29 +1,50 @@
 // Drives a rival car: picks targets, chases them, avoids obstacles with two probe rays.
 #pragma once
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Math.h"
+#include <cstdint>
+
+#include "game/cars/CarMovement.h"
 
 namespace kurvo {
 
-class AICarMovement : public eng::Component {
+class AICarController;
+
+class AICarMovement : public CarMovement {
     ENG_COMPONENT(AICarMovement)
 public:
-    bool isShielded = false;
-    eng::Ref<eng::GameObject> lastCollidedEnemy;
-    float appliedSpeed = 0;
+    eng::Ref<AICarController> carController;
+    float elapsedTargetFollowTime = 0;
     eng::Ref<eng::GameObject> targetPlayer;
     eng::Vec3 targetPosition{0};
-    float speed = 10;
-    bool isDead = false;
-    float rotateSpeed = 200;
+    eng::Ref<eng::GameObject> shieldObj;
+    float chaseAngle = 0;
+    eng::Vec2 chaseAngleRange{0, 30};
+    bool avoidObstacles = true;
     float detectDistance = 3;
+    // Bit i set for physics layer i.
+    int obstaclesLayers = 0;
 
+    // Seconds of physics steps after a start or a hit before the rival drives and steers again.
+    static constexpr float START_WAIT = 0.4f;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnPhysicsStep() override;
+    void OnContactEnter(const eng::Contact& contact) override;
+
+    void SetCarProperties();
     void AssignTargetPlayer();
+    void TakeTurn();
+    // One steering update: -1 left, 0 straight, +1 right. Called once per physics step.
     void Rotate(float rotateDirection);
     float ChaseAngle(eng::Vec3 forward, eng::Vec3 targetDirection, eng::Vec3 up);
-    void DoSkidTrail(float rotateDirection);
-    void EnemyDied();
+
+protected:
+    float CollisionImpulse() const override;
+
+private:
+    bool TargetIsDead() const;
+    // True when the probe ray on that side (+1 right, -1 left) meets an obstacle.
+    bool ProbeHits(float side) const;
 };
 
 }  // namespace kurvo

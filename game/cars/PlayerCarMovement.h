@@ -1,26 +1,41 @@
 // Drives the human's car: propulsion on physics steps, steering, drift, lean, wheels, skid trails
 // and the engine and skid sounds.
 #pragma once
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "game/cars/CarMovement.h"
+
+namespace eng {
+class AudioSource;
+}
 
 namespace kurvo {
 
-class PlayerCarMovement : public eng::Component {
+class PlayerCarMovement : public CarMovement {
     ENG_COMPONENT(PlayerCarMovement)
 public:
-    bool isShielded = false;
-    eng::Ref<eng::GameObject> lastCollidedEnemy;
-    float appliedSpeed = 0;
+    float elapsedSkidPitch = 0;
+    float elapsedEnginePitch = 0;
     // Copy of the sound setting; the pause and settings dialogs write it directly.
     bool enableGameSounds = false;
-    float speed = 10;
-    bool isDead = false;
-    float rotateSpeed = 200;
+    eng::Ref<eng::AudioSource> engineAS;
+    eng::Ref<eng::AudioSource> collisionAS;
+    eng::Ref<eng::AudioSource> skidAS;
 
+    // Seconds of physics steps after a start or an impact before the car is propelled again.
+    static constexpr float START_WAIT = 0.2f;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnPhysicsStep() override;
+    void OnContactEnter(const eng::Contact& contact) override;
+
+    // One steering update: -1 left, 0 straight, +1 right. Called once per rendered frame.
     void Rotate(float rotateDirection);
-    void DoSkidTrail(float rotateDirection);
-    void PlayerDied();
+
+protected:
+    float CollisionImpulse() const override;
+
+private:
+    void UpdateSkidSound(float frameTime);
 };
 
 }  // namespace kurvo

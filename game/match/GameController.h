@@ -1,11 +1,17 @@
 // Runs one match: places the human's car, fills the lobby with rivals, schedules the shields and
 // the track hole, keeps the match list tidy and declares the winner.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+
+namespace eng {
+class Template;
+}
 
 namespace kurvo {
 
@@ -14,20 +20,39 @@ class PlayerCarMovement;
 class GameController : public eng::Component {
     ENG_COMPONENT(GameController)
 public:
+    // One wait of 0.3 s shared by every step of every lobby fill.
+    static inline const eng::WaitSeconds WAIT_FOR_0_3_SECONDS{0.3f};
     static inline eng::Ref<GameController> instance;
     static GameController* Instance() { return instance.Get(); }
-    // True from the end of the lobby; cars drive only while it is set.
-    static inline bool gameStarted = false;
 
     bool usedGameContinueOption = false;
     int shieldCounter = 0;
+    // True from the end of the lobby; cars drive only while it is set.
+    static inline bool gameStarted = false;
     eng::Ref<PlayerCarMovement> playerCarObject;
     // Every car in play, the human's included; entries of destroyed cars are stale.
     std::vector<eng::Ref<eng::GameObject>> gamePlayCarList;
     std::vector<eng::Ref<eng::GameObject>> tempTargets;
+    // By car index: the rival's and the human's version of each model.
+    std::vector<std::shared_ptr<eng::Template>> gameAICars;
+    std::vector<std::shared_ptr<eng::Template>> gamePlayerCars;
+    eng::Ref<eng::GameObject> playerCarPosition;
+    std::vector<eng::Ref<eng::GameObject>> playerRespawnOptions;
+    std::vector<eng::Ref<eng::GameObject>> aiCarPositionsList;
+    eng::Ref<eng::GameObject> carsParent;
+    eng::Ref<eng::GameObject> environmentTrack;
+    std::shared_ptr<eng::Template> confettiRainbowExpPref;
+    std::shared_ptr<eng::Template> shieldPowerUpPref;
+    eng::Ref<eng::GameObject> trackHoleObj;
+    eng::Ref<eng::GameObject> obstacleColliderObj;
+    eng::Ref<eng::GameObject> deepColliderObj;
+    std::vector<eng::Ref<eng::GameObject>> existingColliderObjList;
 
     bool UsedGameContinueOption() const { return usedGameContinueOption; }
     void SetUsedGameContinueOption(bool v) { usedGameContinueOption = v; }
+
+    void OnCreate() override;
+    void OnStart() override;
 
     void Init();
     void SpawnPlayerCar();
@@ -39,11 +64,14 @@ public:
     void EnableDeepCollider();
     void OnTrackHoleMovementComplete();
     eng::Vec3 FindSafePlaceForSpawning();
-    void RespawnPlayerCar();
-    void UpdatePlayerCar();
     void AssignNewTargetToOpponentCar();
     void CheckForNullCarEntry();
-    void CheckForPlayerWinner();
+
+private:
+    eng::Routine FillLobby();
+    // A car of the given model on a marker: the marker's x and z, the model's resting height.
+    eng::GameObject* CreateCar(const std::shared_ptr<eng::Template>& carTemplate, int carIndex, const eng::GameObject& marker,
+                               eng::Vec3 position);
 };
 
 }  // namespace kurvo

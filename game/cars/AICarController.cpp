@@ -1,0 +1,47 @@
+#include "game/cars/AICarController.h"
+
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Reflection.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Text.h"
+#include "game/cars/AICarMovement.h"
+#include "game/cars/PlayerCarController.h"
+#include "game/data/DataCollection.h"
+
+namespace kurvo {
+
+void AICarController::OnCreate() {
+    myBody = GetComponent<eng::RigidBody>();
+    carMovement = GetComponent<AICarMovement>();
+}
+
+void AICarController::OnStart() {
+    if (playerNameText) playerNameText->SetText(Object().Name());
+    const auto& options = DataCollection::CAR_COLOR_OPTIONS;
+    const eng::Color color = options[static_cast<size_t>(eng::Engine::Current().random.Range(0, static_cast<int>(options.size())))];
+    if (!carChasisMat) return;
+    // Rivals of one model share the chassis material: the colour goes to this car's own copy,
+    // which its movement then keeps as its default colour, so no other rival changes with it.
+    AICarMovement* movement = carMovement.Get();
+    eng::MeshRenderer* renderer =
+        movement && movement->chassis ? movement->chassis->GetComponent<eng::MeshRenderer>() : nullptr;
+    if (!renderer) {
+        carChasisMat->color = color;
+        return;
+    }
+    for (const auto& m : renderer->materials())
+        if (RemoveInstanceFromName(m->name) == carChasisMat->name) m->color = color;
+}
+
+}  // namespace kurvo
+
+ENG_REGISTER_COMPONENT(kurvo::AICarController, [](eng::TypeBuilder<kurvo::AICarController>& t) {
+    using A = kurvo::AICarController;
+    t.Field("hitEffect", &A::hitEffect)
+        .Field("deathEffect", &A::deathEffect)
+        .Field("playerNameText", &A::playerNameText)
+        .Field("carChasisMat", &A::carChasisMat);
+});

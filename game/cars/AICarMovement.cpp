@@ -1,0 +1,159 @@
+#include "game/cars/AICarMovement.h"
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "game/cars/AICarController.h"
+#include "game/cars/DrivingMath.h"
+#include "game/cars/PlayerCarMovement.h"
+#include "game/data/DataCollection.h"
+#include "game/data/GameConstants.h"
+#include "game/match/GameController.h"
+#include "game/state/GameManager.h"
+
+namespace kurvo {
+
+void AICarMovement::OnCreate() {
+    ClampFrontWheels();
+    myBody = GetComponent<eng::RigidBody>();
+    carController = GetComponent<AICarController>();
+    SetCarProperties();
+}
+
+void AICarMovement::SetCarProperties() {
+    GameManager* state = GameManager::Instance();
+    if (!state) return;
+    LevelBoost boost = RivalLevelBoost(state->CurrentLevelNumber());
+    if (boost.mass == 0 && boost.speed == 0 && boost.rotateSpeed == 0) return;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + boost.mass);
+    speed += boost.speed;
+    rotateSpeed += boost.rotateSpeed;
+}
+
+void AICarMovement::OnStart() {
+    PlayAnimation(ANIM_SPAWN_HASH_VALUE);
+    TakeChassisMaterialCopies();
+    if (GameController* match = GameController::Instance()) {
+        gameController = match;
+        match->gamePlayCarList.emplace_back(Object());
+    }
+    AssignTargetPlayer();
+    chaseAngle = eng::Engine::Current().random.Range(chaseAngleRange.x, chaseAngleRange.y);
+}
+
+void AICarMovement::AssignTargetPlayer() {
+    GameController* match = gameController.Get();
+    if (!match) return;
+    eng::Random& random = eng::Engine::Current().random;
+    const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
+    const float carChance = DataCollection::ROUNDS_TARGET_CARS_PROPORTION[static_cast<size_t>(round)];
+    // Picking itself is repeated; with two or more entries another car (or a point) comes up.
+    // The bound only guards a list of nothing but this car and stale entries.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        if (match->gamePlayCarList.size() < 2) {
+            targetPlayer.Reset();
+            targetPosition = match->FindSafePlaceForSpawning();
+            eng::Log::Debug("no cars in game now, you are the winner!");
+            return;
+        }
+        elapsedTargetFollowTime = 0;
+        if (random.Value() < carChance) {
+            const auto& cars = match->gamePlayCarList;
+            targetPlayer = cars[static_cast<size_t>(random.Range(0, static_cast<int>(cars.size())))];
+        } else if (!match->tempTargets.empty()) {
+            const auto& points = match->tempTargets;
+            targetPlayer = points[static_cast<size_t>(random.Range(0, static_cast<int>(points.size())))];
+        } else {
+            targetPlayer.Reset();
+        }
+        if (targetPlayer.Get() != &Object()) return;
+    }
+}
+
+bool AICarMovement::TargetIsDead() const {
+    eng::GameObject* target = targetPlayer.Get();
+    if (!target) return false;
+    if (target->CompareTag(GameConstants::TAG_PLAYER))
+        if (auto* human = target->GetComponent<PlayerCarMovement>()) return human->isDead;
+    if (target->CompareTag(GameConstants::TAG_ENEMY))
+        if (auto* rival = target->GetComponent<AICarMovement>()) return rival->isDead;
+    return false;
+}
+
+void AICarMovement::OnPhysicsStep() {
+    if (!GameController::gameStarted || isDead) return;
+    const float step = eng::Time().deltaTime;
+    if (!StartWaitOver(START_WAIT, step)) return;
+    Propel(step);
+    if (targetPlayer) {
+        elapsedTargetFollowTime += step;
+        if (elapsedTargetFollowTime > GameConstants::CHANGE_TARGET_CAR_TIME || TargetIsDead()) AssignTargetPlayer();
+        if (eng::GameObject* target = targetPlayer.Get()) targetPosition = target->GetTransform().position();
+    }
+    TakeTurn();
+}
+
+bool AICarMovement::ProbeHits(float side) const {
+    if (obstaclesLayers == 0) return false;
+    const eng::Transform& t = GetTransform();
+    ProbeRay ray = MakeProbeRay(t.position(), t.forward(), t.right(), side);
+    return eng::Raycast(ray.origin, ray.direction, detectDistance, static_cast<uint32_t>(obstaclesLayers));
+}
+
+void AICarMovement::TakeTurn() {
+    if (avoidObstacles) {
+        if (ProbeHits(1)) {
+            Rotate(-1);
+            return;
+        }
+        if (ProbeHits(-1)) {
+            Rotate(1);
+            return;
+        }
+    }
+    const eng::Transform& t = GetTransform();
+    const eng::Vec3 toTarget = targetPosition - t.position();
+    float d = 0;
+    if (eng::Angle(t.forward(), toTarget) > chaseAngle) d = ChaseAngle(t.forward(), toTarget, eng::Up());
+    Rotate(d);
+}
+
+float AICarMovement::ChaseAngle(eng::Vec3 forward, eng::Vec3 targetDirection, eng::Vec3 up) {
+    return TargetSide(forward, targetDirection, up);
+}
+
+void AICarMovement::Rotate(float d) {
+    DoSkidTrail(d);
+    const float t = static_cast<float>(eng::Time().time);
+    SteerBody(d, eng::Time().deltaTime, 50.0f * std::sin(50.0f * t));
+}
+
+float AICarMovement::CollisionImpulse() const { return GameConstants::AI_CAR_COLLISION_IMPULSE; }
+
+void AICarMovement::OnContactEnter(const eng::Contact& contact) {
+    eng::GameObject* other = contact.gameObject.Get();
+    if (!other || !(other->CompareTag(GameConstants::TAG_ENEMY) || other->CompareTag(GameConstants::TAG_PLAYER)))
+        return;
+    elapsedEngineStartWaiting = 0;
+    ReactToCarContact(contact);
+    if (targetPlayer.Get() == other) AssignTargetPlayer();
+    lastCollidedEnemy = other;
+}
+
+}  // namespace kurvo
+
+ENG_REGISTER_COMPONENT(kurvo::AICarMovement, [](eng::TypeBuilder<kurvo::AICarMovement>& t) {
+    using A = kurvo::AICarMovement;
+    t.Base("CarMovement")
+        .Field("shieldObj", &A::shieldObj)
+        .Field("chaseAngleRange", &A::chaseAngleRange)
+        .Field("avoidObstacles", &A::avoidObstacles)
+        .Field("detectDistance", &A::detectDistance)
+        .Field("obstaclesLayers", &A::obstaclesLayers)
+        .Op("AssignTargetPlayer", &A::AssignTargetPlayer);
+});

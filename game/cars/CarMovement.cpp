@@ -1,0 +1,177 @@
+#include "game/cars/CarMovement.h"
+
+#include <algorithm>
+
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Reflection.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/core/Hash.h"
+#include "engine/render/Animator.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/TrailRenderer.h"
+#include "game/cars/DrivingMath.h"
+#include "game/data/GameConstants.h"
+
+namespace kurvo {
+
+const int CarMovement::ANIM_SKID_HASH_VALUE = eng::NameHash("Skid");
+const int CarMovement::ANIM_MOVE_HASH_VALUE = eng::NameHash("Move");
+const int CarMovement::ANIM_SPAWN_HASH_VALUE = eng::NameHash("Spawn");
+
+void CarMovement::ClampFrontWheels() { frontWheels = std::clamp(frontWheels, 0, static_cast<int>(wheels.size())); }
+
+void CarMovement::TakeChassisMaterialCopies() {
+    carChasisMaterials.clear();
+    defaultChasisColors.clear();
+    if (!chassis) return;
+    auto* renderer = chassis->GetComponent<eng::MeshRenderer>();
+    if (!renderer) return;
+    carChasisMaterials = renderer->materials();
+    defaultChasisColors.reserve(carChasisMaterials.size());
+    for (const auto& m : carChasisMaterials) defaultChasisColors.push_back(m->color);
+}
+
+void CarMovement::PlayAnimation(int hash) {
+    if (animator) animator->Play(hash);
+}
+
+void CarMovement::SteerBody(float d, float dt, float driftWobble) {
+    const bool turning = d != 0;
+    if (carBase) {
+        eng::Transform& base = carBase->GetTransform();
+        float target = turning ? driftAngle * d + driftWobble : 0.0f;
+        float rate = turning ? dt : 5 * dt;
+        base.SetLocalEulerAngles({0, eng::LerpAngle(base.localEulerAngles().y, target, rate), 0});
+    }
+    // The turn is written straight into the body's rotation, not applied as a torque.
+    if (eng::RigidBody* body = myBody.Get())
+        body->SetRotation(body->rotation() * eng::AngleAxis(d * rotateSpeed, eng::Up()));
+    if (chassis) {
+        eng::Transform& c = chassis->GetTransform();
+        float target = turning ? leanAngle * d : 0.0f;
+        float rate = turning ? dt : 5 * dt;
+        c.SetLocalEulerAngles({0, 0, eng::LerpAngle(c.localEulerAngles().z, target, rate)});
+    }
+    PlayAnimation(turning ? ANIM_SKID_HASH_VALUE : ANIM_MOVE_HASH_VALUE);
+    const float steerTarget = turning ? driftAngle * d : 0.0f;
+    const float steerRate = turning ? 10 * dt : 5 * dt;
+    const float spin = dt * appliedSpeed * (turning ? 50.0f : 70.0f);
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        eng::GameObject* wheel = wheels[i].Get();
+        if (!wheel) continue;
+        eng::Transform& w = wheel->GetTransform();
+        if (static_cast<int>(i) < frontWheels)
+            w.SetLocalEulerAngles({0, eng::LerpAngle(w.localEulerAngles().y, steerTarget, steerRate), 0});
+        if (w.childCount() > 0) {
+            eng::Transform& rim = *w.GetChild(0);
+            rim.SetLocalRotation(rim.localRotation() * eng::AngleAxis(spin, eng::Right()));
+        }
+    }
+}
+
+bool CarMovement::StartWaitOver(float threshold, float stepLength) {
+    elapsedEngineStartWaiting += stepLength;
+    return elapsedEngineStartWaiting >= threshold;
+}
+
+void CarMovement::Propel(float stepLength) {
+    appliedSpeed = AcceleratedSpeed(appliedSpeed, speed, stepLength);
+    if (eng::RigidBody* body = myBody.Get()) body->SetVelocity(GetTransform().forward() * appliedSpeed);
+}
+
+eng::Ref<eng::GameObject> CarMovement::MakeSkidTrail(eng::Ref<eng::GameObject>& trail,
+                                                     const eng::Ref<eng::GameObject>& generator) {
+    if (trail) {
+        trail->SetActive(true);
+        return trail;
+    }
+    if (!generator || !skidTrailTemplate) return {};
+    const eng::Transform& g = generator->GetTransform();
+    eng::GameObject* made = eng::Instantiate(skidTrailTemplate, g.position(), eng::Quat(1, 0, 0, 0), &GetTransform());
+    if (made) {
+        made->GetTransform().SetLocalPosition(g.localPosition());
+        trail = made;
+    }
+    return trail;
+}
+
+void CarMovement::DoSkidTrail(float d) {
+    if (d != 0 && !leavingSkidTrail) {
+        MakeSkidTrail(skidTrailLeft, backwardLeftSkidGenerator);
+        MakeSkidTrail(skidTrailRight, backwardRightSkidGenerator);
+        leavingSkidTrail = true;
+    } else if (d == 0 && leavingSkidTrail) {
+        for (eng::GameObject* trail : {skidTrailLeft.Get(), skidTrailRight.Get()}) {
+            if (!trail) continue;
+            if (auto* t = trail->GetComponent<eng::TrailRenderer>()) t->Clear();
+            trail->SetActive(false);
+        }
+        leavingSkidTrail = false;
+    }
+}
+
+void CarMovement::StopAllVelocities() {
+    if (eng::RigidBody* body = myBody.Get()) {
+        body->SetVelocity(eng::Vec3(0));
+        body->SetAngularVelocity(eng::Vec3(0));
+    }
+}
+
+void CarMovement::ReactToCarContact(const eng::Contact& contact) {
+    StopAllVelocities();
+    if (!isShielded) StartRoutine(ApplyReboundForce(contact));
+    StartRoutine(CarHitSplashAnimation());
+}
+
+// The contact is read only before the first wait; it does not outlive the handler that passed it.
+eng::Routine CarMovement::ApplyReboundForce(const eng::Contact& contact) {
+    appliedSpeed = speed * 0.5f;
+    const float otherMass = contact.rigidbody ? contact.rigidbody->mass() : 0.0f;
+    const eng::Vec3 point = contact.pointCount == 0 ? GetTransform().position() : contact.points[0].point;
+    const eng::Vec3 push = KnockbackDirection(GetTransform().position(), point) * (CollisionImpulse() * otherMass);
+    for (int i = 0; i < 3; ++i) {
+        if (eng::RigidBody* body = myBody.Get()) body->AddForce(push, eng::ForceMode::Impulse);
+        co_await eng::NextFrame{};
+    }
+}
+
+eng::Routine CarMovement::CarHitSplashAnimation() {
+    float t = 0;
+    const size_t n = carChasisMaterials.size();
+    while (t < 1) {
+        t += eng::Time().deltaTime * 20;
+        co_await eng::NextFrame{};
+        const eng::Color flash =
+            isShielded ? GameConstants::SHIELD_COLLISION_FLASH_COLOR : GameConstants::COLLISION_FLASH_COLOR;
+        for (size_t i = 0; i < n && i < carChasisMaterials.size(); ++i)
+            carChasisMaterials[i]->color = eng::Lerp(carChasisMaterials[i]->color, flash, t);
+    }
+    while (t > 0) {
+        t -= eng::Time().deltaTime * 20;
+        co_await eng::NextFrame{};
+        for (size_t i = 0; i < n && i < carChasisMaterials.size() && i < defaultChasisColors.size(); ++i)
+            carChasisMaterials[i]->color = eng::Lerp(defaultChasisColors[i], carChasisMaterials[i]->color, t);
+    }
+}
+
+}  // namespace kurvo
+
+ENG_REGISTER_COMPONENT(kurvo::CarMovement, [](eng::TypeBuilder<kurvo::CarMovement>& t) {
+    using C = kurvo::CarMovement;
+    t.Field("isShielded", &C::isShielded)
+        .Field("animator", &C::animator)
+        .Field("speed", &C::speed)
+        .Field("rotateSpeed", &C::rotateSpeed)
+        .Field("driftAngle", &C::driftAngle)
+        .Field("leanAngle", &C::leanAngle)
+        .Field("chassis", &C::chassis)
+        .Field("carBase", &C::carBase)
+        .Field("wheels", &C::wheels)
+        .Field("frontWheels", &C::frontWheels)
+        .Field("skidTrailTemplate", &C::skidTrailTemplate)
+        .Field("backwardLeftSkidGenerator", &C::backwardLeftSkidGenerator)
+        .Field("backwardRightSkidGenerator", &C::backwardRightSkidGenerator);
+});

@@ -1,0 +1,89 @@
+// What the human's and the rivals' movement share: the tuning and scene references of a car,
+// the body's drift, the chassis lean and the wheels, the skid trails, propulsion, the taking of
+// the chassis material copies, and the knock-back and hit flash of a contact.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+
+namespace eng {
+class Template;
+class Animator;
+class Material;
+class RigidBody;
+struct Contact;
+}  // namespace eng
+
+namespace kurvo {
+
+class GameController;
+
+class CarMovement : public eng::Component {
+    ENG_COMPONENT(CarMovement)
+public:
+    bool isShielded = false;
+    // This car's own copies of the chassis materials and their colours when the car started.
+    std::vector<std::shared_ptr<eng::Material>> carChasisMaterials;
+    std::vector<eng::Color> defaultChasisColors;
+    eng::Ref<eng::GameObject> lastCollidedEnemy;
+    float elapsedEngineStartWaiting = 0;
+    float appliedSpeed = 0;
+    eng::Ref<GameController> gameController;
+    eng::Ref<eng::RigidBody> myBody;
+    bool leavingSkidTrail = false;
+    eng::Ref<eng::GameObject> skidTrailLeft;
+    eng::Ref<eng::GameObject> skidTrailRight;
+    eng::Ref<eng::Animator> animator;
+
+    float speed = 10;
+    bool isDead = false;
+    // Degrees per steering update: per rendered frame for the human, per physics step for a rival.
+    float rotateSpeed = 200;
+    float driftAngle = 50;
+    float leanAngle = 10;
+    eng::Ref<eng::GameObject> chassis;
+    eng::Ref<eng::GameObject> carBase;
+    std::vector<eng::Ref<eng::GameObject>> wheels;
+    int frontWheels = 2;
+    std::shared_ptr<eng::Template> skidTrailTemplate;
+    eng::Ref<eng::GameObject> backwardLeftSkidGenerator;
+    eng::Ref<eng::GameObject> backwardRightSkidGenerator;
+
+    static const int ANIM_SKID_HASH_VALUE;
+    static const int ANIM_MOVE_HASH_VALUE;
+    static const int ANIM_SPAWN_HASH_VALUE;
+
+    void DoSkidTrail(float rotateDirection);
+    void StopAllVelocities();
+    // Knock-back: half speed, then three impulses away from the first contact point, one per frame.
+    eng::Routine ApplyReboundForce(const eng::Contact& contact);
+    // The chassis flashes towards the hit colour and back, about 1/20 s each way.
+    eng::Routine CarHitSplashAnimation();
+
+protected:
+    // The template's value is held to [0, number of wheels].
+    void ClampFrontWheels();
+    // Steps shared by both cars' start.
+    void TakeChassisMaterialCopies();
+    void PlayAnimation(int hash);
+    // The pose of one steering update: body turn, drift yaw, chassis lean, wheel steer and spin.
+    // dt is the frame time of the update; driftWobble is added to the drift target while turning.
+    void SteerBody(float rotateDirection, float dt, float driftWobble);
+    // Counts the start wait; true once it has reached the threshold.
+    bool StartWaitOver(float threshold, float stepLength);
+    // Accelerates and sets the body's velocity along the car's forward direction.
+    void Propel(float stepLength);
+    // Stops the car and starts the knock-back (unless shielded) and the flash of a car contact.
+    void ReactToCarContact(const eng::Contact& contact);
+    // Impulse factor of the knock-back this car receives.
+    virtual float CollisionImpulse() const = 0;
+
+private:
+    eng::Ref<eng::GameObject> MakeSkidTrail(eng::Ref<eng::GameObject>& trail, const eng::Ref<eng::GameObject>& generator);
+};
+
+}  // namespace kurvo

@@ -1,0 +1,10 @@
+#include "game/match/MatchScreens.h"
+
+namespace kurvo {
+
+MatchScreens& MatchScreens::Get() {
+    static MatchScreens screens;
+    return screens;
+}
+
+}  // namespace kurvo

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Writes the three gameplay templates (assets/templates/gameplay/RoundN.json) and their materials.
+
+A round is a flat disc of track built from radial slabs around a central hole piece, with wall
+triggers just outside its edge, dips, a barrier and a bottom body for the hole, the ground below
+(tagged "UnderGround" under the arena and "Field" around it), the markers and the car parent.
+Later rounds are larger, hold more cars and more hazards. Run from the repository root; the
+output is deterministic.
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+
+# Physics layers (named by the game at start-up, see game/match/GameLayers).
+LAYER_DEFAULT = 0
+LAYER_OBSTACLE = 10
+LAYER_HAZARD_MARK = 11
+LAYER_HAZARD = 12
+LAYER_PICKUP = 13
+
+ROUNDS = [
+    # radius, hole radius, dips (angle degrees, distance fraction, radius), pillars, rivals, temp targets
+    dict(radius=22, hole=4.5, sectors=32,
+         dips=[(60, 0.62, 1.9), (240, 0.62, 1.9)],
+         pillars=[], rivals=9, targets=8),
+    dict(radius=25, hole=5.5, sectors=36,
+         dips=[(30, 0.6, 2.0), (150, 0.6, 2.0), (270, 0.6, 2.0)],
+         pillars=[(90, 0.45, 1.4), (210, 0.45, 1.4), (330, 0.45, 1.4)], rivals=11, targets=9),
+    dict(radius=28, hole=7.0, sectors=40,
+         dips=[(0, 0.55, 2.0), (90, 0.7, 2.2), (180, 0.55, 2.0), (270, 0.7, 2.2)],
+         pillars=[(45, 0.5, 1.3), (135, 0.72, 1.3), (225, 0.5, 1.3), (315, 0.72, 1.3)], rivals=13, targets=10),
+]
+
+TRACK_THICKNESS = 1.0
+
+
+def r3(v):
+    return [round(x, 3) for x in v]
+
+
+def polar(angle_deg, distance):
+    a = math.radians(angle_deg)
+    # Angle 0 is +z, growing clockwise seen from above (toward +x).
+    return math.sin(a) * distance, math.cos(a) * distance
+
+
+def renderer(mesh, material):
+    return {"type": "MeshRenderer", "mesh": mesh, "sharedMaterials": ["@materials/" + material]}
+
+
+def track_slabs(R, r_in, sectors):
+    """Radial slabs covering the ring between r_in and R; each slab is as wide as its sector at the rim."""
+    slabs = []
+    width = 2 * R * math.tan(math.pi / sectors) * 1.01
+    length = R - r_in
+    for k in range(sectors):
+        angle = 360.0 * k / sectors
+        x, z = polar(angle, r_in + length / 2)
+        slabs.append({
+            "name": "Slab%02d" % k,
+            "position": r3([x, -TRACK_THICKNESS / 2, z]),
+            "rotation": [0, round(angle, 3), 0],
+            "components": [
+                renderer({"kind": "box", "size": r3([width, TRACK_THICKNESS, length])}, "arena/Track"),
+                {"type": "BoxCollider", "size": r3([width, TRACK_THICKNESS, length])},
+            ],
+        })
+    return slabs
+
+
+def wall_ring(R, count):
+    """Thin wall triggers just outside the edge: a car's hazard sensor meets one as it is pushed off."""
+    walls = []
+    radius = R + 0.9
+    width = 2 * radius * math.tan(math.pi / count) * 1.05
+    for k in range(count):
+        angle = 360.0 * (k + 0.5) / count
+        x, z = polar(angle, radius)
+        walls.append({
+            "name": "Wall%02d" % k, "tag": "Wall", "layer": LAYER_HAZARD,
+            "position": r3([x, 0.5, z]), "rotation": [0, round(angle, 3), 0],
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": r3([width, 3.0, 0.6])}],
+        })
+    return walls
+
+
+def edge_marks(R, count):
+    """Markers just past the edge that only the rivals' probe rays see, so they steer back in."""
+    marks = []
+    radius = R + 0.6
+    width = 2 * radius * math.tan(math.pi / count) * 1.05
+    for k in range(count):
+        angle = 360.0 * (k + 0.5) / count
+        x, z = polar(angle, radius)
+        marks.append({
+            "name": "EdgeMark%02d" % k, "layer": LAYER_HAZARD_MARK,
+            "position": r3([x, 1.0, z]), "rotation": [0, round(angle, 3), 0],
+            "components": [{"type": "BoxCollider", "size": r3([width, 2.0, 0.3])}],
+        })
+    return marks
+
+
+def dip(k, angle, frac, radius, R):
+    x, z = polar(angle, R * frac)
+    return {
+        "name": "Dip%d" % k, "tag": "Dip", "layer": LAYER_HAZARD,
+        "position": r3([x, 0, z]),
+        "components": [{"type": "CylinderCollider", "isTrigger": True, "radius": round(radius * 0.8, 3), "height": 1.2}],
+        "children": [
+            {"name": "Pit", "position": [0, 0.012, 0],
+             "components": [renderer({"kind": "disc", "radius": radius, "segments": 14}, "arena/Dip")]},
+            {"name": "Rim", "position": [0, 0.02, 0],
+             "components": [renderer({"kind": "ring", "radius": radius + 0.25, "innerRadius": radius, "height": 0, "segments": 14},
+                                     "arena/DipRim")]},
+            {"name": "Mark", "layer": LAYER_HAZARD_MARK, "position": [0, 1.0, 0],
+             "components": [{"type": "CylinderCollider", "radius": round(radius * 0.9, 3), "height": 2.0}]},
+        ],
+    }
+
+
+def pillar(k, angle, frac, radius, R):
+    x, z = polar(angle, R * frac)
+    return {
+        "name": "Pillar%d" % k, "tag": "Obstacle", "layer": LAYER_OBSTACLE,
+        "position": r3([x, 0.75, z]),
+        "components": [renderer({"kind": "cylinder", "radius": radius, "radiusTop": radius * 0.85, "height": 1.5, "segments": 10},
+                                "arena/Pillar"),
+                       {"type": "CylinderCollider", "radius": radius, "height": 1.5}],
+        "children": [{"name": "Cap", "position": [0, 0.78, 0],
+                      "components": [renderer({"kind": "cylinder", "radius": radius * 0.9, "radiusTop": radius * 0.6,
+                                               "height": 0.12, "segments": 10}, "arena/PillarCap")]}],
+    }
+
+
+def gameplay(index):
+    cfg = ROUNDS[index]
+    R, hole = cfg["radius"], cfg["hole"]
+    children = []
+
+    track = {"name": "Track", "position": [0, 0, 0], "children": track_slabs(R, hole, cfg["sectors"])}
+    track["children"].append({"name": "Rim", "position": [0, -0.02, 0],
+                              "components": [renderer({"kind": "ring", "radius": R + 0.25, "innerRadius": R - 0.5,
+                                                       "height": 0.06, "segments": cfg["sectors"]}, "arena/Rim")]})
+    track["children"].append({"name": "Skirt", "position": [0, -0.6, 0],
+                              "components": [renderer({"kind": "cylinder", "radius": R, "radiusTop": R,
+                                                       "height": 1.2, "segments": cfg["sectors"]}, "arena/Skirt")]})
+    children.append(track)
+
+    # The hole: its cover body belongs to the track until the piece has sunk.
+    children.append({"name": "HoleCover", "position": [0, -TRACK_THICKNESS / 2, 0],
+                     "components": [{"type": "CylinderCollider", "radius": round(hole + 0.05, 3), "height": TRACK_THICKNESS}]})
+    children.append({"name": "TrackHole", "position": [0, -TRACK_THICKNESS / 2 + 0.004, 0],
+                     "components": [renderer({"kind": "cylinder", "radius": hole, "radiusTop": hole, "height": TRACK_THICKNESS,
+                                              "segments": 24}, "arena/HolePiece")],
+                     "children": [{"name": "Seam", "position": [0, 0.5, 0],
+                                   "components": [renderer({"kind": "ring", "radius": hole, "innerRadius": hole - 0.3,
+                                                            "height": 0, "segments": 24}, "arena/HoleSeam")]}]})
+    children.append({"name": "HoleBarrier", "tag": "Obstacle", "layer": LAYER_OBSTACLE, "active": False,
+                     "position": [0, 1.0, 0],
+                     "components": [{"type": "CylinderCollider", "radius": round(hole + 0.3, 3), "height": 3.0}],
+                     "children": [{"name": "Band", "position": [0, -0.7, 0],
+                                   "components": [renderer({"kind": "ring", "radius": hole + 0.3, "innerRadius": hole + 0.05,
+                                                            "height": 0.6, "segments": 24}, "arena/Barrier")]}]})
+    children.append({"name": "HoleBottom", "tag": "UnderGround", "active": False, "position": [0, -7.0, 0],
+                     "components": [{"type": "CylinderCollider", "radius": hole + 1.0, "height": 1.0}]})
+
+    # Ground below: "UnderGround" straight under the arena, "Field" around it.
+    children.append({"name": "UnderGround", "tag": "UnderGround", "position": [0, -8.0, 0],
+                     "components": [{"type": "CylinderCollider", "radius": R + 6, "height": 1.0}]})
+    children.append({"name": "Field", "tag": "Field", "position": [0, -9.0, 0],
+                     "components": [{"type": "BoxCollider", "size": [R * 6, 1.0, R * 6]}]})
+
+    children.append({"name": "Walls", "children": wall_ring(R, cfg["sectors"])})
+    children.append({"name": "EdgeMarks", "children": edge_marks(R, cfg["sectors"])})
+    children.append({"name": "Dips", "children": [dip(k, *d, R) for k, d in enumerate(cfg["dips"])]})
+    if cfg["pillars"]:
+        children.append({"name": "Pillars", "children": [pillar(k, *p, R) for k, p in enumerate(cfg["pillars"])]})
+
+    # Markers. Angle 180 is the human's side (toward -z); the rivals stand around the arena facing its centre.
+    human_angle = 180.0
+    hx, hz = polar(human_angle, R * 0.6)
+    children.append({"name": "PlayerStart", "position": r3([hx, 0, hz]), "rotation": [0, 0, 0]})
+    rivals = []
+    for k in range(cfg["rivals"]):
+        angle = human_angle + 360.0 * (k + 1) / (cfg["rivals"] + 1)
+        x, z = polar(angle, R * 0.6)
+        rivals.append({"name": "RivalStart%02d" % k, "position": r3([x, 0, z]),
+                       "rotation": [0, round((angle + 180.0) % 360.0, 3), 0]})
+    children.append({"name": "RivalStarts", "children": rivals})
+    respawns = []
+    for k in range(6):
+        x, z = polar(30 + 60 * k, R * 0.42)
+        respawns.append({"name": "Respawn%d" % k, "position": r3([x, 0, z])})
+    children.append({"name": "Respawns", "children": respawns})
+    targets = []
+    for k in range(cfg["targets"]):
+        angle = 20 + 360.0 * k / cfg["targets"]
+        frac = 0.35 if k % 2 == 0 else 0.75
+        x, z = polar(angle, R * frac)
+        targets.append({"name": "Target%02d" % k, "tag": "TempTarget", "layer": LAYER_PICKUP, "position": r3([x, 0.8, z]),
+                        "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 1.5}]})
+    children.append({"name": "TempTargets", "children": targets})
+    children.append({"name": "Cars"})
+
+    controller = {
+        "type": "GameController",
+        "tempTargets": ["#TempTargets/" + t["name"] for t in targets],
+        "gameAICars": ["@templates/cars/ai/Car%02d" % i for i in range(16)],
+        "gamePlayerCars": ["@templates/cars/human/Car%02d" % i for i in range(16)],
+        "playerCarPosition": "#PlayerStart",
+        "playerRespawnOptions": ["#Respawns/" + r["name"] for r in respawns],
+        "aiCarPositionsList": ["#RivalStarts/" + r["name"] for r in rivals],
+        "carsParent": "#Cars",
+        "environmentTrack": "#Track",
+        "trackHoleObj": "#TrackHole",
+        "obstacleColliderObj": "#HoleBarrier",
+        "deepColliderObj": "#HoleBottom",
+        "existingColliderObjList": ["#HoleCover"],
+    }
+    return {"name": "GamePlayRound%d" % index, "components": [controller], "children": children}
+
+
+MATERIALS = {
+    "arena/Track": {"color": [0.55, 0.58, 0.62, 1]},
+    "arena/Rim": {"color": [0.95, 0.95, 0.95, 1], "texture": {"pattern": "stripes", "colors": [[0.95, 0.95, 0.95, 1], [0.85, 0.15, 0.12, 1]], "tiling": [48, 1]}},
+    "arena/Skirt": {"color": [0.32, 0.34, 0.38, 1]},
+    "arena/HolePiece": {"color": [0.5, 0.53, 0.58, 1]},
+    "arena/HoleSeam": {"color": [0.3, 0.3, 0.32, 1]},
+    "arena/Barrier": {"color": [1, 0.75, 0.1, 1], "texture": {"pattern": "stripes", "colors": [[1, 0.75, 0.1, 1], [0.1, 0.1, 0.1, 1]], "tiling": [16, 1]}},
+    "arena/Dip": {"color": [0.18, 0.19, 0.22, 1]},
+    "arena/DipRim": {"color": [0.95, 0.55, 0.1, 1]},
+    "arena/Pillar": {"color": [0.42, 0.45, 0.52, 1]},
+    "arena/PillarCap": {"color": [0.95, 0.55, 0.1, 1]},
+}
+
+
+def write(path, doc):
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    for i in range(3):
+        write("templates/gameplay/Round%d.json" % i, gameplay(i))
+    for path, doc in MATERIALS.items():
+        write("materials/" + path + ".json", doc)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/ui/Text.h"
+#include "game/data/DataCollection.h"
+#include "tests/game/cars/CarFixture.h"
+
+namespace {
+
+using namespace kurvo;
+using test::CarFixture;
+
+TEST(RivalCar, StartsWithATargetAChaseAngleFromItsRangeAndItsOwnColour) {
+    CarFixture f;
+    AICarMovement& b = f.Rival(0, {10, 0.75f, 0});
+    f.Frames(1);
+    AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
+    a.Object().SetName("Garden Rose");
+    f.Frames(1);
+    ASSERT_EQ(f.match->gamePlayCarList.size(), 2u);
+    EXPECT_TRUE(a.targetPlayer);
+    EXPECT_NE(a.targetPlayer.Get(), &a.Object());
+    EXPECT_GE(a.chaseAngle, a.chaseAngleRange.x);
+    EXPECT_LE(a.chaseAngle, a.chaseAngleRange.y);
+    EXPECT_EQ(a.carController->playerNameText->text(), "Garden Rose");
+    // Each rival keeps the colour drawn for it, in its own copy of the shared chassis material.
+    ASSERT_FALSE(a.carChasisMaterials.empty());
+    EXPECT_NE(a.carChasisMaterials[0], b.carChasisMaterials[0]);
+    EXPECT_EQ(a.carChasisMaterials[0]->color, a.defaultChasisColors[0]);
+    bool fromOptions = false;
+    for (const eng::Color& c : DataCollection::CAR_COLOR_OPTIONS) fromOptions |= c == a.defaultChasisColors[0];
+    EXPECT_TRUE(fromOptions);
+}
+
+TEST(RivalCar, NeverTargetsItselfAndWithTwoCarsLeftTakesTheOther) {
+    CarFixture f;
+    AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
+    AICarMovement& b = f.Rival(1, {10, 0.7f, 0});
+    f.Frames(1);
+    int cars = 0;
+    for (int i = 0; i < 500; ++i) {
+        a.AssignTargetPlayer();
+        ASSERT_NE(a.targetPlayer.Get(), &a.Object());
+        if (a.targetPlayer->CompareTag("Enemy")) {
+            EXPECT_EQ(a.targetPlayer.Get(), &b.Object());
+            ++cars;
+        }
+    }
+    // Round index 0 sends half of the draws to cars, and half of those draw the rival itself and
+    // are repeated: a third of the picks end on the other car.
+    EXPECT_GT(cars, 120);
+    EXPECT_LT(cars, 220);
+}
+
+TEST(RivalCar, AloneItHeadsForASafePlaceAndSaysSo) {
+    CarFixture f;
+    std::vector<std::string> lines;
+    int recorder = eng::Log::AddRecorder([&](const std::string& line) { lines.push_back(line); });
+    AICarMovement& a = f.Rival(0);
+    f.Frames(1);
+    eng::Log::RemoveRecorder(recorder);
+    EXPECT_FALSE(a.targetPlayer);
+    EXPECT_EQ(a.targetPosition, f.match->FindSafePlaceForSpawning());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "no cars in game now, you are the winner!");
+}
+
+TEST(RivalCar, WaitsFourTenthsOfASecondBeforeDrivingOrSteering) {
+    CarFixture f;
+    AICarMovement& a = f.Rival(0);
+    AICarMovement& b = f.Rival(0, {30, 0.75f, 0});  // to the right: a rival there turns toward it
+    f.Frames(1);
+    a.targetPlayer = b.Object();
+    a.chaseAngle = 0;
+    GameController::gameStarted = true;
+    f.Frames(19, 0.02f);  // 0.38 s
+    EXPECT_EQ(a.appliedSpeed, 0);
+    EXPECT_NEAR(CarFixture::Yaw(a.Object()), 0, 1e-3f);
+    f.Frames(3, 0.02f);
+    EXPECT_GT(a.appliedSpeed, 0);
+    EXPECT_GT(CarFixture::Yaw(a.Object()), 0);
+}
+
+TEST(RivalCar, LevelsFromFourteenAddMassSpeedAndTurn) {
+    struct Case {
+        int level;
+        float mass, speed, rotate;
+    };
+    const Case cases[] = {{1, 0, 0, 0}, {13, 0, 0, 0}, {14, 0.1f, 0.5f, 0.25f}, {20, 0.7f, 3.5f, 1.75f}};
+    for (const Case& c : cases) {
+        CarFixture f;
+        f.state->SetCurrentLevelNumber(1);
+        AICarMovement& plain = f.Rival(5);
+        f.state->SetCurrentLevelNumber(c.level);
+        AICarMovement& boosted = f.Rival(5, {10, 0.9f, 0});
+        EXPECT_NEAR(boosted.myBody->mass() - plain.myBody->mass(), c.mass, 1e-5f) << c.level;
+        EXPECT_NEAR(boosted.speed - plain.speed, c.speed, 1e-5f) << c.level;
+        EXPECT_NEAR(boosted.rotateSpeed - plain.rotateSpeed, c.rotate, 1e-5f) << c.level;
+    }
+}
+
+// A rival facing +z with a chase target and, optionally, obstacles beside its nose.
+struct SteeringCase : CarFixture {
+    AICarMovement& car = Rival(0);
+    SteeringCase() {
+        Frames(1);
+        car.targetPlayer.Reset();
+        car.chaseAngle = 0;
+        car.elapsedEngineStartWaiting = 1;  // past the start wait
+    }
+    void Obstacle(float x) {
+        eng::GameObject& o = scene().CreateObject("Post");
+        o.SetLayer(GameLayers::OBSTACLE);
+        o.GetTransform().SetPosition({x, 1, 2.5f});
+        o.AddComponent<eng::BoxCollider>().size = {0.4f, 2, 0.4f};
+    }
+    // The direction of one steering decision, read from the body's turn.
+    float Decide(eng::Vec3 target) {
+        car.targetPosition = target;
+        Frames(1, 0.02f);  // the posts join the world
+        const float before = Yaw(car.Object());
+        car.TakeTurn();
+        const float turn = Yaw(car.Object()) - before;
+        return turn > 1e-3f ? 1.0f : (turn < -1e-3f ? -1.0f : 0.0f);
+    }
+};
+
+TEST(RivalCar, ProbeRaysTurnAwayAndTheRightRayComesFirst) {
+    struct Case {
+        const char* what;
+        bool rightPost, leftPost;
+        eng::Vec3 target;
+        float expected;
+    };
+    const Case cases[] = {
+        {"both rays hit: the right one wins", true, true, {0, 0.75f, 20}, -1},
+        {"left ray hits", false, true, {0, 0.75f, 20}, 1},
+        {"avoiding replaces chasing", true, false, {20, 0.75f, 5}, -1},
+        {"nothing ahead: chase to the left", false, false, {-20, 0.75f, 5}, -1},
+    };
+    for (const Case& c : cases) {
+        SteeringCase s;
+        if (c.rightPost) s.Obstacle(1.2f);
+        if (c.leftPost) s.Obstacle(-1.2f);
+        EXPECT_EQ(s.Decide(c.target), c.expected) << c.what;
+    }
+}
+
+TEST(RivalCar, ProbeRaysNeverTurnWithoutAMaskOrWhenSwitchedOff) {
+    for (int k = 0; k < 2; ++k) {
+        SteeringCase s;
+        s.Obstacle(1.2f);
+        s.Obstacle(-1.2f);
+        if (k == 0) s.car.obstaclesLayers = 0;
+        else s.car.avoidObstacles = false;
+        EXPECT_EQ(s.Decide({0, 0.75f, 30}), 0) << k;
+    }
+}
+
+TEST(RivalCar, ChasesOnlyOutsideItsChaseAngleAndBeyondTheSideThreshold) {
+    struct Case {
+        const char* what;
+        float chaseAngle;
+        eng::Vec3 target;
+        float expected;
+    };
+    const Case cases[] = {
+        {"inside the chase angle", 20, {3, 0.75f, 10}, 0},   // about 17 degrees off
+        {"outside it", 10, {3, 0.75f, 10}, 1},
+        {"straight behind", 0, {0.2f, 0.75f, -10}, 0},
+        {"behind, beyond the threshold", 0, {-0.3f, 0.75f, -10}, -1},
+    };
+    for (const Case& c : cases) {
+        SteeringCase s;
+        s.car.chaseAngle = c.chaseAngle;
+        EXPECT_EQ(s.Decide(c.target), c.expected) << c.what;
+    }
+}
+
+TEST(RivalCar, ReplacesATargetAfterEightSecondsOrWhenItDies) {
+    CarFixture f;
+    AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
+    AICarMovement& b = f.Rival(1, {40, 0.7f, 0});
+    AICarMovement& c = f.Rival(2, {-40, 0.85f, 0});
+    f.Frames(1);
+    a.avoidObstacles = false;
+    GameController::gameStarted = true;
+    a.targetPlayer = b.Object();
+    b.isDead = true;
+    c.isDead = false;
+    f.Frames(22, 0.02f);  // past the start wait: the dead target is dropped at once
+    EXPECT_NE(a.targetPlayer.Get(), &b.Object());
+    b.isDead = false;
+    a.targetPlayer = c.Object();
+    a.elapsedTargetFollowTime = 7.9f;
+    f.Frames(6, 0.02f);
+    EXPECT_LT(a.elapsedTargetFollowTime, 1.0f);  // picked again, counting from zero
+}
+
+}  // namespace
