@@ -148,11 +148,18 @@ void ClipPlayer::Apply(float t, Component& owner) {
         }
         case ClipKind::Fade: {
             const float alpha = c.fromAlpha + (c.toAlpha - c.fromAlpha) * e;
+            bool faded = false;
             for (auto& comp : owner.Object().Components())
                 if (Color* col = ColorField(*comp, c.property)) {
                     col->a = alpha;
+                    faded = true;
                     break;
                 }
+            if (!faded && !warnedNoColor) {
+                warnedNoColor = true;
+                Log::Engine("render", "clip '" + c.name + "' on '" + owner.Object().Name() +
+                                          "' fades nothing: no component has a colour field '" + c.property + "'");
+            }
             break;
         }
     }
