@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/SdlInput.h"
+#include "engine/render/AdOverlay.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/InputField.h"
@@ -17,10 +18,12 @@ namespace eng {
 WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
-        if (engine->GetInputSource() == input.get()) engine->SetInputSource(nullptr);
+        if (engine->GetInputSource() == input.get() || engine->GetInputSource() == adOverlay.get())
+            engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
     render.reset();
+    adOverlay.reset();
     input.reset();
     window.reset();
 }
@@ -45,6 +48,14 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     r->engine = &engine;
     engine.headless = false;
     engine.SetInputSource(r->input.get());
+    if (options.ads) {
+        r->adOverlay = std::make_unique<AdOverlay>(*options.ads, *r->input);
+        engine.SetInputSource(r->adOverlay.get());
+        AdOverlay* overlay = r->adOverlay.get();
+        // Above every interface canvas.
+        r->render->AddPainter(
+            [overlay](Engine& en, UiPainter& p, glm::ivec2 vp) { overlay->Paint(en, p, vp); }, 1000);
+    }
     engine.AddSystem(*r->render);
     Log::Engine("render", r->window->GlDescription());
     return r;
