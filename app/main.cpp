@@ -50,7 +50,7 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads) {
     std::string error;
     eng::WindowedRunOptions options;
     if (cl.Has("--window-size") &&
@@ -74,6 +74,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine) {
     }
     options.screenshotAt = *shotAt;
     options.quitAfter = *quitAfter;
+    options.ads = &ads;
 
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine);
+    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads());
     kurvo::GameSession session(engine, true);
     session.Start();
     auto wallStart = std::chrono::steady_clock::now();

@@ -84,6 +84,13 @@ AssetLibrary::~AssetLibrary() {
 
 std::filesystem::path AssetLibrary::DefaultRoot() {
     if (const char* env = std::getenv("KURVO_ASSETS"); env && *env) return env;
+    // An installed game keeps its assets in <prefix>/share/kurvo/assets beside <prefix>/bin.
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "kurvo" / "assets";
+        if (std::filesystem::is_directory(installed, ec)) return installed;
+    }
     return KURVO_SOURCE_ASSETS;
 }
 

@@ -67,7 +67,8 @@ public:
     AssetLibrary(const AssetLibrary&) = delete;
     AssetLibrary& operator=(const AssetLibrary&) = delete;
 
-    // The source tree's assets folder (KURVO_SOURCE_ASSETS), unless KURVO_ASSETS is set.
+    // KURVO_ASSETS when set; else <prefix>/share/kurvo/assets when the program runs from an
+    // installed <prefix>/bin; else the source tree's assets folder (KURVO_SOURCE_ASSETS).
     static std::filesystem::path DefaultRoot();
     // The library of the running program: the most recently created live one, or a default
     // library on DefaultRoot() made on first use.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 #include "engine/assets/TemplateData.h"
 #include "engine/assets/ValueReaders.h"
@@ -32,6 +33,18 @@ std::string Pointer(const std::string& path, std::string_view key) {
     return path + "/" + k;
 }
 std::string Pointer(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
+
+// Whether a component of type `have` can sit in a reference to `want`, by the C++ types (a
+// registration may not name its base). Asked of a sample component once per pair.
+bool Fits(const TypeInfo& have, const TypeInfo& want) {
+    static std::map<std::pair<const TypeInfo*, const TypeInfo*>, bool> known;
+    auto key = std::make_pair(&have, &want);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    std::unique_ptr<eng::Component> sample = have.create();
+    const bool fits = sample && want.isInstance(*sample);
+    known.emplace(key, fits);
+    return fits;
+}
 
 // Builds the description tree of one file, following "base" into other templates.
 class Parser {
@@ -402,11 +415,7 @@ private:
         if (!want) return true;
         int fits = 0;
         for (const ComponentDesc& c : descs[static_cast<size_t>(node)]->components)
-            for (const TypeInfo* t = c.type; t; t = t->baseName.empty() ? nullptr : TypeRegistry::Get().Find(t->baseName))
-                if (t == want) {
-                    ++fits;
-                    break;
-                }
+            if (Fits(*c.type, *want)) ++fits;
         if (fits <= out.index)
             return Fail(at, "expected an object with a " + want->name + " component, " + Shown(v) + " has " +
                                 (fits ? "fewer" : "none"));

@@ -10,6 +10,7 @@ namespace eng {
 namespace {
 
 constexpr double RATE = AudioClip::SAMPLE_RATE;
+constexpr double INV_RATE = 1.0 / RATE;
 constexpr double TWO_PI = 2 * std::numbers::pi;
 // Non-looping clips end with a short fade so a sound cut by the clip's length does not click.
 constexpr double END_FADE_SECONDS = 0.005;
@@ -118,28 +119,40 @@ double Fall(double p, bool curved) {  // 1 at p = 0 down to 0 at p = 1
     return curved ? x * x * x : x;
 }
 
-// Envelope level while the note is held, t seconds after note-on.
-double HeldLevel(const Envelope& e, double t) {
-    if (t < e.attack) return t / e.attack;
-    t -= e.attack;
-    if (t < e.decay) return e.sustain + (1 - e.sustain) * Fall(t / e.decay, e.curved);
-    return e.sustain;
-}
+// An envelope ready for per-sample use: divisions turned into multiplications.
+struct EnvelopeShape {
+    explicit EnvelopeShape(const Envelope& e)
+        : env(e),
+          invAttack(e.attack > 0 ? 1 / e.attack : 0),
+          invDecay(e.decay > 0 ? 1 / e.decay : 0),
+          invRelease(e.release > 0 ? 1 / e.release : 0) {}
 
-double Level(const Envelope& e, double t, double gate, double releaseFrom) {
-    if (t < gate) return HeldLevel(e, t);
-    if (e.release <= 0) return 0;
-    double p = (t - gate) / e.release;
-    return p >= 1 ? 0 : releaseFrom * Fall(p, e.curved);
-}
+    // Level while the note is held, t seconds after note-on.
+    double Held(double t) const {
+        if (t < env.attack) return t * invAttack;
+        t -= env.attack;
+        if (t < env.decay) return env.sustain + (1 - env.sustain) * Fall(t * invDecay, env.curved);
+        return env.sustain;
+    }
+    double Level(double t, double gate, double releaseFrom) const {
+        if (t < gate) return Held(t);
+        if (env.release <= 0) return 0;
+        double p = (t - gate) * invRelease;
+        return p >= 1 ? 0 : releaseFrom * Fall(p, env.curved);
+    }
+
+    const Envelope& env;
+    double invAttack, invDecay, invRelease;
+};
 
 void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, Noise& noise,
                 std::vector<float>& out, size_t outFrames) {
     const Envelope& env = layer.envelope;
+    const EnvelopeShape shape(env);
     size_t first = static_cast<size_t>(std::llround(note.start * RATE));
     size_t count = static_cast<size_t>(std::ceil((note.gate + env.release) * RATE));
     count = std::min(count, outFrames > first ? outFrames - first : 0);
-    double releaseFrom = HeldLevel(env, note.gate);
+    double releaseFrom = shape.Held(note.gate);
     double glideSeconds = layer.glideTime > 0 ? layer.glideTime : note.gate;
     double vibratoRatio = std::exp2(layer.vibrato.depth / 12.0) - 1;
     const FilterRecipe& filter = layer.filter;
@@ -162,16 +175,16 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
 
     double phase = 0;
     for (size_t n = 0; n < count; ++n) {
-        double t = n / RATE;
+        double t = static_cast<double>(n) * INV_RATE;
         double frequency = note.frequency * glideFactor;
         if (n < glideSamples) glideFactor *= glideRatio;
         // Vibrato swings the frequency evenly around its centre, so the phase over whole
         // wobble cycles is unchanged (which keeps looping clips in tune with themselves).
         if (layer.vibrato.rate > 0) frequency *= 1 + vibratoRatio * SinCycle(layer.vibrato.rate * t);
-        double dt = std::min(frequency / RATE, 0.5);
+        double dt = std::min(frequency * INV_RATE, 0.5);
         double v = Oscillator(layer.wave, phase, dt, layer.duty, noise);
         phase += dt;
-        phase -= std::floor(phase);
+        if (phase >= 1) phase -= 1;  // dt is at most half a cycle
         if (filter.type != FilterType::None) {
             if (sweepFilter && n % SWEEP_EVERY == 0) {
                 double p = std::min(t / note.gate, 1.0);
@@ -179,7 +192,7 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
             }
             v = svf.Process(filter.type, v);
         }
-        double level = Level(env, t, note.gate, releaseFrom) * gain;
+        double level = shape.Level(t, note.gate, releaseFrom) * gain;
         if (layer.tremolo.rate > 0)
             level *= 1 - layer.tremolo.depth * (0.5 + 0.5 * SinCycle(layer.tremolo.rate * t));
         v *= level;
@@ -248,7 +261,10 @@ AudioClip SynthesizeClip(const ClipRecipe& recipe) {
     }
 
     std::vector<float> pcm(frames * channels, 0.0f);
-    for (size_t i = 0; i < timeline.size(); ++i) pcm[i % pcm.size()] += timeline[i];
+    for (size_t from = 0; from < timeline.size(); from += pcm.size()) {
+        size_t n = std::min(pcm.size(), timeline.size() - from);
+        for (size_t i = 0; i < n; ++i) pcm[i] += timeline[from + i];
+    }
 
     if (!recipe.loop) {
         size_t fade = std::min(frames, static_cast<size_t>(END_FADE_SECONDS * RATE));

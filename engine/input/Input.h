@@ -18,9 +18,6 @@ struct InputState {
     std::string textEntered;   // UTF-8 typed this frame
     bool textEditEnded = false;  // Enter pressed while typing
     bool backspacePressed = false;
-    // Set by the interface while a text field has focus (no source writes it): the live source
-    // then opens the platform's text entry and stops reading letter keys as steering.
-    bool textInputActive = false;
     int screenWidth = 1280;
     int screenHeight = 720;
 };

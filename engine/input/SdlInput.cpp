@@ -147,7 +147,7 @@ SdlInput::Side SdlInput::KeySide() const {
     return Side::None;
 }
 
-void SdlInput::StartTextInput(bool on) {
+void SdlInput::SetTextEntry(bool on) {
     if (on == textInputOn) return;
     textInputOn = on;
     if (on) {
@@ -160,7 +160,6 @@ void SdlInput::StartTextInput(bool on) {
 }
 
 void SdlInput::Poll(InputState& s) {
-    StartTextInput(s.textInputActive);
     // A press and release inside one frame still shows as one frame held, then released.
     const bool pointerHeld = pointerDown || pressLatched;
     const Side side = KeySide();

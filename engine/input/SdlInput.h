@@ -24,6 +24,10 @@ public:
     // drawable pixels, so they match what is drawn on high-DPI screens.
     void SetScreen(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
 
+    // While a text field has focus the platform's text entry is open and letter keys type
+    // instead of steering.
+    void SetTextEntry(bool on);
+
     void Poll(InputState& state) override;
 
     // Fraction of the half-screen's width from the screen's edge where a steering key holds.
@@ -33,7 +37,6 @@ private:
     enum class Side { None, Left, Right };
     Side KeySide() const;
     Vec2 ToPixels(float windowX, float windowY) const;
-    void StartTextInput(bool on);
 
     // Pointer from mouse or finger.
     bool pointerDown = false;

@@ -50,6 +50,7 @@ void PhysicsSystem::World::CollectTouches() {
         if (!c0 || !c1) continue;
         Touch t;
         t.manifold = m;
+        t.order = i;
         // Trigger pairs are per pair of colliders; solid pairs per pair of bodies (or statics).
         WorldEntry* s0 = trigger ? static_cast<WorldEntry*>(c0) : e0;
         WorldEntry* s1 = trigger ? static_cast<WorldEntry*>(c1) : e1;
@@ -61,8 +62,11 @@ void PhysicsSystem::World::CollectTouches() {
         t.key = {!trigger, t.sideA->seq, t.sideB->seq};
         touches.push_back(t);
     }
-    // Stable: several manifolds of one pair keep the dispatcher's order, which is deterministic.
-    std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    // Several manifolds of one pair keep the dispatcher's order, which is deterministic. (Not
+    // stable_sort: it takes a heap buffer on every step.)
+    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+        return x.key != y.key ? x.key < y.key : x.order < y.order;
+    });
 }
 
 void PhysicsSystem::World::BuildEvents() {

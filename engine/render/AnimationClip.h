@@ -5,8 +5,9 @@
 //   {"name": "FlashFadeOutAnim", "clip": "fade", "duration": 0.3, "fromAlpha": 1, "toAlpha": 0,
 //    "endEvent": "OnFadeOutAnimationComplete"}
 //
-// A scale clip multiplies the node's own scale, a bob lifts its own position, a fade sets the
-// alpha of the first component on the node with a colour field named `property` ("color").
+// A scale clip multiplies the node's own scale (as it was when its first clip started), a bob
+// adds a lift to its position, a fade sets the alpha of the first component on the node with a
+// colour field named `property` ("color").
 #pragma once
 #include <string>
 #include <vector>
@@ -52,8 +53,10 @@ private:
     void Apply(float t, Component& owner);
     const AnimationClip* clip = nullptr;
     float elapsed = 0;
-    Vec3 baseScale{1};
-    Vec3 basePosition{0};
+    Vec3 baseScale{1};  // the node's own scale when the first clip started
+    bool baseCaptured = false;
+    float bobOffset = 0;  // lift currently added by a bob
+    bool warnedNoColor = false;
 };
 
 // Calls `op` on every component of the node that has it; says so when none has.

@@ -40,9 +40,11 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
 uniform vec4 uColor;
+uniform vec4 uColor1;
 uniform vec4 uColor2;
 uniform int uPattern;
-uniform vec3 uPatternXform;
+uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
+uniform vec4 uPatternXform;   // tiling, then offset
 uniform float uEmissive;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
@@ -55,11 +57,26 @@ out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
     vec4 base = uColor;
-    vec2 uv = vLocal.xz * uPatternXform.x + uPatternXform.yz;
-    if (uPattern == 1) {
-        base = mix(base, uColor2, step(0.5, fract(uv.x)));
-    } else if (uPattern == 2) {
-        base = mix(base, uColor2, mod(floor(uv.x) + floor(uv.y), 2.0));
+    vec2 uv = (vLocal.xz - uPatternBounds.xy) / max(uPatternBounds.zw, vec2(1e-4)) * uPatternXform.xy + uPatternXform.zw;
+    if (uPattern != 0) {
+        float k = 0.0;
+        if (uPattern == 1) {
+            k = step(0.5, fract(uv.x));
+        } else if (uPattern == 2) {
+            k = mod(floor(uv.x) + floor(uv.y), 2.0);
+        } else if (uPattern == 3) {
+            k = step(length(fract(uv) - 0.5), 0.3);
+        } else {
+            // Value noise from a hash of the cell corners: cheap, stable, no texture needed.
+            vec2 i = floor(uv * 4.0), f = fract(uv * 4.0);
+            f = f * f * (3.0 - 2.0 * f);
+            float a = fract(sin(dot(i, vec2(12.9898, 78.233))) * 43758.5453);
+            float b = fract(sin(dot(i + vec2(1, 0), vec2(12.9898, 78.233))) * 43758.5453);
+            float c = fract(sin(dot(i + vec2(0, 1), vec2(12.9898, 78.233))) * 43758.5453);
+            float d = fract(sin(dot(i + vec2(1, 1), vec2(12.9898, 78.233))) * 43758.5453);
+            k = mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+        }
+        base = vec4(mix(uColor1.rgb, uColor2.rgb, k), uColor.a);
     }
     float diffuse = max(dot(n, uToSun), 0.0);
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
@@ -156,8 +173,8 @@ struct GpuMesh {
 };
 
 struct LitUniforms {
-    GLint viewProj, model, normalMat, color, color2, pattern, patternXform, emissive, toSun, sunColor, ambSky,
-        ambGround, camPos, fogColor, fog;
+    GLint viewProj, model, normalMat, color, color1, color2, pattern, patternBounds, patternXform, emissive,
+        toSun, sunColor, ambSky, ambGround, camPos, fogColor, fog;
 };
 
 void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::vec4 (&c)[4],
@@ -188,9 +205,12 @@ struct GlRenderer::Impl {
         glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
         glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform4fv(u.color, 1, glm::value_ptr(item.color));
-        glUniform4fv(u.color2, 1, glm::value_ptr(item.pattern.color2));
-        glUniform1i(u.pattern, static_cast<GLint>(item.pattern.kind));
-        glUniform3f(u.patternXform, item.pattern.scale, item.pattern.offset.x, item.pattern.offset.y);
+        const SurfacePattern& pat = item.pattern;
+        glUniform4fv(u.color1, 1, glm::value_ptr(pat.color1));
+        glUniform4fv(u.color2, 1, glm::value_ptr(pat.color2));
+        glUniform1i(u.pattern, static_cast<GLint>(pat.kind));
+        glUniform4f(u.patternBounds, pat.boundsMin.x, pat.boundsMin.y, pat.boundsSize.x, pat.boundsSize.y);
+        glUniform4f(u.patternXform, pat.tiling.x, pat.tiling.y, pat.offset.x, pat.offset.y);
         glUniform1f(u.emissive, item.emissive);
         glBindVertexArray(it->second->vao.id);
         glDrawElements(GL_TRIANGLES, it->second->count, GL_UNSIGNED_INT, nullptr);
@@ -212,37 +232,37 @@ struct GlRenderer::Impl {
             if (n < 2) continue;
             glm::vec3 side{0.0f};
             glm::vec3 prevL{0.0f}, prevR{0.0f};
-            float prevAlpha = 0.0f;
+            glm::vec4 prevColor{0.0f};
             for (size_t i = 0; i < n; ++i) {
                 const glm::vec3 tangent = rb.points[std::min(i + 1, n - 1)] - rb.points[i > 0 ? i - 1 : 0];
                 const glm::vec3 s = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), tangent);
                 if (glm::dot(s, s) > 1e-10f) side = glm::normalize(s) * (rb.width * 0.5f);
                 const glm::vec3 p = rb.points[i] + glm::vec3(0.0f, GROUND_LIFT, 0.0f);
                 const glm::vec3 l = p - side, r = p + side;
-                const float alpha =
-                    rb.color.a * (rb.fadeTail ? static_cast<float>(i) / static_cast<float>(n - 1) : 1.0f);
+                const glm::vec4 color =
+                    glm::mix(rb.tailColor, rb.headColor, static_cast<float>(i) / static_cast<float>(n - 1));
                 if (i > 0 && glm::dot(side, side) > 0.0f) {
-                    const glm::vec4 c0{glm::vec3(rb.color), prevAlpha}, c1{glm::vec3(rb.color), alpha};
+                    const glm::vec4 c0 = prevColor, c1 = color;
                     Quad(effectVerts, {prevL, l, r, prevR}, {c0, c1, c1, c0},
                          {{0, -1}, {0, -1}, {0, 1}, {0, 1}}, RIBBON);
                 }
                 prevL = l;
                 prevR = r;
-                prevAlpha = alpha;
+                prevColor = color;
             }
         }
     }
 
     void BuildParticles(const RenderFrame& frame) {
         const glm::vec3 right = frame.camera.Right(), up = frame.camera.Up();
-        for (const Particle& p : frame.particles) {
+        for (const Sprite& p : frame.sprites) {
             const float a = glm::radians(p.rotation);
             const float h = p.size * 0.5f;
             const glm::vec3 rx = (std::cos(a) * right + std::sin(a) * up) * h;
             const glm::vec3 ry = (-std::sin(a) * right + std::cos(a) * up) * h;
-            const float shape = p.shape == ParticleShape::Soft   ? SOFT
-                                : p.shape == ParticleShape::Disc ? DISC
-                                                                 : SQUARE;
+            const float shape = p.shape == SpriteShape::Soft   ? SOFT
+                                : p.shape == SpriteShape::Disc ? DISC
+                                                               : SQUARE;
             Quad(effectVerts,
                  {p.position - rx - ry, p.position - rx + ry, p.position + rx + ry, p.position + rx - ry},
                  {p.color, p.color, p.color, p.color}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, shape);
@@ -259,11 +279,15 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
         !impl->effects.Build("effects", EFFECT_VS, EFFECT_FS, error))
         return nullptr;
     const GlProgram& p = impl->lit;
-    impl->u = {p.Uniform("uViewProj"),     p.Uniform("uModel"),    p.Uniform("uNormalMat"),
-               p.Uniform("uColor"),        p.Uniform("uColor2"),   p.Uniform("uPattern"),
-               p.Uniform("uPatternXform"), p.Uniform("uEmissive"), p.Uniform("uToSun"),
-               p.Uniform("uSunColor"),     p.Uniform("uAmbSky"),   p.Uniform("uAmbGround"),
-               p.Uniform("uCamPos"),       p.Uniform("uFogColor"), p.Uniform("uFog")};
+    impl->u = {p.Uniform("uViewProj"),     p.Uniform("uModel"),
+               p.Uniform("uNormalMat"),    p.Uniform("uColor"),
+               p.Uniform("uColor1"),       p.Uniform("uColor2"),
+               p.Uniform("uPattern"),      p.Uniform("uPatternBounds"),
+               p.Uniform("uPatternXform"), p.Uniform("uEmissive"),
+               p.Uniform("uToSun"),        p.Uniform("uSunColor"),
+               p.Uniform("uAmbSky"),       p.Uniform("uAmbGround"),
+               p.Uniform("uCamPos"),       p.Uniform("uFogColor"),
+               p.Uniform("uFog")};
     glBindVertexArray(impl->effectVao.id);
     glBindBuffer(GL_ARRAY_BUFFER, impl->effectVbo.id);
     glEnableVertexAttribArray(0);

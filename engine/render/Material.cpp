@@ -21,6 +21,7 @@ Vec2 Material::GetTextureOffset(std::string_view property) const {
 std::shared_ptr<Material> Material::CreateInstance() const {
     auto copy = std::make_shared<Material>(*this);
     copy->name = name + " (Instance)";
+    copy->SetAssetPath("");  // a copy belongs to its renderer, not to the library
     return copy;
 }
 

@@ -22,7 +22,7 @@ struct Environment {
     glm::vec3 sunColor{1.0f, 0.93f, 0.8f};
     glm::vec3 ambientSky{0.55f, 0.6f, 0.72f};     // fill from above
     glm::vec3 ambientGround{0.35f, 0.32f, 0.3f};  // fill from below
-    glm::vec3 background{0.19f, 0.3f, 0.47f};  // behind everything when the sky is off
+    glm::vec3 background{0.19f, 0.3f, 0.47f};     // behind everything when the sky is off
     bool drawSky = true;
     glm::vec3 skyTop{0.27f, 0.52f, 0.9f};
     glm::vec3 skyHorizon{0.75f, 0.86f, 0.96f};
@@ -32,21 +32,26 @@ struct Environment {
     float shadowStrength = 1.0f;  // scales every blob shadow's darkness
 };
 
-enum class PatternKind { None, Stripes, Checker };
+enum class PatternKind { None, Stripes, Checker, Dots, Noise };
 
-// A procedural texture laid over a mesh in its own xz plane: stripes run along z and repeat
-// along x; a checker repeats both ways. Scrolling the offset makes water or lava flow.
+// A procedural texture laid over a mesh from above: texture space spans the mesh's bounds in x
+// and z, `tiling` repeats it and `offset` slides it (scrolling makes water or lava flow).
+// Stripes run along z and repeat along x.
 struct SurfacePattern {
     PatternKind kind = PatternKind::None;
-    glm::vec4 color2{1.0f};
-    float scale = 1.0f;  // repeats per unit
+    glm::vec4 color1{1.0f};
+    glm::vec4 color2{0.0f, 0.0f, 0.0f, 1.0f};
+    glm::vec2 tiling{1.0f};
     glm::vec2 offset{0.0f};
+    glm::vec2 boundsMin{-0.5f};
+    glm::vec2 boundsSize{1.0f};
 };
 
 struct DrawItem {
     MeshId mesh = NO_MESH;
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};  // alpha below 1 draws it see-through, after the solid ones
+    // With a pattern, its two colours replace `color` (whose alpha still decides see-through).
     SurfacePattern pattern;
     float emissive = 0.0f;  // 1 shows the colour unlit
 };
@@ -58,23 +63,24 @@ struct BlobShadow {
     float strength = 0.45f;
 };
 
-// A strip laid on the ground through `points` (oldest first), e.g. a skid mark.
+// A strip laid on the ground through `points` (oldest first), e.g. a skid mark; its colour runs
+// from the tail (oldest) to the head (newest).
 struct Ribbon {
     std::vector<glm::vec3> points;
     float width = 0.3f;
-    glm::vec4 color{0.1f, 0.1f, 0.1f, 0.6f};
-    bool fadeTail = true;  // the oldest end fades out
+    glm::vec4 headColor{0.1f, 0.1f, 0.1f, 0.6f};
+    glm::vec4 tailColor{0.1f, 0.1f, 0.1f, 0.0f};
 };
 
-enum class ParticleShape : uint8_t { Soft, Disc, Square };
+enum class SpriteShape : uint8_t { Soft, Disc, Square };
 
 // A camera-facing sprite.
-struct Particle {
+struct Sprite {
     glm::vec3 position{0.0f};
     float size = 0.2f;  // world units across
     glm::vec4 color{1.0f};
     float rotation = 0.0f;  // degrees, in the screen plane
-    ParticleShape shape = ParticleShape::Soft;
+    SpriteShape shape = SpriteShape::Soft;
 };
 
 // Text hung at a world point, drawn facing the camera at a fixed pixel size.
@@ -94,14 +100,14 @@ struct RenderFrame {
     std::vector<DrawItem> items;
     std::vector<BlobShadow> shadows;
     std::vector<Ribbon> ribbons;
-    std::vector<Particle> particles;
+    std::vector<Sprite> sprites;
     std::vector<WorldLabel> labels;
 
     void Clear() {
         items.clear();
         shadows.clear();
         ribbons.clear();
-        particles.clear();
+        sprites.clear();
         labels.clear();
     }
 };

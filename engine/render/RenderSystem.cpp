@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiPainterWidgets.h"
 
 namespace eng {
 
@@ -27,6 +28,12 @@ std::unique_ptr<RenderSystem> RenderSystem::Create(Window& window, std::string& 
     if (!rs->renderer) return nullptr;
     rs->painter = UiPainter::Create(rs->fonts, error);
     if (!rs->painter) return nullptr;
+    RenderSystem* self = rs.get();
+    rs->AddExtractor([self](Engine& e, RenderFrame& f, GlRenderer& gl, float alpha) {
+        self->sceneExtractor.Extract(
+            e, f, [&gl](const MeshData& m) { return gl.UploadMesh(m); }, alpha);
+    });
+    rs->AddPainter(PaintInterface);
     return rs;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/RenderFrame.h"
+#include "engine/render/SceneExtractor.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiPainter.h"
 
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<UiPainter> painter;
     RenderFrame frame;
+    SceneExtractor sceneExtractor;
     std::vector<std::pair<int, Extractor>> extractors;
     std::vector<std::pair<int, Painter>> painters;
     int64_t framesDrawn = 0;

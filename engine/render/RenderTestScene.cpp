@@ -1,148 +1,191 @@
 #include "engine/render/RenderTestScene.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
-
-#include <glm/ext/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace eng {
 
 namespace {
 
-glm::mat4 Pose(glm::vec3 position, float yawDegrees, glm::vec3 scale = glm::vec3(1.0f)) {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
-    m = m * glm::mat4_cast(glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0)));
-    return glm::scale(m, scale);
+// Drives its body round a circle about the origin at a steady speed, nose first.
+class CircleDriver : public Component {
+    ENG_COMPONENT(CircleDriver)
+public:
+    float speed = 8.0f;
+    void OnPhysicsStep() override {
+        RigidBody* body = GetComponent<RigidBody>();
+        if (!body) return;
+        const Vec3 p = body->position();
+        const Vec3 tangent = Normalize(Vec3(p.z, 0, -p.x)) * speed;
+        body->SetVelocity({tangent.x, body->velocity().y, tangent.z});
+        if (Magnitude(tangent) > 0) body->SetRotation(LookRotation(tangent));
+    }
+};
+
+std::shared_ptr<Material> MakeMaterial(std::string name, Color color) {
+    auto m = std::make_shared<Material>();
+    m->name = std::move(name);
+    m->color = color;
+    return m;
+}
+
+PrimitiveSpec Spec(PrimitiveKind kind) {
+    PrimitiveSpec s;
+    s.kind = kind;
+    return s;
 }
 
 // Bright car colours over a calm ground, as the game's look asks.
-constexpr glm::vec4 BOX_COLORS[] = {{0.95f, 0.25f, 0.2f, 1}, {0.2f, 0.6f, 0.95f, 1},
-                                    {0.98f, 0.8f, 0.15f, 1}, {0.3f, 0.85f, 0.35f, 1},
-                                    {0.85f, 0.35f, 0.9f, 1}, {1.0f, 0.55f, 0.15f, 1}};
-constexpr int BOX_COUNT = 14;
+const Color CAR_COLORS[] = {{0.95f, 0.25f, 0.2f}, {0.2f, 0.6f, 0.95f},  {0.98f, 0.8f, 0.15f},
+                            {0.3f, 0.85f, 0.35f}, {0.85f, 0.35f, 0.9f}, {1.0f, 0.55f, 0.15f}};
+constexpr int CAR_COUNT = 14;
+
+ui::RectTransform& UiNode(GameObject& o, Vec2 anchor, Vec2 position, Vec2 size) {
+    auto& rt = o.AddComponent<ui::RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = anchor;
+    rt.anchoredPosition = position;
+    rt.sizeDelta = size;
+    return rt;
+}
 
 }  // namespace
 
 void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
+    (void)render;
     Scene& scene = engine.GetScene();
     GameObject& camObject = scene.CreateObject("Main Camera");
     camObject.SetTag("MainCamera");
     camObject.AddComponent<Camera>();
-    camObject.GetTransform().SetPosition({0, 12, -14});
+    camObject.GetTransform().SetPosition({0, 14, -16});
     camObject.GetTransform().LookAt({0, 0, 0});
     GameObject& sunObject = scene.CreateObject("Sun");
     sunObject.AddComponent<Light>();
     sunObject.GetTransform().SetEulerAngles({55, 20, 0});
 
-    GlRenderer& gl = render.Renderer();
-    PrimitiveSpec ground;
-    ground.kind = PrimitiveKind::Disc;
-    ground.radius = 22.0f;
-    ground.segments = 48;
-    PrimitiveSpec car;
-    car.kind = PrimitiveKind::RoundedBox;
-    car.size = {1.8f, 0.9f, 3.4f};
-    car.radius = 0.2f;
-    car.segments = 2;
-    PrimitiveSpec bubble;
-    bubble.kind = PrimitiveKind::Sphere;
-    bubble.radius = 2.2f;
-    bubble.segments = 20;
-    bubble.rings = 12;
-    PrimitiveSpec field;
-    field.kind = PrimitiveKind::Box;
-    field.size = {200.0f, 1.0f, 200.0f};
-    const MeshId groundMesh = gl.PrimitiveMesh(ground), carMesh = gl.PrimitiveMesh(car),
-                 bubbleMesh = gl.PrimitiveMesh(bubble), fieldMesh = gl.PrimitiveMesh(field);
+    GameObject& field = scene.CreateObject("Field");
+    field.GetTransform().SetPosition({0, -4, 0});
+    PrimitiveSpec fieldMesh = Spec(PrimitiveKind::Box);
+    fieldMesh.size = {200, 1, 200};
+    auto& fieldRenderer = field.AddComponent<MeshRenderer>();
+    fieldRenderer.SetMesh(fieldMesh);
+    fieldRenderer.sharedMaterials = {MakeMaterial("Field", {0.22f, 0.3f, 0.28f})};
 
-    render.AddExtractor([=](Engine& e, RenderFrame& f, GlRenderer&, float) {
-        const float t = static_cast<float>(e.clock.time);
-        f.items.push_back({fieldMesh, Pose({0, -3.5f, 0}, 0), {0.22f, 0.3f, 0.28f, 1}, {}, 0});
-        DrawItem arena{groundMesh, Pose({0, 0, 0}, 0), {0.55f, 0.58f, 0.62f, 1}, {}, 0};
-        arena.pattern = {PatternKind::Checker, {0.5f, 0.53f, 0.57f, 1}, 0.25f, {t * 0.1f, 0}};
-        f.items.push_back(arena);
-        for (int i = 0; i < BOX_COUNT; ++i) {
-            const float a = static_cast<float>(i) / BOX_COUNT * 6.2831853f + t * 0.3f;
-            const float r = 6.0f + 6.0f * static_cast<float>(i % 3) / 2.0f;
-            const glm::vec3 p{std::sin(a) * r, 0.45f, std::cos(a) * r};
-            f.items.push_back({carMesh, Pose(p, glm::degrees(a) + 90.0f), BOX_COLORS[i % 6], {}, 0});
-            f.shadows.push_back({{p.x, 0, p.z}, 2.0f, 0.45f});
-            if (i == 0) {
-                f.items.push_back({bubbleMesh, Pose(p, 0), {0.4f, 0.8f, 1.0f, 0.35f}, {}, 0.3f});
-                f.labels.push_back({p + glm::vec3(0, 1.8f, 0), "Player 1", 28.0f, {1, 1, 1, 1}});
-            }
-            Ribbon trail;
-            trail.width = 0.35f;
-            for (int k = 12; k >= 0; --k) {
-                const float b = a - static_cast<float>(k) * 0.05f;
-                trail.points.push_back({std::sin(b) * r, 0.0f, std::cos(b) * r});
-            }
-            f.ribbons.push_back(std::move(trail));
-        }
-        for (int i = 0; i < 40; ++i) {
-            const float a = static_cast<float>(i) * 2.399f;
-            const float h = std::fmod(t * 1.5f + static_cast<float>(i) * 0.37f, 4.0f);
-            f.particles.push_back({{std::sin(a) * 2.0f, h, std::cos(a) * 2.0f},
-                                   0.35f,
-                                   {1.0f, 0.85f - 0.15f * h, 0.3f, 1.0f - h / 4.0f},
-                                   a * 57.3f,
-                                   i % 2 ? ParticleShape::Soft : ParticleShape::Square});
-        }
-    });
+    GameObject& arena = scene.CreateObject("Arena");
+    PrimitiveSpec disc = Spec(PrimitiveKind::Cylinder);
+    disc.radius = disc.radiusTop = 22.0f;
+    disc.height = 1.0f;
+    disc.segments = 48;
+    arena.GetTransform().SetPosition({0, -0.5f, 0});
+    auto& arenaRenderer = arena.AddComponent<MeshRenderer>();
+    arenaRenderer.SetMesh(disc);
+    auto arenaMaterial = MakeMaterial("Arena", {1, 1, 1});
+    arenaMaterial->hasMainTexture = true;
+    arenaMaterial->mainTexture = {
+        TexturePattern::Checker, {0.58f, 0.6f, 0.64f}, {0.5f, 0.53f, 0.57f}, {11, 11}};
+    arenaRenderer.sharedMaterials = {arenaMaterial};
+    auto& arenaCollider = arena.AddComponent<CylinderCollider>();
+    arenaCollider.radius = 22.0f;
+    arenaCollider.height = 1.0f;
 
-    render.AddPainter([](Engine& e, UiPainter& p, glm::ivec2 vp) {
-        const float s = static_cast<float>(vp.y) / 1080.0f;  // reference height 1080
-        const float w = static_cast<float>(vp.x);
-        PaintTextStyle title;
-        title.font = p.Fonts().bold.get();
-        title.size = 64 * s;
-        p.DrawText("Kills: 3", {40 * s, 30 * s, 600 * s, 80 * s}, title);
-        // Main action button with its pressed look every other second.
-        const bool pressed = static_cast<int>(e.clock.time) % 2 == 1;
-        const PixelRect button{w - 520 * s, 30 * s + (pressed ? 6 * s : 0), 480 * s, 140 * s};
-        if (!pressed)
-            p.FillRoundedRect({button.x, button.y + 10 * s, button.w, button.h}, 40 * s,
-                              {0.1f, 0.35f, 0.1f, 1});
-        p.FillRoundedRect(button, 40 * s,
-                          pressed ? glm::vec4(0.2f, 0.7f, 0.25f, 1) : glm::vec4(0.3f, 0.85f, 0.35f, 1));
-        PaintTextStyle label = title;
-        label.align = PaintHAlign::Center;
-        label.valign = PaintVAlign::Middle;
-        p.DrawText("PLAY", button, label);
-        // Slider, toggle, text field with caret, radial fill.
-        const float y = static_cast<float>(vp.y) - 200 * s;
-        p.FillRoundedRect({40 * s, y, 400 * s, 24 * s}, 12 * s, {0.15f, 0.15f, 0.2f, 0.9f});
-        p.DrawImage(WHITE_TEXTURE, {40 * s, y, 400 * s, 24 * s}, {1.0f, 0.75f, 0.1f, 1},
-                    {PaintFillMethod::Horizontal, 0.66f, false}, 12 * s);
-        p.FillCircle({40 * s + 264 * s, y + 12 * s}, 26 * s, {1, 1, 1, 1});
-        p.FillRoundedRect({500 * s, y - 20 * s, 130 * s, 64 * s}, 32 * s, {0.3f, 0.85f, 0.35f, 1});
-        p.FillCircle({598 * s, y + 12 * s}, 26 * s, {1, 1, 1, 1});
-        const PixelRect fieldBox{700 * s, y - 30 * s, 560 * s, 84 * s};
-        p.FillRoundedRect(fieldBox, 16 * s, {1, 1, 1, 0.95f});
-        p.StrokeRoundedRect(fieldBox, 16 * s, 4 * s, {0.2f, 0.2f, 0.3f, 1});
-        PaintTextStyle body;
-        body.size = 44 * s;
-        body.color = {0.1f, 0.1f, 0.15f, 1};
-        body.outline = 0;
-        body.shadowColor.a = 0;
-        body.valign = PaintVAlign::Middle;
-        const PixelRect textBox{fieldBox.x + 20 * s, fieldBox.y, fieldBox.w - 40 * s, fieldBox.h};
-        p.DrawText("Driver", textBox, body);
-        const float caretX = textBox.x + p.Fonts().regular->Measure("Driver", body.size).x + 4 * s;
-        p.FillRect({caretX, fieldBox.y + 16 * s, 3 * s, fieldBox.h - 32 * s}, {0.1f, 0.1f, 0.15f, 1});
-        p.FillCircle({w - 140 * s, y + 12 * s}, 90 * s, {0, 0, 0, 0.4f});
-        p.DrawImage(WHITE_TEXTURE, {w - 220 * s, y - 68 * s, 160 * s, 160 * s}, {1.0f, 0.8f, 0.2f, 1},
-                    {PaintFillMethod::Radial360, 0.7f, false});
-        p.FillTriangle({w * 0.5f - 30 * s, 40 * s}, {w * 0.5f + 30 * s, 40 * s}, {w * 0.5f, 90 * s},
-                       {1, 0.3f, 0.3f, 1});
-    });
+    auto bodyShape = Spec(PrimitiveKind::RoundedBox);
+    bodyShape.size = {1.8f, 0.9f, 3.4f};
+    bodyShape.radius = 0.2f;
+    bodyShape.segments = 2;
+    for (int i = 0; i < CAR_COUNT; ++i) {
+        const float a = static_cast<float>(i) / CAR_COUNT * 2 * PI;
+        const float r = 6.0f + 6.0f * static_cast<float>(i % 3) / 2.0f;
+        GameObject& car = scene.CreateObject("Car" + std::to_string(i));
+        car.GetTransform().SetPosition({std::sin(a) * r, 0.5f, std::cos(a) * r});
+        auto& mesh = car.AddComponent<MeshRenderer>();
+        mesh.SetMesh(bodyShape);
+        mesh.sharedMaterials = {MakeMaterial("Car", CAR_COLORS[i % 6])};
+        car.AddComponent<BoxCollider>().size = bodyShape.size;
+        auto& body = car.AddComponent<RigidBody>();
+        body.SetConstraints(RigidBody::FREEZE_ROTATION_X | RigidBody::FREEZE_ROTATION_Z);
+        car.AddComponent<CircleDriver>().speed = 6.0f + static_cast<float>(i % 3);
+        auto& trail = car.AddComponent<TrailRenderer>();
+        trail.time = 1.2f;
+        trail.width = 0.35f;
+        trail.startColor = {0.1f, 0.1f, 0.12f, 0.7f};
+        if (i == 0) {
+            GameObject& bubble = scene.CreateObject("Shield", &car.GetTransform());
+            auto& bubbleMesh = bubble.AddComponent<MeshRenderer>();
+            PrimitiveSpec sphere = Spec(PrimitiveKind::Sphere);
+            sphere.radius = 2.2f;
+            bubbleMesh.SetMesh(sphere);
+            bubbleMesh.sharedMaterials = {MakeMaterial("Shield", {0.4f, 0.8f, 1.0f, 0.35f})};
+            GameObject& label = scene.CreateObject("Name", &car.GetTransform());
+            label.GetTransform().SetLocalPosition({0, 1.8f, 0});
+            auto& name = label.AddComponent<ui::Text>();
+            name.SetText("Yellow Menace");
+            name.fontSize = 40;
+            name.bold = true;
+        }
+    }
+    GameObject& sparks = scene.CreateObject("Confetti");
+    sparks.GetTransform().SetPosition({0, 0.5f, 0});
+    auto& fx = sparks.AddComponent<ParticleEffect>();
+    fx.count = 60;
+    fx.duration = 30;
+    fx.lifetime = 2.5f;
+    fx.speed = 5;
+    fx.gravity = 3;
+    fx.spinSpeed = 180;
+    fx.startSize = fx.endSize = 0.3f;
+    fx.shape = ParticleShape::Cone;
+    fx.colors = {{1, 0.3f, 0.3f}, {1, 0.85f, 0.2f}, {0.3f, 0.7f, 1}};
+
+    // The interface: a kill counter top left, a main button top right, a radial countdown.
+    GameObject& canvasObject = scene.CreateObject("Canvas");
+    canvasObject.AddComponent<ui::Canvas>();
+    auto& scaler = canvasObject.AddComponent<ui::CanvasScaler>();
+    scaler.matchWidthOrHeight = 1.0f;
+    GameObject& kills = scene.CreateObject("Kills", &canvasObject.GetTransform());
+    UiNode(kills, {0, 1}, {40, -30}, {600, 100});
+    auto& killText = kills.AddComponent<ui::Text>();
+    killText.SetText("Kills: 3");
+    killText.fontSize = 72;
+    killText.bold = true;
+    killText.alignment = ui::TextAnchor::UpperLeft;
+    GameObject& play = scene.CreateObject("Play", &canvasObject.GetTransform());
+    UiNode(play, {1, 1}, {-40, -40}, {480, 140});
+    auto& playImage = play.AddComponent<ui::Image>();
+    playImage.shape = ui::ImageShape::Rounded;
+    playImage.cornerRadius = 40;
+    playImage.color = {0.3f, 0.85f, 0.35f};
+    play.AddComponent<ui::Button>();
+    GameObject& playLabel = scene.CreateObject("Label", &play.GetTransform());
+    playLabel.AddComponent<ui::RectTransform>().SetStretch();
+    auto& playText = playLabel.AddComponent<ui::Text>();
+    playText.SetText("PLAY");
+    playText.fontSize = 72;
+    playText.bold = true;
+    GameObject& timer = scene.CreateObject("Timer", &canvasObject.GetTransform());
+    UiNode(timer, {1, 0}, {-60, 60}, {200, 200});
+    auto& timerImage = timer.AddComponent<ui::Image>();
+    timerImage.shape = ui::ImageShape::Circle;
+    timerImage.color = {1.0f, 0.8f, 0.2f};
+    timerImage.fillMethod = ui::FillMethod::Radial360;
+    timerImage.fillOrigin = 2;
+    timerImage.SetFillAmount(0.7f);
 }
 
 }  // namespace eng

@@ -7,18 +7,23 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/SdlInput.h"
+#include "engine/render/AdOverlay.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiSystem.h"
 
 namespace eng {
 
 WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
-        if (engine->GetInputSource() == input.get()) engine->SetInputSource(nullptr);
+        if (engine->GetInputSource() == input.get() || engine->GetInputSource() == adOverlay.get())
+            engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
     render.reset();
+    adOverlay.reset();
     input.reset();
     window.reset();
 }
@@ -43,6 +48,14 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     r->engine = &engine;
     engine.headless = false;
     engine.SetInputSource(r->input.get());
+    if (options.ads) {
+        r->adOverlay = std::make_unique<AdOverlay>(*options.ads, *r->input);
+        engine.SetInputSource(r->adOverlay.get());
+        AdOverlay* overlay = r->adOverlay.get();
+        // Above every interface canvas.
+        r->render->AddPainter(
+            [overlay](Engine& en, UiPainter& p, glm::ivec2 vp) { overlay->Paint(en, p, vp); }, 1000);
+    }
     engine.AddSystem(*r->render);
     Log::Engine("render", r->window->GlDescription());
     return r;
@@ -58,6 +71,8 @@ int WindowedRunner::Run() {
         window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
         const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
         input->SetScreen(size.x, size.y, pixels.x, pixels.y);
+        const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
+        input->SetTextEntry(uiSystem && uiSystem->FocusedField());
         const Uint64 now = SDL_GetPerformanceCounter();
         const float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;

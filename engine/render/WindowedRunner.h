@@ -8,6 +8,8 @@
 
 namespace eng {
 
+class AdOverlay;
+class AdsSimulator;
 class Engine;
 class RenderSystem;
 class SdlInput;
@@ -21,6 +23,8 @@ struct WindowedRunOptions {
     // paused, and, like the game clock, takes at most 0.1 s from one slow frame); negative runs
     // until quit.
     double quitAfter = -1.0;
+    // When given, a shown ad covers the game as a full-screen overlay with a close button.
+    AdsSimulator* ads = nullptr;
 };
 
 class WindowedRunner {
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderSystem> render;
     std::unique_ptr<SdlInput> input;
+    std::unique_ptr<AdOverlay> adOverlay;
 };
 
 }  // namespace eng

@@ -39,8 +39,8 @@ void main() {
 )";
 
 // extra.x is the kind: 0 a rounded box (shape = half size, corner radius, stroke width; extra.y the
-// radial fill amount), 1 a plain triangle, 2 a glyph's distance field (extra.z the edge softness,
-// extra.w the edge threshold).
+// radial fill amount, extra.z its start angle, extra.w its direction), 1 a plain triangle, 2 a glyph's
+// distance field (extra.z the edge softness, extra.w the edge threshold).
 const char* UI_FS = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -67,8 +67,8 @@ void main() {
             c.a *= cover;
             if (vExtra.y < 1.0) {
                 // Clockwise from twelve o'clock; local y points down the screen.
-                float angle = atan(vLocal.x, -vLocal.y);
-                if (angle < 0.0) angle += TAU;
+                float angle = (atan(vLocal.x, -vLocal.y) - vExtra.z) * vExtra.w;
+                angle = mod(angle + 2.0 * TAU, TAU);
                 if (angle > vExtra.y * TAU) discard;
             }
         }
@@ -170,6 +170,7 @@ struct UiPainter::Impl {
         glm::vec2 p0{r.x, r.y}, p1{r.x + r.w, r.y + r.h};
         glm::vec2 uv0{0.0f}, uv1{1.0f};
         float radial = 2.0f;
+        const float direction = fill.clockwise ? 1.0f : -1.0f;
         switch (fill.method) {
             case PaintFillMethod::Full:
                 break;
@@ -200,7 +201,7 @@ struct UiPainter::Impl {
         }
         // The shape is measured from the full rectangle, so a partly filled bar keeps its end caps.
         Quad(texture, p0, p1, uv0, uv1, color, r.Center(), glm::vec4(half, radius, stroke),
-             glm::vec4(BOX, radial, 0.0f, 0.0f));
+             glm::vec4(BOX, radial, fill.startAngle, direction));
     }
 
     void UploadAtlas() {

@@ -25,14 +25,17 @@ struct PixelRect {
     bool Contains(glm::vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
 };
 
-// How much of an image shows: Radial360 sweeps clockwise from the top; Horizontal grows from the
-// left (from the right when `fromEnd`); Vertical grows from the bottom (from the top when `fromEnd`).
+// How much of an image shows: Radial360 sweeps from `startAngle` (radians clockwise from twelve
+// o'clock) in the given direction; Horizontal grows from the left (from the right when
+// `fromEnd`); Vertical grows from the bottom (from the top when `fromEnd`).
 enum class PaintFillMethod { Full, Radial360, Horizontal, Vertical };
 
 struct PaintFill {
     PaintFillMethod method = PaintFillMethod::Full;
     float amount = 1.0f;
     bool fromEnd = false;
+    float startAngle = 0.0f;
+    bool clockwise = true;
 };
 
 enum class PaintHAlign { Left, Center, Right };

@@ -10,6 +10,7 @@
 #include "game/data/GameConstants.h"
 #include "game/match/LobbyRules.h"
 #include "game/match/MatchScreens.h"
+#include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -83,10 +84,11 @@ int GameController::GetLevelRandomAICarIndex() {
 }
 
 void GameController::HideGameInstructionPanel() {
-    const MatchScreens& screens = MatchScreens::Get();
-    screens.ActivateGameInstructionPanel(false);
-    screens.ActivateGameHUDPanel(true);
-    screens.ResetPlayerKilled();
+    if (ScreenController* screens = ScreenController::Instance()) {
+        screens->ActivateGameInstructionPanel(false);
+        screens->ActivateGameHUDPanel(true);
+    }
+    MatchScreens::Get().ResetPlayerKilled();
     gameStarted = true;
 }
 

@@ -36,7 +36,8 @@ void GameHUDController::ResetPlayerKilled() {
 }
 
 void GameHUDController::UpdatePlayerKilled() {
-    if (GameManager* game = GameManager::Instance()) game->SetPlayerKilledCounter(game->PlayerKilledCounter() + 1);
+    if (GameManager* game = GameManager::Instance())
+        game->SetPlayerKilledCounter(game->PlayerKilledCounter() + 1);
     ShowKills();
 }
 

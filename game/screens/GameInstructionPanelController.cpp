@@ -18,7 +18,9 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 
 }  // namespace
 
-void GameInstructionPanelController::OnEnable() { StartRoutine(ShowGameReadyMessage()); }
+void GameInstructionPanelController::OnEnable() {
+    StartRoutine(ShowGameReadyMessage());
+}
 
 void GameInstructionPanelController::DisplayGameJoinedPlayers(int currentPlayerNumber, int totalPlayers,
                                                               std::string_view playerName) {

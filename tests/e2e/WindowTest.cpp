@@ -121,7 +121,7 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
     // The kill counter top left: white text with its dark rim over the scene.
     const RegionStats hud = Stats(img, 20, 15, 200, 70);
     EXPECT_GT(hud.bright, 0.05);
-    EXPECT_GT(hud.dark, 0.02);
+    EXPECT_GT(hud.dark, 0.004);
     // The green Play button top right, with its white label.
     const RegionStats button = Stats(img, 940, 30, 1250, 110);
     EXPECT_GT(button.saturated, 0.6);

@@ -31,6 +31,7 @@ public:
     eng::Ref<TemplateProbe> other;
     std::vector<eng::Ref<eng::GameObject>> wheels;
     std::shared_ptr<eng::Material> material;
+    std::shared_ptr<const eng::Material> readOnly;  // as clips are held
     std::vector<std::shared_ptr<eng::Material>> palette;
     std::shared_ptr<eng::Template> spawn;
     // Refs as they stood when OnCreate ran: every field is set before any hook.
@@ -55,9 +56,16 @@ ENG_REGISTER_COMPONENT(TemplateProbe, [](eng::TypeBuilder<TemplateProbe>& t) {
         .Field("other", &TemplateProbe::other)
         .Field("wheels", &TemplateProbe::wheels)
         .Field("material", &TemplateProbe::material)
+        .Field("readOnly", &TemplateProbe::readOnly)
         .Field("palette", &TemplateProbe::palette)
         .Field("spawn", &TemplateProbe::spawn);
 });
+
+// Registered without naming its base: references to a TemplateProbe still take it.
+class DerivedProbe : public TemplateProbe {
+    ENG_COMPONENT(DerivedProbe)
+};
+ENG_REGISTER_COMPONENT(DerivedProbe, [](eng::TypeBuilder<DerivedProbe>&) {});
 
 const char* CAR = R"({
   "name": "Car", "tag": "Player", "layer": 8,
@@ -66,7 +74,7 @@ const char* CAR = R"({
     "offset": [1, 2, 3], "turn": [0, 90, 0], "tint": "#ff000080", "mode": "Wild", "weights": [0.5, 2],
     "target": "#Base/Chassis", "pivot": "#Base", "renderer": "#Base/Chassis", "other": "#Base/Chassis",
     "wheels": ["#Base/WheelL", null, "#Base/WheelR"],
-    "material": "@materials/Body", "palette": ["@materials/Body", "@materials/Glass"],
+    "material": "@materials/Body", "readOnly": "@materials/Glass", "palette": ["@materials/Body", "@materials/Glass"],
     "spawn": "@templates/Puff"
   }],
   "children": [{
@@ -132,11 +140,21 @@ TEST_F(TemplateLoaderTest, FieldsOfEveryKindAreSetAndReferencesPointIntoTheirOwn
     auto* q = b->GetComponent<TemplateProbe>();
     EXPECT_EQ(p->material, q->material);
     EXPECT_EQ(p->material, p->palette[0]);
+    EXPECT_EQ(p->readOnly, p->palette[1]);
     EXPECT_EQ(p->material->name, "Body");
     EXPECT_EQ(p->palette[1]->color, eng::Color(0.1f, 0.1f, 0.1f, 0.8f));
     ASSERT_TRUE(p->spawn);
     EXPECT_EQ(p->spawn->RootName(), "Puff");
     EXPECT_EQ(p->spawn, library->Load<eng::Template>("@templates/Puff").asset);
+}
+
+TEST_F(TemplateLoaderTest, ComponentReferencesFollowTheCppTypes) {
+    Write("templates/Pair.json", R"({"name": "P", "components": [{"type": "TemplateProbe", "other": "#B"}],
+        "children": [{"name": "B", "components": [{"type": "DerivedProbe"}]}]})");
+    eng::GameObject* p = eng::Instantiate("@templates/Pair", {0, 0, 0}, eng::Quat(1, 0, 0, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetComponent<TemplateProbe>()->other.Get(),
+              p->GetTransform().Find("B")->Object().GetComponent<DerivedProbe>());
 }
 
 TEST_F(TemplateLoaderTest, InstantiateRunsCreateAndEnableOfTheWholeTreeBeforeReturning) {

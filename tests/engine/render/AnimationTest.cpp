@@ -77,6 +77,26 @@ TEST_F(AnimationTest, RequestingTheCurrentStateEveryFrameDoesNotRestartIt) {
     EXPECT_EQ(anim.CurrentState(), "Skid");
 }
 
+TEST_F(AnimationTest, ClipsDoNotFightTheNodesOwnMotionNorCompound) {
+    eng::GameObject* car = Make("@templates/Car");
+    auto& anim = *car->GetComponent<eng::Animator>();
+    eng::Transform& t = car->GetTransform();
+    anim.Play("Move");
+    for (int i = 1; i <= 10; ++i) {
+        t.SetLocalPosition(t.localPosition() + eng::Vec3(1, 0, 0));  // driven by something else
+        Frames(1, DT);
+    }
+    EXPECT_NEAR(t.localPosition().x, 10, 1e-4);
+    anim.Play("Skid");  // the bob cut short gives its lift back
+    EXPECT_NEAR(t.localPosition().y, 0, 1e-5);
+    for (int round = 0; round < 2; ++round) {
+        anim.Play("Skid", 0);
+        Frames(3, DT);
+    }
+    EXPECT_NEAR(t.localScale().x, 2 * 1.2f, 1e-4);  // from the node's own scale, each time
+    EXPECT_NEAR(t.localScale().y, 2 * 0.8f, 1e-4);
+}
+
 TEST_F(AnimationTest, AnimationsStandStillAtTimeScaleZero) {
     eng::GameObject* car = Make("@templates/Car");
     engine.clock.timeScale = 0;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "engine/assets/Template.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/MemoryStore.h"
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
 #include "game/match/MatchScreens.h"
+#include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 #include "tests/support/AssetFixture.h"
 
@@ -46,6 +48,7 @@ struct MatchFixture : test::AssetFixture {
     eng::MemoryStore store;
     ScreenLog log;
     GameManager* state = nullptr;
+    int traceSink = 0;
 
     MatchFixture() {
         DataStorage::Use(store);
@@ -65,10 +68,16 @@ struct MatchFixture : test::AssetFixture {
         };
         screens.displayLobbyFullMessage = [this] { log.Add("Lobby Full!"); };
         screens.resetPlayerKilled = [this] { log.Add("reset kills"); };
-        screens.activateGameInstructionPanel = [this](bool on) { log.Add(std::string("lobby panel ") + (on ? "on" : "off")); };
-        screens.activateGameHUDPanel = [this](bool on) { log.Add(std::string("hud ") + (on ? "on" : "off")); };
+        scene().CreateObject("Screens").AddComponent<kurvo::ScreenController>();
+        traceSink = eng::Trace::AddSink([this](const nlohmann::json& e) {
+            if (e.value("kind", "") != "screen") return;
+            const std::string op = e.value("op", "");
+            if (op == "ActivateGameInstructionPanel") log.Add(std::string("lobby panel ") + (e.value("flag", false) ? "on" : "off"));
+            if (op == "ActivateGameHUDPanel") log.Add(std::string("hud ") + (e.value("flag", false) ? "on" : "off"));
+        });
     }
     ~MatchFixture() {
+        eng::Trace::RemoveSink(traceSink);
         MatchScreens::Get() = {};
         DataStorage::Detach();
         GameController::gameStarted = false;

@@ -32,9 +32,11 @@ struct Size {
 // Every screen, shown on phones from 1280x720 to 2960x1440 and a 4:3 tablet, keeps its widgets on
 // the screen, its text at least 18 pixels high and its buttons at least 60 pixels high.
 TEST(ScreenTemplates, FitAndStayReadableOnEveryScreen) {
-    for (Size size : {Size{1280, 720}, Size{1920, 1080}, Size{2960, 1440}, Size{2436, 1125}, Size{2048, 1536}}) {
+    for (Size size :
+         {Size{1280, 720}, Size{1920, 1080}, Size{2960, 1440}, Size{2436, 1125}, Size{2048, 1536}}) {
         for (const Screen& s : SCREENS) {
-            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
             UiRig rig(size.width, size.height);
             eng::GameObject* screen = rig.Load(s.name, rig.screens->*s.field);
             ASSERT_NE(screen, nullptr);

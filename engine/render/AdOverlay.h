@@ -1,0 +1,33 @@
+// The simulated video ad in a window: while the ads simulator shows an ad, a full-screen
+// overlay with its countdown and a close button covers the game, and the pointer and the back
+// key go to the overlay instead of the game.
+#pragma once
+#include <glm/vec2.hpp>
+
+#include "engine/input/Input.h"
+#include "engine/ui/UiPainter.h"
+
+namespace eng {
+
+class AdsSimulator;
+class Engine;
+
+class AdOverlay : public InputSource {
+public:
+    // Both must outlive the overlay.
+    AdOverlay(AdsSimulator& ads, InputSource& inner);
+
+    void Poll(InputState& state) override;
+    void Paint(Engine& engine, UiPainter& painter, glm::ivec2 viewport) const;
+
+    // The close button, in pixels from the top-left corner.
+    static PixelRect CloseButton(glm::vec2 screen);
+
+private:
+    AdsSimulator& ads;
+    InputSource& inner;
+    InputState innerState;  // the inner source's own view, so its edges stay right while masked
+    bool closePressed = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,154 @@
+#include "engine/render/SceneExtractor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/ext/matrix_transform.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+
+namespace eng {
+
+namespace {
+
+glm::vec4 Rgba(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+PatternKind PatternOf(TexturePattern p) {
+    switch (p) {
+        case TexturePattern::Checker:
+            return PatternKind::Checker;
+        case TexturePattern::Stripes:
+            return PatternKind::Stripes;
+        case TexturePattern::Dots:
+            return PatternKind::Dots;
+        case TexturePattern::Noise:
+            return PatternKind::Noise;
+    }
+    return PatternKind::None;
+}
+
+// A blob a little wider than the body's first mesh, which grows with the body's scale.
+float ShadowRadius(const GameObject& object) {
+    float extent = 1.0f;
+    if (MeshRenderer* mr = object.GetComponentInChildren<MeshRenderer>()) {
+        const Vec3 size = mr->Mesh().bounds.Size() * mr->GetTransform().lossyScale();
+        extent = std::max(std::abs(size.x), std::abs(size.z)) * 0.5f;
+    }
+    return std::max(extent * 1.15f, 0.3f);
+}
+
+Mat4 DrawMatrix(const GameObject& object, const PhysicsSystem* physics, float alpha) {
+    return physics ? physics->PresentationMatrix(object, alpha) : object.GetTransform().LocalToWorld();
+}
+
+}  // namespace
+
+void SceneExtractor::Extract(Engine& engine, RenderFrame& frame, const MeshUploader& upload, float alpha) {
+    screenHeight = static_cast<float>(std::max(engine.input.screenHeight, 1));
+    roots = engine.GetScene().Roots();
+    for (GameObject* root : roots)
+        if (root->activeInHierarchy() && !root->IsDestroyed()) Visit(*root, engine, frame, upload, alpha);
+}
+
+void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& frame, const MeshUploader& upload,
+                           float alpha) {
+    // Interface trees are drawn by the interface pass.
+    if (object.GetComponent<ui::Canvas>()) return;
+    PhysicsSystem* physics = engine.FindSystem<PhysicsSystem>();
+    const bool drawsSomething = object.GetComponent<MeshRenderer>() || object.GetComponent<TrailRenderer>() ||
+                                object.GetComponent<ParticleEffect>() || object.GetComponent<RigidBody>() ||
+                                object.GetComponent<ui::Text>();
+    if (drawsSomething) {
+        const Mat4 model = DrawMatrix(object, physics, alpha);
+        if (MeshRenderer* mr = object.GetComponent<MeshRenderer>(); mr && mr->IsActiveAndEnabled()) {
+            const MeshData& data = mr->Mesh();
+            auto [it, added] = meshes.try_emplace(&data, NO_MESH);
+            if (added) it->second = upload(data);
+            DrawItem item;
+            item.mesh = it->second;
+            item.model = model;
+            if (const Material* m = mr->sharedMaterial()) {
+                item.color = Rgba(m->color);
+                if (m->hasMainTexture) {
+                    const ProceduralTexture& tex = m->mainTexture;
+                    item.pattern.kind = PatternOf(tex.pattern);
+                    // The pattern's colours are tinted by the main colour, as a texture would be.
+                    item.pattern.color1 = Rgba(tex.colorA) * item.color;
+                    item.pattern.color2 = Rgba(tex.colorB) * item.color;
+                    item.pattern.tiling = tex.tiling;
+                    item.pattern.offset = m->mainTextureOffset;
+                    item.pattern.boundsMin = {data.bounds.min.x, data.bounds.min.z};
+                    item.pattern.boundsSize = {data.bounds.Size().x, data.bounds.Size().z};
+                }
+            }
+            frame.items.push_back(item);
+        }
+        if (RigidBody* body = object.GetComponent<RigidBody>();
+            body && body->IsActiveAndEnabled() && !body->isKinematic() && physics) {
+            const Vec3 at(model[3]);
+            // The ray starts inside the body itself; look through bodies down to the first static ground.
+            RaycastHit hit;
+            Vec3 from = at + Vec3(0, 0.2f, 0);
+            bool ground = false;
+            for (int k = 0; k < 4 && !ground; ++k) {
+                const float left = SHADOW_REACH - (at.y - from.y);
+                if (left <= 0 || !physics->Raycast(from, Vec3(0, -1, 0), left, Layers::EVERYTHING, &hit))
+                    break;
+                ground = !hit.rigidbody;
+                from = hit.point - Vec3(0, 0.01f, 0);
+            }
+            if (ground) {
+                const float height = std::max(0.0f, at.y - hit.point.y);
+                const float fade = std::clamp(1.0f - height / SHADOW_REACH, 0.0f, 1.0f);
+                frame.shadows.push_back({hit.point, ShadowRadius(object), 0.5f * fade});
+            }
+        }
+        if (TrailRenderer* trail = object.GetComponent<TrailRenderer>();
+            trail && trail->IsActiveAndEnabled()) {
+            const auto& points = trail->Points();
+            if (!points.empty()) {
+                Ribbon ribbon;
+                ribbon.width = trail->width;
+                // The newest end wears the start colour, the oldest the end colour.
+                ribbon.headColor = Rgba(trail->startColor);
+                ribbon.tailColor = Rgba(trail->endColor);
+                ribbon.points.reserve(points.size() + 1);
+                for (const auto& p : points) ribbon.points.push_back(p.position);
+                if (trail->emitting) ribbon.points.push_back(Vec3(model[3]));
+                frame.ribbons.push_back(std::move(ribbon));
+            }
+        }
+        if (ParticleEffect* fx = object.GetComponent<ParticleEffect>(); fx && fx->IsPlaying()) {
+            // Spinning pieces are confetti; the rest are soft puffs and sparks.
+            const SpriteShape shape = fx->spinSpeed != 0.0f ? SpriteShape::Square : SpriteShape::Soft;
+            for (int i = 0; i < fx->count; ++i) {
+                const ParticleEffect::Particle p = fx->Sample(i);
+                if (!p.alive) continue;
+                frame.sprites.push_back({p.position, p.size, Rgba(p.color), p.spin, shape});
+            }
+        }
+        if (ui::Text* text = object.GetComponent<ui::Text>();
+            text && text->IsActiveAndEnabled() && !text->text().empty()) {
+            // Sized against a 1080-line screen, like the interface.
+            frame.labels.push_back({Vec3(model[3]), text->text(),
+                                    static_cast<float>(text->fontSize) * screenHeight / 1080.0f,
+                                    Rgba(text->color)});
+        }
+    }
+    for (Transform* child : object.GetTransform().Children()) {
+        GameObject& c = child->Object();
+        if (c.activeInHierarchy() && !c.IsDestroyed()) Visit(c, engine, frame, upload, alpha);
+    }
+}
+
+}  // namespace eng

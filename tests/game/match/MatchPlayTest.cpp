@@ -1,0 +1,95 @@
+// A whole lobby and the first seconds of a match on the shipped round-0 arena, headless: the
+// rivals drive and ram, and the human's car steers by the raw pointer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "engine/assets/Template.h"
+#include "game/data/DataCollection.h"
+#include "game/data/DataStorage.h"
+#include "tests/game/cars/CarFixture.h"
+
+namespace {
+
+using namespace kurvo;
+
+struct ArenaMatch : test::CarFixture {
+    GameController* arena = nullptr;
+
+    explicit ArenaMatch(int round, int level) {
+        state->SetCurrentRoundIndex(round);
+        state->SetCurrentLevelNumber(level);
+        scene().Destroy(match->Object());  // the fixture's bare controller makes way for the arena's
+        Frames(1);
+        std::string error;
+        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round), eng::Vec3(0),
+                                                 eng::Quat(1, 0, 0, 0), nullptr, &error);
+        EXPECT_NE(root, nullptr) << error;
+        arena = root->GetComponent<GameController>();
+        Frames(1);  // set-up: the human's car stands on its marker
+    }
+    std::vector<AICarMovement*> Rivals() const {
+        std::vector<AICarMovement*> out;
+        for (eng::Transform* t : arena->carsParent->GetTransform().Children())
+            if (auto* rival = t->Object().GetComponent<AICarMovement>()) out.push_back(rival);
+        return out;
+    }
+};
+
+TEST(MatchPlay, RivalsDriveAndRamWhileTheHumanSteersByThePointer) {
+    ArenaMatch m(0, 1);
+    PlayerCarMovement* human = m.arena->playerCarObject.Get();
+    ASSERT_NE(human, nullptr);
+    const eng::Vec3 humanStart = human->GetTransform().position();
+
+    // The human holds the right half, then the left half, then lets go, in turns of 1.5 s.
+    int frame = 0;
+    m.input.beforePoll = [&](eng::ScriptedInput& in) {
+        const int phase = (frame++ / 90) % 3;
+        if (phase == 2)
+            in.ReleasePointer();
+        else
+            in.SetPointer(true, {phase == 0 ? 1100.0f : 180.0f, 360});
+    };
+    m.arena->StartGame();
+    m.Frames(240);  // 4 s: the lobby is over
+    ASSERT_TRUE(GameController::gameStarted);
+    const std::vector<AICarMovement*> rivals = m.Rivals();
+    ASSERT_EQ(rivals.size(), 9u);
+    std::map<AICarMovement*, eng::Vec3> last;
+    std::map<AICarMovement*, float> driven;
+    for (AICarMovement* r : rivals) last[r] = r->GetTransform().position();
+
+    float turnedRight = 0, turnedLeft = 0;
+    for (int i = 0; i < 540; ++i) {  // 9 s of play
+        const float before = test::CarFixture::Yaw(human->Object());
+        const bool right = m.input.Held() && m.input.Position().x > 640;
+        const bool left = m.input.Held() && m.input.Position().x <= 640;
+        m.Frames(1);
+        float d = test::CarFixture::Yaw(human->Object()) - before;
+        d = std::fmod(d + 540.0f, 360.0f) - 180.0f;
+        if (right) turnedRight += d;
+        if (left) turnedLeft += d;
+        for (AICarMovement* r : rivals) {
+            driven[r] += eng::Distance(r->GetTransform().position(), last[r]);
+            last[r] = r->GetTransform().position();
+        }
+    }
+
+    EXPECT_GT(turnedRight, 90);
+    EXPECT_LT(turnedLeft, -90);
+    EXPECT_GT(eng::Distance(human->GetTransform().position(), humanStart), 5);
+    int rammed = 0;
+    for (AICarMovement* r : rivals) {
+        const eng::Vec3 p = r->GetTransform().position();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_GT(driven[r], 40) << r->Object().Name();
+        rammed += r->lastCollidedEnemy ? 1 : 0;
+    }
+    EXPECT_GE(rammed, 3);
+    // Every car of the match is in the match list: the human and the nine rivals.
+    EXPECT_EQ(m.arena->gamePlayCarList.size(), 10u);
+}
+
+}  // namespace
