@@ -8,6 +8,7 @@
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
+#include "game/match/GameLayers.h"
 #include "game/match/LobbyRules.h"
 #include "game/match/MatchScreens.h"
 #include "game/screens/ScreenController.h"
@@ -15,7 +16,11 @@
 
 namespace kurvo {
 
-void GameController::OnCreate() { instance = this; }
+void GameController::OnCreate() {
+    instance = this;
+    // The arena's pieces and every car of the match rely on these layers meeting as they should.
+    GameLayers::Apply();
+}
 
 void GameController::OnStart() {
     Init();
