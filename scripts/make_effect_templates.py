@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the match's effect templates (assets/templates/effects/) and their materials: the sparks
-of a hit, the explosion of a knocked-out car, the confetti burst of a win and the shield pick-up.
+of a hit, the explosion of a knocked-out car and the shield pick-up. (The winner's confetti,
+ConfettiRainbow, is the presentation's own.)
 Run from the repository root; the output is deterministic.
 """
 import json
@@ -35,18 +36,6 @@ DEATH_EFFECT = {
          "components": [{"type": "ParticleEffect", "count": 26, "duration": 0.8, "lifetime": 2.2, "lifetimeSpread": 0.3,
                          "speed": 1.2, "gravity": -2.5, "drag": 0.8, "startSize": 0.8, "endSize": 2.2,
                          "shape": "cone", "angle": 20, "colors": ["#5a5a60", "#2e2e33"], "colorMode": "overLifetime"}]},
-    ],
-}
-
-# The winner's confetti: rainbow pieces that spin and drift down; the copy removes itself.
-CONFETTI = {
-    "name": "ConfettiRainbow",
-    "components": [
-        {"type": "ParticleEffect", "count": 90, "lifetime": 2.6, "lifetimeSpread": 0.35, "speed": 7, "gravity": 3.5,
-         "drag": 1.8, "startSize": 0.22, "endSize": 0.18, "shape": "sphere", "spinSpeed": 420, "fadeOut": True,
-         "colors": ["#ff3b3b", "#ff9f1c", "#ffe23a", "#3bd16f", "#2fa8ff", "#8a5cff", "#ff5cc8"]},
-        {"type": "AudioSource", "volume": 0.7},
-        {"type": "ConfettiFirework", "removeAfterTime": 3.5, "fireworkClips": ["@audio/Fireworks"]},
     ],
 }
 
@@ -94,7 +83,6 @@ def write(path, doc):
 def main():
     write("templates/effects/HitEffect.json", HIT_EFFECT)
     write("templates/effects/DeathEffect.json", DEATH_EFFECT)
-    write("templates/effects/ConfettiRainbow.json", CONFETTI)
     write("templates/effects/ShieldPowerUp.json", SHIELD_PICKUP)
     for path, doc in MATERIALS.items():
         write("materials/" + path + ".json", doc)
