@@ -112,9 +112,10 @@ struct PhysicsSystem::World {
         Ref<Collider> self;
         Ref<Collider> other;
         Ref<RigidBody> selfBody;
-        Contact contact;
+        int contact = -1;  // index into contacts, for a contact enter
     };
     std::vector<Event> events;
+    std::vector<Contact> contacts;  // kept apart: most events are trigger stays, which need none
 
     // Membership.
     BodyRecord* AddBody(RigidBody& rb);

@@ -123,6 +123,7 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     dynamics->setGravity(ToBt(g));
     layersVersion = Layers::Version();
     events.reserve(64);
+    contacts.reserve(16);
     touches.reserve(64);
 }
 
