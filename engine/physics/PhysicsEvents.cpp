@@ -18,8 +18,6 @@ namespace {
 constexpr float CONTACT_OFFSET = 0.005f;
 constexpr float RELEASE_OFFSET = 0.03f;
 
-WorldEntry* EntryOf(const btCollisionObject* o) { return o ? static_cast<WorldEntry*>(o->getUserPointer()) : nullptr; }
-
 Vec3 BodyVelocity(const WorldEntry* e) {
     if (!e || !e->owner || !e->owner->rb) return Vec3(0);
     return FromBt(e->owner->rb->getLinearVelocity());

@@ -154,6 +154,11 @@ private:
     ColliderRecord* MemberAt(BodyRecord& rec, int index) const;
 };
 
+// Sum of the write counts from t up to (not including) stop: changes whenever game code
+// writes any transform that places t.
 uint64_t ChainStamp(const Transform& t, const Transform* stop);
+WorldEntry* EntryOf(const btCollisionObject* o);
+// Writes a world pose into the transform without counting it as a game write.
+void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot);
 
 }  // namespace eng
