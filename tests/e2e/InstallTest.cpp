@@ -32,8 +32,8 @@ TEST(InstallTest, InstalledGameRunsWithItsAssetsDesktopEntryAndIcon) {
 
     // The installed program starts and plays from the prefix.
     const std::string run = "env -u KURVO_ASSETS \"" + (prefix / "bin/kurvo").string() +
-                            "\" --headless --frames 120 --data-dir \"" + (prefix / "data").string() + "\" > \"" +
-                            prefix.string() + ".run\" 2>&1";
+                            "\" --headless --frames 120 --data-dir \"" + (prefix / "data").string() +
+                            "\" > \"" + prefix.string() + ".run\" 2>&1";
     EXPECT_EQ(std::system(run.c_str()), 0) << run;
     fs::remove_all(prefix);
     fs::remove(prefix.string() + ".log");
