@@ -50,7 +50,7 @@ const AudioMixer::Slot* AudioMixer::Find(uint32_t slot, uint32_t generation) con
 }
 
 void AudioMixer::Release(uint32_t slot, uint32_t generation) {
-    std::shared_ptr<const AudioClip> dropped;  // freed after the lock is let go
+    std::shared_ptr<const AudioClip> dropped, droppedTail;  // freed after the lock is let go
     std::optional<AudioEvent> event;
     {
         std::lock_guard lock(mutex);
@@ -58,6 +58,7 @@ void AudioMixer::Release(uint32_t slot, uint32_t generation) {
         if (!s) return;
         if (s->state != State::Stopped && s->clip) event = AudioEvent{AudioEventKind::Stop, s->clip->Name(), slot, 0};
         dropped = std::move(s->clip);
+        droppedTail = std::move(s->tail.clip);
         *s = Slot{};
         s->generation = generation + 1;
         freeSlots.push_back(slot);
@@ -65,13 +66,27 @@ void AudioMixer::Release(uint32_t slot, uint32_t generation) {
     Notify(std::move(event));
 }
 
+std::shared_ptr<const AudioClip> AudioMixer::CutOff(Slot& s) {
+    if (s.state != State::Playing || !s.clip || s.pitch <= 0 || s.gain <= 0) return nullptr;
+    std::shared_ptr<const AudioClip> previous = std::move(s.tail.clip);
+    s.tail.clip = s.clip;
+    s.tail.position = s.position;
+    s.tail.gain = s.gain;
+    s.tail.pitch = s.pitch;
+    s.tail.loop = s.loop;
+    s.tail.remaining = static_cast<uint32_t>(CUT_FADE_SECONDS * AudioClip::SAMPLE_RATE);
+    return previous;
+}
+
 void AudioMixer::Transition(uint32_t slot, uint32_t generation, AudioEventKind kind) {
     std::optional<AudioEvent> event;
+    std::shared_ptr<const AudioClip> dropped;  // freed after the lock is let go
     {
         std::lock_guard lock(mutex);
         Slot* s = Find(slot, generation);
         if (!s || !s->clip) return;
         bool changed = false;
+        if (kind != AudioEventKind::Resume) dropped = CutOff(*s);
         switch (kind) {
             case AudioEventKind::Play:
                 s->state = State::Playing;
@@ -144,11 +159,36 @@ void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
     KeepPlaying(s);  // a clip that ends exactly with this buffer stops now, not on the next one
 }
 
+void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames) {
+    const AudioClip& clip = *t.clip;
+    const float* data = clip.Samples();
+    const double count = static_cast<double>(clip.FrameCount());
+    const size_t channels = static_cast<size_t>(clip.Channels());
+    const size_t right = channels - 1;
+    const float step = t.gain / static_cast<float>(t.remaining);
+    for (size_t i = 0; i < frames && t.remaining > 0; ++i, --t.remaining) {
+        if (t.position >= count) {
+            if (!t.loop || count <= 0) {
+                t.remaining = 0;
+                break;
+            }
+            t.position = std::fmod(t.position, count);
+        }
+        const float* a = data + static_cast<size_t>(t.position) * channels;  // nearest sample is enough here
+        out[2 * i] += t.gain * a[0];
+        out[2 * i + 1] += t.gain * a[right];
+        t.gain = std::max(0.0f, t.gain - step);
+        t.position += t.pitch;
+    }
+}
+
 void AudioMixer::Mix(float* stereoOut, size_t frames) {
     std::memset(stereoOut, 0, frames * 2 * sizeof(float));
     std::lock_guard lock(mutex);
     for (Slot& s : slots) {
-        if (s.used && s.state == State::Playing && s.clip && s.pitch > 0) MixSlot(s, stereoOut, frames);
+        if (!s.used) continue;
+        if (s.tail.remaining > 0 && s.tail.clip) MixTail(s.tail, stereoOut, frames);
+        if (s.state == State::Playing && s.clip && s.pitch > 0) MixSlot(s, stereoOut, frames);
     }
     for (size_t i = 0; i < frames * 2; ++i) stereoOut[i] = SoftClip(stereoOut[i] * masterVolume);
 }

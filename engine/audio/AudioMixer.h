@@ -24,6 +24,10 @@ public:
     // A playing voice's volume glides to a new value over at most this long instead of jumping,
     // so volume ramps set once per frame do not crackle.
     static constexpr double VOLUME_GLIDE_SECONDS = 0.005;
+    // A sound cut off while heard (paused, stopped, restarted, its clip changed) fades out over
+    // this long instead of ending in a click. The fade is heard only: the voice's state and
+    // position change at once.
+    static constexpr double CUT_FADE_SECONDS = 0.005;
 
     static std::shared_ptr<AudioMixer> Create();
     AudioMixer(const AudioMixer&) = delete;
@@ -60,6 +64,16 @@ private:
         float gain = 1;  // the volume heard right now, gliding toward volume while mixed
         float pitch = 1;
         bool loop = false;
+        // The fading end of a sound that was cut off. The clip is let go by the main thread only
+        // (never on the audio thread), the next time the slot is cut or given back.
+        struct Tail {
+            std::shared_ptr<const AudioClip> clip;
+            double position = 0;
+            float gain = 0;
+            float pitch = 1;
+            bool loop = false;
+            uint32_t remaining = 0;  // frames still to fade
+        } tail;
     };
 
     AudioMixer() = default;
@@ -67,6 +81,10 @@ private:
     const Slot* Find(uint32_t slot, uint32_t generation) const;
     static bool KeepPlaying(Slot& s);
     static void MixSlot(Slot& s, float* out, size_t frames);
+    static void MixTail(Slot::Tail& t, float* out, size_t frames);
+    // Starts the fade of what the slot plays right now, if it is heard; returns the clip of the
+    // fade it replaces, to be let go outside the lock.
+    static std::shared_ptr<const AudioClip> CutOff(Slot& s);
     void Release(uint32_t slot, uint32_t generation);
     // Changes a voice's state under the lock and tells the listener outside it.
     void Transition(uint32_t slot, uint32_t generation, AudioEventKind kind);

@@ -24,18 +24,25 @@ ENG_REGISTER_COMPONENT(AudioSource, [](TypeBuilder<AudioSource>& t) {
         .Op("Stop", &AudioSource::Stop);
 });
 
-void AudioSource::OnCreate() {
-    AudioSystem* system = GetScene().GetEngine().FindSystem<AudioSystem>();
-    if (system) {
+void AudioSource::OnCreate() { Connect(false); }
+
+bool AudioSource::Connect(bool toPlay) {
+    if (voice.Valid()) return true;
+    if (AudioSystem* system = GetScene().GetEngine().FindSystem<AudioSystem>()) {
         voice = system->CreateVoice();
-        return;
+        // Everything is pushed again to the new voice.
+        pushedClip = nullptr;
+        pushedVolume = pushedPitch = -1;
+        pushedLoop = -1;
+        return true;
     }
     // Said once per run: a program that forgot its audio system would otherwise be silent
     // with no hint why.
     static std::atomic<bool> told{false};
-    if (!told.exchange(true))
+    if (toPlay && !told.exchange(true))
         Log::Engine("audio", "no AudioSystem in this engine; audio sources stay silent (first: \"" +
                                  Object().Name() + "\")");
+    return false;
 }
 
 void AudioSource::OnEnable() {
@@ -71,7 +78,7 @@ void AudioSource::Push() {
 
 void AudioSource::Play() {
     // Like every switched-off thing, a switched-off source makes no sound.
-    if (!IsActiveAndEnabled()) return;
+    if (!IsActiveAndEnabled() || !Connect(true)) return;
     Push();
     voice.Play();
 }
@@ -82,7 +89,7 @@ void AudioSource::Pause() {
 }
 
 void AudioSource::UnPause() {
-    if (!IsActiveAndEnabled()) return;
+    if (!IsActiveAndEnabled() || !Connect(true)) return;
     Push();
     voice.Resume();
 }

@@ -40,6 +40,9 @@ public:
     void OnDestroy() override;
 
 private:
+    // Gets a voice from the engine's AudioSystem if it has none yet (the system may be added
+    // after the source was made); false when there is no system.
+    bool Connect(bool toPlay);
     // Hands the fields to the voice, touching the mixer only for what changed.
     void Push();
 

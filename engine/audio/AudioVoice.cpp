@@ -31,10 +31,11 @@ void AudioVoice::Release() {
 void AudioVoice::SetClip(std::shared_ptr<const AudioClip> clip) {
     if (!mixer) return;
     if (clip) clip->Wait();  // here, so that the audio thread never waits for samples
-    std::shared_ptr<const AudioClip> dropped;  // freed after the lock is let go
+    std::shared_ptr<const AudioClip> dropped, droppedTail;  // freed after the lock is let go
     std::lock_guard lock(mixer->mutex);
     AudioMixer::Slot* s = mixer->Find(slot, generation);
     if (!s || s->clip == clip) return;
+    droppedTail = AudioMixer::CutOff(*s);
     dropped = std::exchange(s->clip, std::move(clip));
     s->state = AudioMixer::State::Stopped;
     s->position = 0;

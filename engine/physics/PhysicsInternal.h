@@ -100,6 +100,7 @@ struct PhysicsSystem::World {
         ColliderRecord* colliderA = nullptr;
         ColliderRecord* colliderB = nullptr;
         btPersistentManifold* manifold = nullptr;
+        int order = 0;  // the manifold's place in the dispatcher
         bool aIsBody0 = true;
     };
     std::vector<PairKey> touching;
@@ -133,6 +134,7 @@ struct PhysicsSystem::World {
     void ApplyMass(BodyRecord& rec);
     void ApplyFlags(BodyRecord& rec);
     void ApplyConstraints(BodyRecord& rec);
+    void HoldFrozenAxes(BodyRecord& rec);
     void Readd(BodyRecord& rec);
     void Readd(ColliderRecord& rec);
 
@@ -143,6 +145,7 @@ struct PhysicsSystem::World {
 
 private:
     void DetachCollider(ColliderRecord& rec);
+    void ReleaseBodyShape(BodyRecord& rec);
     void RebuildBody(BodyRecord& rec);
     void RebuildStatic(ColliderRecord& rec);
     void PlaceOwnObject(ColliderRecord& rec);

@@ -214,12 +214,23 @@ void PhysicsSystem::World::DetachCollider(ColliderRecord& rec) {
     if (rec.object && rec.inWorld) dynamics->removeCollisionObject(rec.object.get());
     rec.inWorld = false;
     if (BodyRecord* b = rec.owner) {
-        if (std::erase(b->members, &rec) > 0) b->shapeDirty = true;
+        if (std::erase(b->members, &rec) > 0) ReleaseBodyShape(*b);
         std::erase(b->triggers, &rec);
     }
     rec.owner = nullptr;
     rec.childIndex = -1;
     rec.attached = false;
+}
+
+void PhysicsSystem::World::ReleaseBodyShape(BodyRecord& rec) {
+    // The body's shape may be the leaving collider's own; the body waits outside the world,
+    // with no shape, until the next refresh rebuilds it.
+    if (rec.inWorld) dynamics->removeRigidBody(rec.rb.get());
+    rec.inWorld = false;
+    rec.rb->setCollisionShape(rec.empty.get());
+    rec.compound.reset();
+    rec.shapeDirty = true;
+    membershipDirty = true;
 }
 
 void PhysicsSystem::World::RemoveCollider(ColliderRecord* rec) {
@@ -462,6 +473,13 @@ void PhysicsSystem::World::ApplyFlags(BodyRecord& rec) {
     rec.rb->setDamping(1 - std::exp(-std::max(body.drag(), 0.0f)), 1 - std::exp(-std::max(body.angularDrag(), 0.0f)));
 }
 
+void PhysicsSystem::World::HoldFrozenAxes(BodyRecord& rec) {
+    // The solver and the rotated inertia leak a little motion into frozen axes; take it out so
+    // a frozen car never drifts from its height or tilts.
+    rec.rb->setLinearVelocity(rec.rb->getLinearVelocity() * rec.rb->getLinearFactor());
+    rec.rb->setAngularVelocity(rec.rb->getAngularVelocity() * rec.rb->getAngularFactor());
+}
+
 void PhysicsSystem::World::ApplyConstraints(BodyRecord& rec) {
     RigidBody& b = *rec.rigidBody;
     rec.rb->setLinearFactor(btVector3(b.freezePositionX ? 0 : 1, b.freezePositionY ? 0 : 1, b.freezePositionZ ? 0 : 1));
@@ -565,6 +583,7 @@ void PhysicsSystem::World::WriteBack() {
         BodyRecord& rec = *owned;
         rec.previous = rec.current;
         if (rec.rigidBody->isKinematic()) continue;
+        if (rec.rigidBody->constraints() != RigidBody::FREEZE_NONE) HoldFrozenAxes(rec);
         Pose p = BodyObjectPose(rec);
         SetWorldPoseSilently(rec.rigidBody->GetTransform(), p.position, p.rotation);
         rec.current = p;
@@ -610,6 +629,7 @@ void PhysicsSystem::SetGravity(const Vec3& g) {
 
 int PhysicsSystem::BodyCount() const { return static_cast<int>(world->bodies.size()); }
 int PhysicsSystem::ColliderCount() const { return static_cast<int>(world->colliders.size()); }
+int PhysicsSystem::ManifoldCount() const { return world->dispatcher->getNumManifolds(); }
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts

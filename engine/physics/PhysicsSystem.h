@@ -66,6 +66,7 @@ public:
     // Counts for tests and diagnostics.
     int BodyCount() const;
     int ColliderCount() const;
+    int ManifoldCount() const;  // pairs the narrow phase is tracking
     int64_t StepCount() const { return steps; }
 
     void OnPhysicsStep(Engine& engine, float dt) override;

@@ -119,7 +119,9 @@ void RigidBody::SetConstraints(uint32_t f) {
     freezeRotationX = f & FREEZE_ROTATION_X;
     freezeRotationY = f & FREEZE_ROTATION_Y;
     freezeRotationZ = f & FREEZE_ROTATION_Z;
-    if (record) system->world->ApplyConstraints(*record);
+    if (!record) return;
+    system->world->ApplyConstraints(*record);
+    system->world->HoldFrozenAxes(*record);
 }
 
 void RigidBody::AddForce(const Vec3& v, ForceMode mode) {
@@ -132,10 +134,12 @@ void RigidBody::AddForce(const Vec3& v, ForceMode mode) {
 
 void RigidBody::AddTorque(const Vec3& torque, ForceMode mode) {
     if (!record || kinematic) return;
-    if (mode == ForceMode::Impulse)
+    if (mode == ForceMode::Impulse) {
         record->rb->applyTorqueImpulse(ToBt(torque));
-    else
+        system->world->HoldFrozenAxes(*record);
+    } else {
         record->rb->applyTorque(ToBt(torque));
+    }
 }
 
 void RigidBody::AddRelativeTorque(const Vec3& torque, ForceMode mode) {

@@ -41,26 +41,28 @@ public:
     }
     void Remove(Animated* a) {
         auto it = std::find(items.begin(), items.end(), a);
-        if (it != items.end()) *it = nullptr;  // compacted after the pass
-        dirty = true;
+        if (it == items.end()) return;
+        if (walking)
+            *it = nullptr;  // compacted after the pass
+        else
+            items.erase(it);
     }
     void OnAnimate(Engine& engine) override {
         const float dt = engine.clock.deltaTime;
         // Events may start or stop other animations: walk by index, skip what was removed.
+        walking = true;
         for (size_t i = 0; i < items.size(); ++i) {
             Animated* a = items[i];
             if (!a || &a->Self().GetScene().GetEngine() != &engine) continue;
             if (a->Self().IsActiveAndEnabled()) a->Advance(dt);
         }
-        if (dirty) {
-            std::erase(items, nullptr);
-            dirty = false;
-        }
+        walking = false;
+        std::erase(items, nullptr);
     }
 
 private:
     std::vector<Animated*> items;
-    bool dirty = false;
+    bool walking = false;
 };
 
 }  // namespace
@@ -146,11 +148,18 @@ void ClipPlayer::Apply(float t, Component& owner) {
         }
         case ClipKind::Fade: {
             const float alpha = c.fromAlpha + (c.toAlpha - c.fromAlpha) * e;
+            bool faded = false;
             for (auto& comp : owner.Object().Components())
                 if (Color* col = ColorField(*comp, c.property)) {
                     col->a = alpha;
+                    faded = true;
                     break;
                 }
+            if (!faded && !warnedNoColor) {
+                warnedNoColor = true;
+                Log::Engine("render", "clip '" + c.name + "' on '" + owner.Object().Name() +
+                                          "' fades nothing: no component has a colour field '" + c.property + "'");
+            }
             break;
         }
     }

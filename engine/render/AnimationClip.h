@@ -56,6 +56,7 @@ private:
     Vec3 baseScale{1};  // the node's own scale when the first clip started
     bool baseCaptured = false;
     float bobOffset = 0;  // lift currently added by a bob
+    bool warnedNoColor = false;
 };
 
 // Calls `op` on every component of the node that has it; says so when none has.

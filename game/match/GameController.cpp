@@ -8,13 +8,19 @@
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
+#include "game/match/GameLayers.h"
 #include "game/match/LobbyRules.h"
 #include "game/match/MatchScreens.h"
+#include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
 
-void GameController::OnCreate() { instance = this; }
+void GameController::OnCreate() {
+    instance = this;
+    // The arena's pieces and every car of the match rely on these layers meeting as they should.
+    GameLayers::Apply();
+}
 
 void GameController::OnStart() {
     Init();
@@ -83,10 +89,11 @@ int GameController::GetLevelRandomAICarIndex() {
 }
 
 void GameController::HideGameInstructionPanel() {
-    const MatchScreens& screens = MatchScreens::Get();
-    screens.ActivateGameInstructionPanel(false);
-    screens.ActivateGameHUDPanel(true);
-    screens.ResetPlayerKilled();
+    if (ScreenController* screens = ScreenController::Instance()) {
+        screens->ActivateGameInstructionPanel(false);
+        screens->ActivateGameHUDPanel(true);
+    }
+    MatchScreens::Get().ResetPlayerKilled();
     gameStarted = true;
 }
 
@@ -148,5 +155,12 @@ ENG_REGISTER_COMPONENT(kurvo::GameController, [](eng::TypeBuilder<kurvo::GameCon
         .Op("StartGame", &G::StartGame)
         .Op("HideGameInstructionPanel", &G::HideGameInstructionPanel)
         .Op("AssignNewTargetToOpponentCar", &G::AssignNewTargetToOpponentCar)
-        .Op("CheckForNullCarEntry", &G::CheckForNullCarEntry);
+        .Op("CheckForNullCarEntry", &G::CheckForNullCarEntry)
+        .Op("SpawnShieldPowerUp", &G::SpawnShieldPowerUp)
+        .Op("MakeHoleInTrack", &G::MakeHoleInTrack)
+        .Op("EnableDeepCollider", &G::EnableDeepCollider)
+        .Op("OnTrackHoleMovementComplete", &G::OnTrackHoleMovementComplete)
+        .Op("RespawnPlayerCar", &G::RespawnPlayerCar)
+        .Op("UpdatePlayerCar", &G::UpdatePlayerCar)
+        .Op("CheckForPlayerWinner", &G::CheckForPlayerWinner);
 });

@@ -1,6 +1,6 @@
-// The screen and HUD operations a match calls. The match does not know the screens: the screen
-// controllers fill these in when they are created (and clear them when destroyed); an operation
-// nobody filled in is skipped, so a match also runs with no screens at all (tests, bots).
+// The lobby panel's and the match HUD's operations that a match calls. The match does not know
+// those two screens: their controllers fill these in when they are created (and clear them when
+// destroyed); an operation nobody filled in is skipped, so a match also runs without them.
 #pragma once
 #include <functional>
 #include <string>
@@ -14,9 +14,6 @@ struct MatchScreens {
     std::function<void()> displayLobbyFullMessage;
     // Match HUD: the kill counter of the game state set to 0 and shown.
     std::function<void()> resetPlayerKilled;
-    // Panel switcher.
-    std::function<void(bool)> activateGameInstructionPanel;
-    std::function<void(bool)> activateGameHUDPanel;
 
     static MatchScreens& Get();
 
@@ -28,12 +25,6 @@ struct MatchScreens {
     }
     void ResetPlayerKilled() const {
         if (resetPlayerKilled) resetPlayerKilled();
-    }
-    void ActivateGameInstructionPanel(bool flag) const {
-        if (activateGameInstructionPanel) activateGameInstructionPanel(flag);
-    }
-    void ActivateGameHUDPanel(bool flag) const {
-        if (activateGameHUDPanel) activateGameHUDPanel(flag);
     }
 };
 

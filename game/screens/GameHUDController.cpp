@@ -5,6 +5,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/Text.h"
+#include "game/match/MatchScreens.h"
 #include "game/presentation/SoundManager.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
@@ -18,6 +19,19 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 }
 
 }  // namespace
+
+void GameHUDController::OnCreate() {
+    instance = this;
+    // The match resets the counter through its screen hooks when the match starts.
+    eng::Ref<GameHUDController> self = this;
+    MatchScreens::Get().resetPlayerKilled = [self] {
+        if (GameHUDController* hud = self.Get()) hud->ResetPlayerKilled();
+    };
+}
+
+void GameHUDController::OnDestroy() {
+    if (instance.Get() == this) MatchScreens::Get().resetPlayerKilled = nullptr;
+}
 
 void GameHUDController::PlayHandsInstructions() {
     Show(leftHandInstructionObj, true);
@@ -36,7 +50,8 @@ void GameHUDController::ResetPlayerKilled() {
 }
 
 void GameHUDController::UpdatePlayerKilled() {
-    if (GameManager* game = GameManager::Instance()) game->SetPlayerKilledCounter(game->PlayerKilledCounter() + 1);
+    if (GameManager* game = GameManager::Instance())
+        game->SetPlayerKilledCounter(game->PlayerKilledCounter() + 1);
     ShowKills();
 }
 

@@ -24,7 +24,8 @@ public:
     eng::Ref<eng::GameObject> leftHandInstructionObj;
     eng::Ref<eng::GameObject> rightHandInstructionObj;
 
-    void OnCreate() override { instance = this; }
+    void OnCreate() override;
+    void OnDestroy() override;
     void OnEnable() override { PlayHandsInstructions(); }
 
     void PlayHandsInstructions();

@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
+#include "game/match/MatchScreens.h"
 #include "game/presentation/SoundManager.h"
 #include "game/state/GameManager.h"
 
@@ -18,7 +19,29 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 
 }  // namespace
 
-void GameInstructionPanelController::OnEnable() { StartRoutine(ShowGameReadyMessage()); }
+void GameInstructionPanelController::OnCreate() {
+    instance = this;
+    // The lobby fill reaches the panel through the match's screen hooks.
+    MatchScreens& hooks = MatchScreens::Get();
+    eng::Ref<GameInstructionPanelController> self = this;
+    hooks.displayGameJoinedPlayers = [self](int number, int total, const std::string& name) {
+        if (GameInstructionPanelController* panel = self.Get())
+            panel->DisplayGameJoinedPlayers(number, total, name);
+    };
+    hooks.displayLobbyFullMessage = [self] {
+        if (GameInstructionPanelController* panel = self.Get()) panel->DisplayLobbyFullMessage();
+    };
+}
+
+void GameInstructionPanelController::OnDestroy() {
+    if (instance.Get() != this) return;
+    MatchScreens::Get().displayGameJoinedPlayers = nullptr;
+    MatchScreens::Get().displayLobbyFullMessage = nullptr;
+}
+
+void GameInstructionPanelController::OnEnable() {
+    StartRoutine(ShowGameReadyMessage());
+}
 
 void GameInstructionPanelController::DisplayGameJoinedPlayers(int currentPlayerNumber, int totalPlayers,
                                                               std::string_view playerName) {

@@ -27,8 +27,9 @@ public:
     eng::Ref<eng::GameObject> goMessageObj;
     eng::Ref<eng::ui::Text> playersJoinedText;
 
-    void OnCreate() override { instance = this; }
+    void OnCreate() override;
     void OnEnable() override;
+    void OnDestroy() override;
 
     void DisplayGameJoinedPlayers(int currentPlayerNumber, int totalPlayers, std::string_view playerName);
     void DisplayLobbyFullMessage();

@@ -13,6 +13,9 @@ void SettingsDialogController::OnCloseButtonClick() {
 
 }  // namespace kurvo
 
-ENG_REGISTER_COMPONENT(kurvo::SettingsDialogController, [](eng::TypeBuilder<kurvo::SettingsDialogController>& t) {
-    t.Base("SettingsTogglesDialog").Op("OnCloseButtonClick", &kurvo::SettingsDialogController::OnCloseButtonClick);
-});
+ENG_REGISTER_COMPONENT(kurvo::SettingsDialogController,
+                       [](eng::TypeBuilder<kurvo::SettingsDialogController>& t) {
+                           t.Base("SettingsTogglesDialog")
+                               .Op("OnCloseButtonClick",
+                                   &kurvo::SettingsDialogController::OnCloseButtonClick);
+                       });

@@ -19,7 +19,9 @@ bool IsOn(const eng::Ref<eng::ui::Toggle>& toggle) {
     return t && t->isOn();
 }
 
-int Stat(bool on) { return on ? GameConstants::ON_STAT : GameConstants::OFF_STAT; }
+int Stat(bool on) {
+    return on ? GameConstants::ON_STAT : GameConstants::OFF_STAT;
+}
 
 void Show(const eng::Ref<eng::ui::Toggle>& toggle, bool on) {
     if (eng::ui::Toggle* t = toggle.Get()) t->SetIsOn(on);

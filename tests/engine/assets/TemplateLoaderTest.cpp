@@ -31,6 +31,7 @@ public:
     eng::Ref<TemplateProbe> other;
     std::vector<eng::Ref<eng::GameObject>> wheels;
     std::shared_ptr<eng::Material> material;
+    std::shared_ptr<const eng::Material> readOnly;  // as clips are held
     std::vector<std::shared_ptr<eng::Material>> palette;
     std::shared_ptr<eng::Template> spawn;
     // Refs as they stood when OnCreate ran: every field is set before any hook.
@@ -55,6 +56,7 @@ ENG_REGISTER_COMPONENT(TemplateProbe, [](eng::TypeBuilder<TemplateProbe>& t) {
         .Field("other", &TemplateProbe::other)
         .Field("wheels", &TemplateProbe::wheels)
         .Field("material", &TemplateProbe::material)
+        .Field("readOnly", &TemplateProbe::readOnly)
         .Field("palette", &TemplateProbe::palette)
         .Field("spawn", &TemplateProbe::spawn);
 });
@@ -72,7 +74,7 @@ const char* CAR = R"({
     "offset": [1, 2, 3], "turn": [0, 90, 0], "tint": "#ff000080", "mode": "Wild", "weights": [0.5, 2],
     "target": "#Base/Chassis", "pivot": "#Base", "renderer": "#Base/Chassis", "other": "#Base/Chassis",
     "wheels": ["#Base/WheelL", null, "#Base/WheelR"],
-    "material": "@materials/Body", "palette": ["@materials/Body", "@materials/Glass"],
+    "material": "@materials/Body", "readOnly": "@materials/Glass", "palette": ["@materials/Body", "@materials/Glass"],
     "spawn": "@templates/Puff"
   }],
   "children": [{
@@ -138,6 +140,7 @@ TEST_F(TemplateLoaderTest, FieldsOfEveryKindAreSetAndReferencesPointIntoTheirOwn
     auto* q = b->GetComponent<TemplateProbe>();
     EXPECT_EQ(p->material, q->material);
     EXPECT_EQ(p->material, p->palette[0]);
+    EXPECT_EQ(p->readOnly, p->palette[1]);
     EXPECT_EQ(p->material->name, "Body");
     EXPECT_EQ(p->palette[1]->color, eng::Color(0.1f, 0.1f, 0.1f, 0.8f));
     ASSERT_TRUE(p->spawn);

@@ -176,6 +176,38 @@ TEST(AudioMixer, VolumeGlidesInsteadOfJumping) {
     EXPECT_NEAR(out[2 * (glide + 1)], 0.7f, 1e-6);
 }
 
+// Cutting a heard sound off (the skid paused mid-turn, a jingle replaced by the next) fades it
+// out instead of clicking; the voice itself changes at once.
+TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
+    const char* cuts[] = {"pause", "stop", "new clip"};
+    for (const char* cut : cuts) {
+        SCOPED_TRACE(cut);
+        auto mixer = AudioMixer::Create();
+        AudioVoice voice = mixer->CreateVoice();
+        voice.SetClip(Constant("c", 1.0, 0.5f));
+        voice.SetVolume(0.8f);
+        voice.Play();
+        std::vector<float> out(2 * 512);
+        mixer->Mix(out.data(), 100);
+        double before = voice.Time();
+        if (cut == cuts[0]) voice.Pause();
+        else if (cut == cuts[1]) voice.Stop();
+        else voice.SetClip(Constant("d", 1.0, 0.5f));
+        EXPECT_FALSE(voice.IsPlaying());
+        EXPECT_EQ(voice.Time(), cut == cuts[0] ? before : 0.0);
+        mixer->Mix(out.data(), 512);
+        const size_t fade = static_cast<size_t>(AudioMixer::CUT_FADE_SECONDS * RATE);
+        float previous = 0.4f;
+        for (size_t i = 0; i < 512; ++i) {
+            ASSERT_LE(out[2 * i], previous + 1e-6f) << "frame " << i;
+            ASSERT_LE(previous - out[2 * i], 0.4f / fade + 1e-5f) << "frame " << i;
+            previous = out[2 * i];
+        }
+        EXPECT_EQ(out[2 * fade], 0.0f);
+        EXPECT_EQ(voice.Time(), cut == cuts[0] ? before : 0.0) << "the fade does not move the voice";
+    }
+}
+
 TEST(AudioMixer, NotANumberSilencesInsteadOfBreakingTheMix) {
     auto mixer = AudioMixer::Create();
     AudioVoice voice = mixer->CreateVoice();

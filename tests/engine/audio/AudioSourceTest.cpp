@@ -169,6 +169,25 @@ TEST(AudioSystem, MadeForAnEngineTakesItselfOutWhenGone) {
     EXPECT_TRUE(source.IsPaused());
 }
 
+TEST(AudioSource, MadeBeforeTheSystemPlaysOnceItIsThere) {
+    test::EngineFixture f;
+    AudioSource& source = f.scene().CreateObject("Speaker").AddComponent<AudioSource>();
+    source.clip = Constant("Hum", 1.0, 0.1f);
+    source.volume = 0.5f;
+    testing::internal::CaptureStderr();
+    source.Play();  // no system yet: silent, and it says so (once per run)
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(source.IsPlaying());
+    AudioSystem audio(AudioBackend::Null, f.engine);
+    source.Play();
+    f.Frames(2, FRAME);
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_NEAR(source.Time(), 0.1, 1e-6);
+    std::vector<float> out(2 * 512);
+    audio.Mixer().Mix(out.data(), 512);
+    EXPECT_FLOAT_EQ(out.back(), 0.05f);
+}
+
 TEST(AudioSource, IsRegisteredForTemplates) {
     const TypeInfo* type = TypeRegistry::Get().Find("AudioSource");
     ASSERT_NE(type, nullptr);

@@ -116,6 +116,27 @@ TEST(PhysicsBody, MassChangeTakesEffectAtOnce) {
     EXPECT_GT(body.mass(), 0);
 }
 
+// The body's shape was its only collider's: switching that off must leave nothing dangling.
+TEST(PhysicsBody, LosingItsColliderMidFrameKeepsTheBodyUsable) {
+    test::PhysicsFixture f;
+    f.Floor();
+    GameObject& car = f.Object("Car", {0, 2, 0});
+    RigidBody& body = f.Body(car, 1);
+    GameObject& chassis = f.Box("Chassis", {0, 2, 0}, {1, 1, 1}, 0, false, &car.GetTransform());
+    f.Steps(2);
+    chassis.SetActive(false);
+    body.SetPosition({0, 3, 0});
+    body.SetRotation(Euler(0, 30, 0));
+    body.SetMass(2);
+    EXPECT_FALSE(f.physics.Raycast({0, 10, 0}, {0, -1, 0}, 6.5f));
+    f.Steps(2);
+    EXPECT_LT(car.GetTransform().position().y, 3);  // falls freely, touching nothing
+    chassis.SetActive(true);
+    RaycastHit hit;
+    ASSERT_TRUE(f.physics.Raycast({0, 10, 0}, {0, -1, 0}, 10, Layers::EVERYTHING, &hit));
+    EXPECT_EQ(hit.rigidbody.Get(), &body);
+}
+
 TEST(PhysicsBody, VelocityGivenBeforeEnteringTheWorldIsKept) {
     test::PhysicsFixture f;
     GameObject& o = f.scene().CreateObject("Later");
@@ -128,6 +149,89 @@ TEST(PhysicsBody, VelocityGivenBeforeEnteringTheWorldIsKept) {
     f.Steps(1);
     ExpectNear(body.velocity(), {0, 0, 4});
     ExpectNear(o.GetTransform().position(), {0, 0, 4 * GameClock::STEP_LENGTH});
+}
+
+}  // namespace
+
+namespace {
+
+struct FreezeCase {
+    const char* name;
+    uint32_t flag;
+    bool rotation;
+    int axis;
+};
+class PhysicsFreeze : public test::PhysicsFixture, public ::testing::TestWithParam<FreezeCase> {};
+
+// Each freeze holds its own axis against impulses, torques and written velocities, and only it.
+TEST_P(PhysicsFreeze, HoldsItsAxisOnly) {
+    const FreezeCase fc = GetParam();
+    GameObject& o = Box("Body", {0, 5, 0}, {1, 1, 1});
+    RigidBody& body = Body(o, 1, false);
+    body.SetConstraints(fc.flag);
+    EXPECT_EQ(body.constraints(), fc.flag);
+    Steps(1);
+    const Vec3 push(1, 2, 3);
+    if (fc.rotation) {
+        body.AddTorque(push, ForceMode::Impulse);
+        body.AddRelativeTorque(push);
+    } else {
+        body.AddForce(push, ForceMode::Impulse);
+        body.AddForce(push);
+    }
+    Steps(5);
+    Vec3 v = fc.rotation ? body.angularVelocity() : body.velocity();
+    for (int axis = 0; axis < 3; ++axis) {
+        if (axis == fc.axis)
+            EXPECT_EQ(v[axis], 0) << "axis " << axis;
+        else
+            EXPECT_NE(v[axis], 0) << "axis " << axis;
+    }
+    if (!fc.rotation) {
+        body.SetVelocity(Vec3(4));
+        EXPECT_EQ(body.velocity()[fc.axis], 0);
+        EXPECT_NEAR(o.GetTransform().position()[fc.axis], fc.axis == 1 ? 5 : 0, 1e-6f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsFreezes, PhysicsFreeze,
+    ::testing::Values(FreezeCase{"PositionX", RigidBody::FREEZE_POSITION_X, false, 0},
+                      FreezeCase{"PositionY", RigidBody::FREEZE_POSITION_Y, false, 1},
+                      FreezeCase{"PositionZ", RigidBody::FREEZE_POSITION_Z, false, 2},
+                      FreezeCase{"RotationX", RigidBody::FREEZE_ROTATION_X, true, 0},
+                      FreezeCase{"RotationY", RigidBody::FREEZE_ROTATION_Y, true, 1},
+                      FreezeCase{"RotationZ", RigidBody::FREEZE_ROTATION_Z, true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A car held upright and at its height is released when it dies: it tumbles and falls.
+TEST(PhysicsFreezeRelease, ClearedFreezesLetTheBodyTumbleAndFall) {
+    test::PhysicsFixture f;
+    GameObject& o = f.Box("Car", {0, 5, 0}, {1, 0.6f, 2});
+    RigidBody& body = f.Body(o, 1);
+    body.SetConstraints(RigidBody::FREEZE_ROTATION | RigidBody::FREEZE_POSITION_Y);
+    f.Steps(10);
+    body.AddRelativeTorque({60, 30, 30});
+    f.Steps(10);
+    EXPECT_NEAR(o.GetTransform().position().y, 5, 1e-6f);
+    EXPECT_NEAR(Angle(o.GetTransform().up(), Vec3(0, 1, 0)), 0, 1e-3f);
+    body.SetConstraints(RigidBody::FREEZE_NONE);
+    body.AddRelativeTorque({60, 30, 30});
+    f.Steps(20);
+    EXPECT_LT(o.GetTransform().position().y, 4.5f);
+    EXPECT_GT(Angle(o.GetTransform().up(), Vec3(0, 1, 0)), 5);
+    // About its own axes: a torque about the body's x tilts its nose.
+    EXPECT_GT(Magnitude(body.angularVelocity()), 0.5f);
+}
+
+TEST(PhysicsFreezeRelease, RelativeTorqueTurnsAboutTheBodysOwnAxes) {
+    test::PhysicsFixture f;
+    GameObject& o = f.Box("Car", {0, 5, 0}, {1, 1, 1});
+    RigidBody& body = f.Body(o, 1, false);
+    body.SetRotation(Euler(0, 90, 0));  // own x is world -z
+    body.AddRelativeTorque({1, 0, 0}, ForceMode::Impulse);
+    Vec3 w = Normalize(body.angularVelocity());
+    ExpectNear(w, {0, 0, -1}, 1e-4f);
 }
 
 }  // namespace

@@ -1,42 +1,150 @@
-// The shipped car and arena templates: they load, and they carry what the match and the cars need.
+// The shipped car and arena templates carry what the match and the cars need, and the cars'
+// tuning follows their ratings.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/cars/AICarController.h"
-#include "game/cars/AICarMovement.h"
-#include "game/cars/PlayerCarController.h"
-#include "game/cars/PlayerCarMovement.h"
+#include "engine/ui/Text.h"
 #include "game/data/DataCollection.h"
-#include "game/match/GameController.h"
-#include "tests/support/Recorder.h"
+#include "game/data/GameConstants.h"
+#include "tests/game/cars/CarFixture.h"
 
 namespace {
 
 using namespace kurvo;
+using test::CarFixture;
 
-std::string CarPath(const char* version, int i) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "@templates/cars/%s/Car%02d", version, i);
-    return buf;
+TEST(MatchContent, EveryCarHasItsPartsInPlace) {
+    CarFixture f;
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        PlayerCarMovement& human = f.Human(i, {-8, DataCollection::CARS_Y_POSITION[static_cast<size_t>(i)], 0});
+        AICarMovement& rival = f.Rival(i, {8, DataCollection::CARS_Y_POSITION[static_cast<size_t>(i)], 0});
+        PlayerCarController& controller = *human.GetComponent<PlayerCarController>();
+        f.Frames(1);
+        EXPECT_TRUE(human.Object().CompareTag(GameConstants::TAG_PLAYER));
+        EXPECT_TRUE(rival.Object().CompareTag(GameConstants::TAG_ENEMY));
+        for (CarMovement* car : {static_cast<CarMovement*>(&human), static_cast<CarMovement*>(&rival)}) {
+            eng::RigidBody& body = *car->myBody;
+            EXPECT_EQ(body.constraints(), eng::RigidBody::FREEZE_ROTATION_X | eng::RigidBody::FREEZE_ROTATION_Z);
+            EXPECT_FLOAT_EQ(body.mass(), DataCollection::PLAYER_CARS_WEIGHT[static_cast<size_t>(i)]);
+            ASSERT_TRUE(car->chassis && car->carBase && car->animator);
+            EXPECT_NE(car->chassis->GetComponent<eng::MeshRenderer>(), nullptr);
+            ASSERT_EQ(car->wheels.size(), 4u);
+            EXPECT_EQ(car->frontWheels, 2);
+            for (auto& wheel : car->wheels) EXPECT_GT(wheel->GetTransform().childCount(), 0);
+            EXPECT_TRUE(car->skidTrailTemplate && car->backwardLeftSkidGenerator && car->backwardRightSkidGenerator);
+            eng::GameObject* sensor = car->GetTransform().Find("HazardSensor") ? &car->GetTransform().Find("HazardSensor")->Object() : nullptr;
+            ASSERT_NE(sensor, nullptr);
+            EXPECT_TRUE(sensor->GetComponent<eng::Collider>()->isTrigger);
+            EXPECT_EQ(sensor->Layer(), GameLayers::CAR_SENSOR);
+            EXPECT_EQ(car->Object().Layer(), GameLayers::CAR);
+        }
+        EXPECT_TRUE(controller.carChasisMat && controller.carChassisMesh && controller.carEngineAS && controller.carExplodeAS);
+        EXPECT_TRUE(human.engineAS && human.collisionAS && human.skidAS);
+        ASSERT_TRUE(controller.crownObj && controller.shieldObj);
+        EXPECT_FALSE(controller.crownObj->activeSelf());
+        EXPECT_FALSE(controller.shieldObj->activeSelf());
+        ASSERT_TRUE(rival.shieldObj);
+        EXPECT_FALSE(rival.shieldObj->activeSelf());
+        EXPECT_TRUE(rival.carController->playerNameText);
+        EXPECT_EQ(static_cast<uint32_t>(rival.obstaclesLayers), GameLayers::RIVAL_OBSTACLES);
+        f.scene().Destroy(human.Object());
+        f.scene().Destroy(rival.Object());
+        f.Frames(1);
+    }
 }
 
-TEST(MatchContent, EveryCarTemplateLoads) {
-    test::EngineFixture f;
-    eng::AssetLibrary library;
-    for (const char* version : {"human", "ai"})
-        for (int i = 0; i < 16; ++i) {
-            auto loaded = library.Load<eng::Template>(CarPath(version, i));
-            EXPECT_TRUE(loaded) << loaded.error;
+TEST(MatchContent, CarsRestAtTheirModelsHeight) {
+    CarFixture f;
+    std::vector<CarMovement*> cars;
+    for (int i = 0; i < 16; ++i) {
+        const float y = DataCollection::CARS_Y_POSITION[static_cast<size_t>(i)];
+        cars.push_back(&f.Rival(i, {static_cast<float>(i) * 6 - 45, y, 0}));
+    }
+    f.Frames(90);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(cars[static_cast<size_t>(i)]->GetTransform().position().y,
+                    DataCollection::CARS_Y_POSITION[static_cast<size_t>(i)], 0.04f)
+            << i;
+}
+
+TEST(MatchContent, TuningFollowsTheRatings) {
+    CarFixture f;
+    std::vector<PlayerCarMovement*> humans;
+    std::vector<AICarMovement*> rivals;
+    for (int i = 0; i < 16; ++i) {
+        humans.push_back(&f.Human(i, {static_cast<float>(i) * 6 - 45, 2, 0}));
+        rivals.push_back(&f.Rival(i, {static_cast<float>(i) * 6 - 45, 2, 20}));
+    }
+    const auto& speed = DataCollection::PLAYER_CARS_SPEED;
+    const auto& drift = DataCollection::PLAYER_CARS_DRIFT;
+    for (size_t a = 0; a < 16; ++a)
+        for (size_t b = 0; b < 16; ++b) {
+            if (speed[a] > speed[b]) {
+                EXPECT_GT(humans[a]->speed, humans[b]->speed) << a << " " << b;
+                EXPECT_GT(rivals[a]->speed, rivals[b]->speed) << a << " " << b;
+            }
+            if (drift[a] > drift[b]) {
+                EXPECT_GT(humans[a]->driftAngle, humans[b]->driftAngle) << a << " " << b;
+            }
         }
-    for (int r = 0; r < 3; ++r) {
-        auto loaded = library.Load<eng::Template>("@templates/gameplay/Round" + std::to_string(r));
-        EXPECT_TRUE(loaded) << loaded.error;
+    for (size_t i = 0; i < 16; ++i) {
+        // A rival is a touch slower than the human's version of its model.
+        EXPECT_LT(rivals[i]->speed, humans[i]->speed) << i;
+        EXPECT_GE(humans[i]->speed, 12) << i;
+        EXPECT_LE(humans[i]->speed, 18) << i;
+        // The turn at top speed closes a circle of radius 3.8 to 6.2 at 60 frames per second
+        // (the human's car adds one degree per frame when it starts).
+        const float perSecond = (humans[i]->rotateSpeed + 1) * 60 * eng::DEG2RAD;
+        const float radius = humans[i]->speed / perSecond;
+        EXPECT_GE(radius, 3.7f) << i;
+        EXPECT_LE(radius, 6.3f) << i;
+    }
+}
+
+TEST(MatchContent, EachRoundHoldsItsArenaAndMarkers) {
+    const int rivals[] = {9, 11, 13};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CarFixture f;
+        f.state->SetCurrentRoundIndex(round);
+        std::string error;
+        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round), eng::Vec3(0),
+                                                 eng::Quat(1, 0, 0, 0), nullptr, &error);
+        ASSERT_NE(root, nullptr) << error;
+        GameController& match = *root->GetComponent<GameController>();
+        EXPECT_EQ(match.aiCarPositionsList.size(), static_cast<size_t>(rivals[round]));
+        EXPECT_EQ(match.gameAICars.size(), 16u);
+        EXPECT_EQ(match.gamePlayerCars.size(), 16u);
+        for (auto& t : match.gameAICars) EXPECT_TRUE(t);
+        EXPECT_TRUE(match.playerCarPosition && match.carsParent && match.environmentTrack);
+        EXPECT_GE(match.playerRespawnOptions.size(), 3u);
+        EXPECT_TRUE(match.trackHoleObj && match.obstacleColliderObj && match.deepColliderObj);
+        EXPECT_FALSE(match.obstacleColliderObj->activeSelf());
+        EXPECT_FALSE(match.deepColliderObj->activeSelf());
+        EXPECT_FALSE(match.existingColliderObjList.empty());
+        ASSERT_GE(match.tempTargets.size(), 4u);
+        for (auto& t : match.tempTargets) {
+            EXPECT_TRUE(t->CompareTag(GameConstants::TAG_TEMP_TARGET));
+            ASSERT_NE(t->GetComponent<eng::Collider>(), nullptr);
+            EXPECT_TRUE(t->GetComponent<eng::Collider>()->isTrigger);
+        }
+        // Rival markers stand apart, so that no two rivals start inside each other.
+        for (size_t a = 0; a < match.aiCarPositionsList.size(); ++a)
+            for (size_t b = a + 1; b < match.aiCarPositionsList.size(); ++b)
+                EXPECT_GT(eng::Distance(match.aiCarPositionsList[a]->GetTransform().position(),
+                                        match.aiCarPositionsList[b]->GetTransform().position()),
+                          6.0f);
+        for (const char* tag : {"Wall", "Dip", "Field", "UnderGround"})
+            EXPECT_FALSE(f.scene().FindObjectsWithTag(tag).empty()) << tag;
     }
 }
 

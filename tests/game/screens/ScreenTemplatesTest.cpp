@@ -7,6 +7,8 @@
 #include "engine/ui/Text.h"
 #include "game/screens/GameHUDController.h"
 #include "game/screens/GameInstructionPanelController.h"
+#include "game/screens/MainMenuPanelController.h"
+#include "game/screens/PauseDialogController.h"
 #include "game/screens/SettingsDialogController.h"
 #include "tests/game/screens/UiRig.h"
 
@@ -23,6 +25,9 @@ const Screen SCREENS[] = {
     {"Lobby", &kurvo::ScreenController::gameInstructionPanel},
     {"HUD", &kurvo::ScreenController::gameHUDPanel},
     {"SettingsDialog", &kurvo::ScreenController::settingsDialog},
+    {"MainMenu", &kurvo::ScreenController::mainMenuPanel},
+    {"PauseDialog", &kurvo::ScreenController::pauseDialog},
+    {"Garage", &kurvo::ScreenController::carsPanel},
 };
 
 struct Size {
@@ -32,9 +37,11 @@ struct Size {
 // Every screen, shown on phones from 1280x720 to 2960x1440 and a 4:3 tablet, keeps its widgets on
 // the screen, its text at least 18 pixels high and its buttons at least 60 pixels high.
 TEST(ScreenTemplates, FitAndStayReadableOnEveryScreen) {
-    for (Size size : {Size{1280, 720}, Size{1920, 1080}, Size{2960, 1440}, Size{2436, 1125}, Size{2048, 1536}}) {
+    for (Size size :
+         {Size{1280, 720}, Size{1920, 1080}, Size{2960, 1440}, Size{2436, 1125}, Size{2048, 1536}}) {
         for (const Screen& s : SCREENS) {
-            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
             UiRig rig(size.width, size.height);
             eng::GameObject* screen = rig.Load(s.name, rig.screens->*s.field);
             ASSERT_NE(screen, nullptr);
@@ -117,6 +124,71 @@ TEST(ScreenTemplates, SettingsDialogSwitchesByTouch) {
     EXPECT_TRUE(rig.game->isEnableVibrate);
     rig.Press("SettingsDialog/Card/CloseButton");
     EXPECT_FALSE(rig.Shown(rig.screens->settingsDialog));
+}
+
+TEST(ScreenTemplates, MainMenuShowsItsStatisticsAndTakesANameByTouch) {
+    UiRig rig;
+    kurvo::DataStorage::StoreEarnedCoins(130);
+    kurvo::DataStorage::StoreTotalGameWon(4);
+    rig.game->currentLevelNumber = 2;
+    rig.game->currentRoundIndex = 1;
+    eng::GameObject* menu = rig.Load("MainMenu", rig.screens->mainMenuPanel);
+    ASSERT_NE(menu, nullptr);
+    rig.f.Frames(1);
+    auto* panel = menu->GetComponent<kurvo::MainMenuPanelController>();
+    EXPECT_EQ(panel->earnedCoinsText->text(), "130");
+    EXPECT_EQ(panel->totalGameWonText->text(), "4");
+    EXPECT_EQ(panel->levelNumberText->text(), "2");
+    EXPECT_EQ(panel->roundNumberText->text(), "Round-2");
+    EXPECT_FLOAT_EQ(panel->roundsSlider->value(), 2);
+
+    // The name field takes any UTF-8 up to its limit and stores it when the entry ends.
+    rig.Press("MainMenu/Column/NameField");
+    rig.f.input.Type("Zoë the 🚗 driver of Kurvo");
+    rig.f.Frames(1);
+    rig.f.input.EndTextEdit();
+    rig.f.Frames(1);
+    EXPECT_EQ(kurvo::DataStorage::RetrieveHumanPlayerName(), "Zoë the 🚗 driver");
+
+    rig.services.lines.clear();
+    rig.Press("MainMenu/Column/RateButton");
+    rig.Press("MainMenu/Column/SettingsButton");
+    EXPECT_TRUE(rig.Shown(rig.screens->settingsDialog));
+    rig.screens->ActivateSettingsDialog(false);
+    rig.Press("MainMenu/Column/CarsButton");
+    EXPECT_TRUE(rig.Shown(rig.screens->carsPanel));
+    EXPECT_FALSE(menu->activeSelf());
+    ASSERT_FALSE(rig.services.lines.empty());
+    EXPECT_EQ(rig.services.lines[0], "event RateGame");
+}
+
+TEST(ScreenTemplates, PauseDialogByTouch) {
+    UiRig rig;
+    rig.Load("PauseDialog", rig.screens->pauseDialog);
+    rig.sound->EnableGameMusic(true);
+    rig.screens->ActivatePauseDialog(true);
+    rig.f.Frames(1);
+    EXPECT_EQ(rig.f.engine.clock.timeScale, 0);
+    rig.Press("PauseDialog/Card/MusicToggle");
+    EXPECT_EQ(kurvo::DataStorage::RetrieveEnableMusic(), 0);
+    rig.Press("PauseDialog/Card/ResumeButton");
+    EXPECT_EQ(rig.f.engine.clock.timeScale, 1);
+    EXPECT_FALSE(rig.Shown(rig.screens->pauseDialog));
+    EXPECT_FALSE(rig.Music().IsPlaying());
+}
+
+TEST(ScreenTemplates, UnlockEffectRemovesItself) {
+    UiRig rig;
+    std::string error;
+    eng::GameObject* poof = eng::Instantiate("@templates/effects/MagicPoof", eng::Vec3(0),
+                                             eng::Quat(1, 0, 0, 0), nullptr, &error);
+    ASSERT_NE(poof, nullptr) << error;
+    eng::Ref<eng::GameObject> alive = poof;
+    rig.RunUntil(rig.f.engine.clock.time + 1.0);
+    EXPECT_TRUE(alive);
+    rig.RunUntil(rig.f.engine.clock.time + 0.3);
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(rig.Events().empty());
 }
 
 }  // namespace

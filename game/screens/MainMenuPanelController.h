@@ -1,0 +1,51 @@
+// The main menu: statistics, the player's name, and the Play, Cars, Settings and Rate buttons.
+// Its first start settles the game's settings for the run.
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace eng::ui {
+class InputField;
+class Slider;
+class Text;
+}  // namespace eng::ui
+
+namespace kurvo {
+
+class CameraFollow;
+
+class MainMenuPanelController : public eng::Component {
+    ENG_COMPONENT(MainMenuPanelController)
+public:
+    // The camera goes back to the menu view this long after the panel is shown.
+    static constexpr float CAMERA_RESET_DELAY = 0.1f;
+    static constexpr const char* RATE_LINK_PREFIX = "market://details?id=";
+
+    eng::Ref<CameraFollow> cameraFollow;
+    eng::Ref<eng::ui::InputField> playerNameText;
+    eng::Ref<eng::ui::Text> earnedCoinsText;
+    eng::Ref<eng::ui::Text> totalGameWonText;
+    eng::Ref<eng::ui::Text> levelNumberText;
+    eng::Ref<eng::ui::Text> roundNumberText;
+    eng::Ref<eng::ui::Slider> roundsSlider;
+
+    void OnEnable() override;
+    void OnStart() override { Init(); }
+
+    void Init();
+    void DisplayGameStatistics();
+    void OnPlayerNameEntered();
+    void ResetCameraCoroutine();
+    void OnPlayButtonClick();
+    void OnCarsButtonClick();
+    void OnSettingsButtonClick();
+    void OnRateGameButtonClick();
+
+private:
+    // The screens are templates apart from the scene's camera: without a set reference the
+    // menu uses the camera of the scene.
+    CameraFollow* Camera() const;
+    void CameraOp(const char* op) const;
+};
+
+}  // namespace kurvo
