@@ -54,11 +54,15 @@ BENCHMARK(BM_SynthesizeEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_SynthesizeOneClip(benchmark::State& state) {
     eng::RecipeParse parsed = eng::LoadClipRecipes(RECIPES);
-    const eng::ClipRecipe& recipe = parsed.recipes.at(static_cast<size_t>(state.range(0)));
+    if (static_cast<size_t>(state.range(0)) >= parsed.recipes.size()) {
+        state.SkipWithError("no such recipe");
+        return;
+    }
+    const eng::ClipRecipe& recipe = parsed.recipes[static_cast<size_t>(state.range(0))];
     state.SetLabel(recipe.name);
     for (auto _ : state) benchmark::DoNotOptimize(eng::SynthesizeClip(recipe).FrameCount());
 }
-BENCHMARK(BM_SynthesizeOneClip)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthesizeOneClip)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 
 // One device buffer (512 frames, about 12 ms of sound) with N voices at mixed pitches.
 void BM_MixBuffer(benchmark::State& state) {

@@ -91,7 +91,7 @@ TEST_F(AudioAssets, AClipFieldRefusesAnotherKindOfAsset) {
 // Every recipe of the game loads as an asset ("@audio/<Name>" in templates).
 TEST(GameSounds, EveryRecipeLoadsAsAnAsset) {
     AssetLibrary library(KURVO_SOURCE_ASSETS);
-    for (const char* name : {"Go", "ButtonClick", "Cheers", "CarUnlock", "Fireworks", "Engine", "Skid", "Contact",
+    for (const char* name : {"Go", "ButtonClick", "Cheers", "CarUnlock", "Firework1", "Firework2", "Firework3", "Engine", "Skid", "Contact",
                              "Explosion", "Music"}) {
         auto loaded = library.Load<AudioClip>(std::string("@audio/") + name);
         ASSERT_TRUE(loaded) << name << ": " << loaded.error;

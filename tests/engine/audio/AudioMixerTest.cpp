@@ -179,7 +179,7 @@ TEST(AudioMixer, VolumeGlidesInsteadOfJumping) {
 // Cutting a heard sound off (the skid paused mid-turn, a jingle replaced by the next) fades it
 // out instead of clicking; the voice itself changes at once.
 TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
-    const char* cuts[] = {"pause", "stop", "new clip"};
+    const char* cuts[] = {"pause", "stop", "new clip", "dropped"};
     for (const char* cut : cuts) {
         SCOPED_TRACE(cut);
         auto mixer = AudioMixer::Create();
@@ -192,7 +192,8 @@ TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
         double before = voice.Time();
         if (cut == cuts[0]) voice.Pause();
         else if (cut == cuts[1]) voice.Stop();
-        else voice.SetClip(Constant("d", 1.0, 0.5f));
+        else if (cut == cuts[2]) voice.SetClip(Constant("d", 1.0, 0.5f));
+        else voice = AudioVoice();
         EXPECT_FALSE(voice.IsPlaying());
         EXPECT_EQ(voice.Time(), cut == cuts[0] ? before : 0.0);
         mixer->Mix(out.data(), 512);
@@ -303,9 +304,11 @@ TEST(AudioMixer, DestroyedVoiceFallsSilentAndItsSlotIsReused) {
         voice.Stop();  // the moved-from voice is empty and must not touch the slot
         EXPECT_TRUE(moved.IsPlaying());
     }
-    std::vector<float> out(2 * 16, 1.0f);
-    h.mixer->Mix(out.data(), 16);
-    for (float s : out) ASSERT_EQ(s, 0.0f);
+    // Silent once its short fade-out is over.
+    const size_t fade = static_cast<size_t>(AudioMixer::CUT_FADE_SECONDS * RATE);
+    std::vector<float> out(2 * (fade + 16), 1.0f);
+    h.mixer->Mix(out.data(), fade + 16);
+    for (size_t i = 2 * fade; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
     EXPECT_EQ(Kinds(h.output.Events()), "play stop");
     AudioVoice next = h.mixer->CreateVoice();
     EXPECT_EQ(next.Id(), firstId);

@@ -47,8 +47,9 @@ TEST(GameSounds, EveryRecipeBuildsAnAudibleCleanClip) {
             EXPECT_EQ(WriteWav(clip, std::filesystem::path(dump) / (recipe.name + ".wav")), "");
         }
     }
-    const std::set<std::string> used = {"Go",       "ButtonClick", "Cheers",  "CarUnlock", "Fireworks",
-                                        "Engine",   "Skid",         "Contact", "Explosion",  "Music"};
+    const std::set<std::string> used = {"Go",        "ButtonClick", "Cheers",    "CarUnlock", "Firework1",
+                                        "Firework2", "Firework3",   "Engine",    "Skid",      "Contact",
+                                        "Explosion", "Music"};
     for (const std::string& name : used) EXPECT_TRUE(names.count(name)) << name << " is missing";
 }
 
