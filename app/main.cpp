@@ -1,12 +1,16 @@
 // The kurvo executable: the game in a window, or headless runs of it.
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/GameSession.h"
+#include "app/HeadlessRunner.h"
+#include "app/InputTape.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/MemoryStore.h"
 #include "engine/prefs/SqliteStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestScene.h"
@@ -30,11 +34,18 @@ eng::CommandLine MakeFlags() {
     cl.Add("--screenshot-at", "SECONDS", "window: game-clock time of the screenshot (default 0)");
     cl.Add("--quit-after", "SECONDS", "window: quit after this many seconds");
     cl.Add("--render-test", "", "window: show the renderer's test scene instead of the game");
-    cl.Add("--ad-latency", "SECONDS", "time until an ad load answers (default 1)");
-    cl.Add("--ad-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
-    cl.Add("--ad-viewer", "WHO",
-           "who watches shown ads: player, watch, close-early, click (default: watch headless, player "
-           "windowed)");
+    cl.Add("--matches", "N",
+           "headless with --bot or --monkey: matches to play from Play to Retry (default 1)");
+    cl.Add("--bot", "", "a bot plays: headless through the real screens, or in the window");
+    cl.Add("--monkey", "", "headless: random presses, back keys, pauses and garage visits");
+    cl.Add("--trace", "FILE", "headless: write every event of the run as JSON lines");
+    cl.Add("--record", "FILE", "headless: write the seed, the flags and every frame's input");
+    cl.Add("--replay", "FILE", "headless: play a recorded run again");
+    cl.Add("--ads-latency", "SECONDS", "time until an ad load answers (default 1)");
+    cl.Add("--ads-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
+    cl.Add("--ads-viewer", "WHO",
+           "who watches shown videos: watch (to the reward), close (early), click, player (default: watch "
+           "headless, player windowed)");
     return cl;
 }
 
@@ -93,6 +104,16 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     return runner->Run();
 }
 
+// The viewer names of the command line; "close" is short for closing early.
+bool ParseAdsViewer(const std::string& text, eng::AdsSimulator::Viewer& viewer) {
+    return eng::AdsSimulator::ParseViewer(text == "close" ? "close-early" : text, viewer);
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kurvo: %s\n", message.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,47 +127,79 @@ int main(int argc, char** argv) {
         std::printf("%s", cl.Usage("kurvo").c_str());
         return 0;
     }
+    const bool headless = cl.Has("--headless");
+    for (const char* flag : {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames"})
+        if (!headless && cl.Has(flag)) return Fail(std::string(flag) + " needs --headless");
+    if (cl.Has("--bot") && cl.Has("--monkey")) return Fail("--bot and --monkey exclude each other");
+    if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))
+        return Fail("--replay plays a recorded run; it takes no --bot, --monkey or --record");
+
+    kurvo::HeadlessOptions run;
+    std::optional<kurvo::Tape> tape;
+    if (cl.Has("--replay")) {
+        tape = kurvo::ReadTape(cl.Get("--replay"), error);
+        if (!tape) return Fail(error);
+    }
     auto frames = cl.GetInteger("--frames", 600, error);
     auto frameTime = cl.GetNumber("--frame-time", 1.0 / 60.0, error);
     auto seed = cl.GetInteger("--seed", 1, error);
-    if (!frames || !frameTime || !seed || *frameTime <= 0 || *frames < 0) {
-        if (error.empty()) error = "--frames and --frame-time must be positive";
-        std::fprintf(stderr, "kurvo: %s\n", error.c_str());
-        return 2;
+    auto matches = cl.GetInteger("--matches", 1, error);
+    auto adsLatency = cl.GetNumber("--ads-latency", 1.0, error);
+    auto adsFill = cl.GetNumber("--ads-fill", 1.0, error);
+    if (!frames || !frameTime || !seed || !matches || !adsLatency || !adsFill) return Fail(error);
+    if (*frameTime <= 0 || *frameTime > 0.1 || *frames < 0)
+        return Fail("--frames must not be negative and --frame-time must be in (0, 0.1]");
+    if (*matches < 1) return Fail("--matches must be 1 or more");
+    if (*adsLatency < 0 || *adsFill < 0 || *adsFill > 1)
+        return Fail("--ads-latency must be 0 or more and --ads-fill between 0 and 1");
+    run.frames = static_cast<int>(*frames);
+    run.frameTime = static_cast<float>(*frameTime);
+    run.seed = static_cast<uint64_t>(*seed);
+    run.matches = static_cast<int>(*matches);
+    run.adsLatency = *adsLatency;
+    run.adsFill = *adsFill;
+    run.adsViewer = cl.Get("--ads-viewer");
+    run.bot = cl.Has("--bot");
+    run.monkey = cl.Has("--monkey");
+    run.tracePath = cl.Get("--trace");
+    run.recordPath = cl.Get("--record");
+    if (tape) {
+        // A replay runs with the recorded settings, whatever the command line says.
+        const nlohmann::json& h = tape->header;
+        run.seed = h.value("seed", run.seed);
+        run.matches = h.value("matches", run.matches);
+        run.frameTime = h.value("frameTime", run.frameTime);
+        run.adsLatency = h.value("adsLatency", run.adsLatency);
+        run.adsFill = h.value("adsFill", run.adsFill);
+        run.adsViewer = h.value("adsViewer", run.adsViewer);
     }
 
     eng::PlatformServices::Options services;
     services.dataFolder = cl.Get("--data-dir");
-    auto adLatency = cl.GetNumber("--ad-latency", services.ads.latencySeconds, error);
-    auto adFill = cl.GetNumber("--ad-fill", services.ads.fillRate, error);
-    if (!adLatency || !adFill || *adLatency < 0 || *adFill < 0 || *adFill > 1) {
-        if (error.empty()) error = "--ad-latency must be 0 or more and --ad-fill between 0 and 1";
-        std::fprintf(stderr, "kurvo: %s\n", error.c_str());
-        return 2;
-    }
-    services.ads.latencySeconds = *adLatency;
-    services.ads.fillRate = *adFill;
-    services.ads.seed = static_cast<uint64_t>(*seed);
-    if (cl.Has("--ad-viewer") &&
-        !eng::AdsSimulator::ParseViewer(cl.Get("--ad-viewer"), services.ads.viewer)) {
-        std::fprintf(stderr, "kurvo: --ad-viewer must be player, watch, close-early or click\n");
-        return 2;
-    }
+    services.ads.latencySeconds = run.adsLatency;
+    services.ads.fillRate = run.adsFill;
+    services.ads.seed = run.seed;
+    if (!run.adsViewer.empty() && !ParseAdsViewer(run.adsViewer, services.ads.viewer))
+        return Fail("--ads-viewer must be watch, close, click or player");
 
     eng::Engine engine;
-    engine.random.Seed(static_cast<uint64_t>(*seed));
-    engine.headless = cl.Has("--headless");
+    engine.random.Seed(run.seed);
+    engine.headless = headless;
     // Services after the engine, so they are gone before it.
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
     if (!engine.headless) return RunWindowed(cl, engine, platform.Ads());
+
+    // A replay starts from the stored progress it was recorded with, kept in memory so that the
+    // player's own progress is left alone.
+    eng::MemoryStore replayStore;
+    if (tape) {
+        kurvo::DataStorage::Use(replayStore);
+        if (auto it = tape->header.find("progress"); it != tape->header.end()) kurvo::RestoreProgress(*it);
+    }
     kurvo::GameSession session(engine, true);
-    session.Start();
-    auto wallStart = std::chrono::steady_clock::now();
-    int ran = engine.RunFrames(static_cast<int>(*frames), static_cast<float>(*frameTime));
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf("{\"frames\":%d,\"game_seconds\":%.3f,\"wall_seconds\":%.3f}\n", ran, engine.clock.time,
-                wall);
-    return 0;
+    const int status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
+    kurvo::DataStorage::Use(platform.Settings());
+    return status;
 }

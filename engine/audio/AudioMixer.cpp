@@ -20,7 +20,9 @@ std::string_view ToString(AudioEventKind kind) {
     return "?";
 }
 
-std::shared_ptr<AudioMixer> AudioMixer::Create() { return std::shared_ptr<AudioMixer>(new AudioMixer()); }
+std::shared_ptr<AudioMixer> AudioMixer::Create() {
+    return std::shared_ptr<AudioMixer>(new AudioMixer());
+}
 
 AudioVoice AudioMixer::CreateVoice() {
     std::shared_ptr<const AudioClip> dropped;  // a reused slot's fade; freed after the lock
@@ -58,7 +60,8 @@ void AudioMixer::Release(uint32_t slot, uint32_t generation) {
         std::lock_guard lock(mutex);
         Slot* s = Find(slot, generation);
         if (!s) return;
-        if (s->state != State::Stopped && s->clip) event = AudioEvent{AudioEventKind::Stop, s->clip->Name(), slot, 0};
+        if (s->state != State::Stopped && s->clip)
+            event = AudioEvent{AudioEventKind::Stop, s->clip->Name(), slot, 0};
         // A voice dropped while heard (its object destroyed) fades out like any other cut.
         droppedTail = CutOff(*s);
         Slot::Tail fading = std::move(s->tail);
@@ -232,9 +235,8 @@ void AudioMixer::SetListener(AudioEventListener* newListener) {
 
 size_t AudioMixer::PlayingCount() const {
     std::lock_guard lock(mutex);
-    return static_cast<size_t>(std::count_if(slots.begin(), slots.end(), [](const Slot& s) {
-        return s.used && s.state == State::Playing;
-    }));
+    return static_cast<size_t>(std::count_if(
+        slots.begin(), slots.end(), [](const Slot& s) { return s.used && s.state == State::Playing; }));
 }
 
 }  // namespace eng

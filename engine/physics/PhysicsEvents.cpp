@@ -11,9 +11,12 @@
 namespace eng {
 namespace {
 
-// Two solid volumes closer than this count as touching, so a body resting on the ground
-// stays in contact although the solver leaves a hair's gap now and then.
-constexpr float CONTACT_OFFSET = 0.01f;
+// Two solid volumes closer than this begin to touch; a touching pair parts only once it is
+// further apart than RELEASE_OFFSET (or than Bullet keeps contact points for, about 2 % of the
+// smaller shape's size). The gap between the two keeps a body resting on the ground, or two
+// cars pressed together, from touching anew each time the solver leaves a hair's gap.
+constexpr float CONTACT_OFFSET = 0.005f;
+constexpr float RELEASE_OFFSET = 0.03f;
 
 WorldEntry* EntryOf(const btCollisionObject* o) { return o ? static_cast<WorldEntry*>(o->getUserPointer()) : nullptr; }
 
@@ -37,12 +40,12 @@ void PhysicsSystem::World::CollectTouches() {
         WorldEntry* e1 = EntryOf(m->getBody1());
         if (!e0 || !e1) continue;
         bool trigger = e0->trigger || e1->trigger;
-        float limit = trigger ? 0.0f : CONTACT_OFFSET;
-        int first = -1;
-        for (int j = 0; j < points && first < 0; ++j)
-            if (m->getContactPoint(j).getDistance() <= limit) first = j;
-        if (first < 0) continue;
+        int first = 0;
+        for (int j = 1; j < points; ++j)
+            if (m->getContactPoint(j).getDistance() < m->getContactPoint(first).getDistance()) first = j;
         const btManifoldPoint& pt = m->getContactPoint(first);
+        float gap = pt.getDistance();
+        if (trigger ? gap > 0 : gap > RELEASE_OFFSET) continue;
         ColliderRecord* c0 = e0->isBody ? MemberAt(*static_cast<BodyRecord*>(e0), pt.m_index0)
                                         : static_cast<ColliderRecord*>(e0);
         ColliderRecord* c1 = e1->isBody ? MemberAt(*static_cast<BodyRecord*>(e1), pt.m_index1)
@@ -60,6 +63,7 @@ void PhysicsSystem::World::CollectTouches() {
         t.colliderA = t.aIsBody0 ? c0 : c1;
         t.colliderB = t.aIsBody0 ? c1 : c0;
         t.key = {!trigger, t.sideA->seq, t.sideB->seq};
+        if (!trigger && gap > CONTACT_OFFSET && !std::binary_search(touching.begin(), touching.end(), t.key)) continue;
         touches.push_back(t);
     }
     // Several manifolds of one pair keep the dispatcher's order, which is deterministic. (Not

@@ -145,6 +145,7 @@ struct PhysicsSystem::World {
 
 private:
     void DetachCollider(ColliderRecord& rec);
+    void ReleaseBodyShape(BodyRecord& rec);
     void RebuildBody(BodyRecord& rec);
     void RebuildStatic(ColliderRecord& rec);
     void PlaceOwnObject(ColliderRecord& rec);

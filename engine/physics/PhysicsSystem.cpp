@@ -214,12 +214,23 @@ void PhysicsSystem::World::DetachCollider(ColliderRecord& rec) {
     if (rec.object && rec.inWorld) dynamics->removeCollisionObject(rec.object.get());
     rec.inWorld = false;
     if (BodyRecord* b = rec.owner) {
-        if (std::erase(b->members, &rec) > 0) b->shapeDirty = true;
+        if (std::erase(b->members, &rec) > 0) ReleaseBodyShape(*b);
         std::erase(b->triggers, &rec);
     }
     rec.owner = nullptr;
     rec.childIndex = -1;
     rec.attached = false;
+}
+
+void PhysicsSystem::World::ReleaseBodyShape(BodyRecord& rec) {
+    // The body's shape may be the leaving collider's own; the body waits outside the world,
+    // with no shape, until the next refresh rebuilds it.
+    if (rec.inWorld) dynamics->removeRigidBody(rec.rb.get());
+    rec.inWorld = false;
+    rec.rb->setCollisionShape(rec.empty.get());
+    rec.compound.reset();
+    rec.shapeDirty = true;
+    membershipDirty = true;
 }
 
 void PhysicsSystem::World::RemoveCollider(ColliderRecord* rec) {

@@ -8,6 +8,7 @@
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
+#include "game/match/GameLayers.h"
 #include "game/match/LobbyRules.h"
 #include "game/match/MatchScreens.h"
 #include "game/screens/ScreenController.h"
@@ -15,7 +16,11 @@
 
 namespace kurvo {
 
-void GameController::OnCreate() { instance = this; }
+void GameController::OnCreate() {
+    instance = this;
+    // The arena's pieces and every car of the match rely on these layers meeting as they should.
+    GameLayers::Apply();
+}
 
 void GameController::OnStart() {
     Init();
@@ -150,5 +155,12 @@ ENG_REGISTER_COMPONENT(kurvo::GameController, [](eng::TypeBuilder<kurvo::GameCon
         .Op("StartGame", &G::StartGame)
         .Op("HideGameInstructionPanel", &G::HideGameInstructionPanel)
         .Op("AssignNewTargetToOpponentCar", &G::AssignNewTargetToOpponentCar)
-        .Op("CheckForNullCarEntry", &G::CheckForNullCarEntry);
+        .Op("CheckForNullCarEntry", &G::CheckForNullCarEntry)
+        .Op("SpawnShieldPowerUp", &G::SpawnShieldPowerUp)
+        .Op("MakeHoleInTrack", &G::MakeHoleInTrack)
+        .Op("EnableDeepCollider", &G::EnableDeepCollider)
+        .Op("OnTrackHoleMovementComplete", &G::OnTrackHoleMovementComplete)
+        .Op("RespawnPlayerCar", &G::RespawnPlayerCar)
+        .Op("UpdatePlayerCar", &G::UpdatePlayerCar)
+        .Op("CheckForPlayerWinner", &G::CheckForPlayerWinner);
 });

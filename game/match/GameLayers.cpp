@@ -12,11 +12,15 @@ void GameLayers::Apply() {
     Layers::SetName(HAZARD_MARK, "HazardMark");
     Layers::SetName(HAZARD, "Hazard");
     Layers::SetName(PICKUP, "Pickup");
+    // Only real changes, so that the physics refilters its pairs only when something differs.
+    auto set = [](int a, int b, bool collide) {
+        if (Layers::Collides(a, b) != collide) Layers::SetCollision(a, b, collide);
+    };
     for (int other = 0; other < Layers::COUNT; ++other) {
-        Layers::SetCollision(HAZARD_MARK, other, false);
-        Layers::SetCollision(CAR_SENSOR, other, other == HAZARD);
-        Layers::SetCollision(HAZARD, other, other == CAR_SENSOR);
-        Layers::SetCollision(PICKUP, other, other == CAR);
+        set(HAZARD_MARK, other, false);
+        set(CAR_SENSOR, other, other == HAZARD);
+        set(HAZARD, other, other == CAR_SENSOR);
+        set(PICKUP, other, other == CAR);
     }
 }
 

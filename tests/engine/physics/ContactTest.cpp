@@ -67,6 +67,24 @@ TEST(PhysicsContact, OneEnterPerMeetingUntilThePairParts) {
     EXPECT_LT(first, second);
 }
 
+// A hair's gap (as the solver leaves between resting bodies) does not part a pair; a real gap does.
+TEST(PhysicsContact, SmallGapKeepsThePairTouchingLargeGapParts) {
+    test::PhysicsFixture f;
+    f.Floor();
+    GameObject& ball = f.Object("Ball", {0, 0.5f, 0});
+    ball.AddComponent<SphereCollider>().radius = 0.5f;
+    RigidBody& body = f.Body(ball, 1, false);
+    auto& log = f.Log(ball);
+    const float gaps[] = {0.008f, 0, 0.008f, 0, 0.008f, 0.3f, 0.008f, 0};
+    const int enters[] = {0, 1, 1, 1, 1, 1, 1, 2};
+    for (size_t i = 0; i < std::size(gaps); ++i) {
+        body.SetPosition({0, 0.5f + gaps[i], 0});
+        body.SetVelocity(Vec3(0));
+        f.Steps(2);
+        EXPECT_EQ(log.contacts, enters[i]) << "gap " << gaps[i] << " at " << i;
+    }
+}
+
 TEST(PhysicsContact, StaticPairsAndKinematicOnStaticGiveNothing) {
     test::PhysicsFixture f;
     GameObject& floor = f.Floor();

@@ -116,6 +116,27 @@ TEST(PhysicsBody, MassChangeTakesEffectAtOnce) {
     EXPECT_GT(body.mass(), 0);
 }
 
+// The body's shape was its only collider's: switching that off must leave nothing dangling.
+TEST(PhysicsBody, LosingItsColliderMidFrameKeepsTheBodyUsable) {
+    test::PhysicsFixture f;
+    f.Floor();
+    GameObject& car = f.Object("Car", {0, 2, 0});
+    RigidBody& body = f.Body(car, 1);
+    GameObject& chassis = f.Box("Chassis", {0, 2, 0}, {1, 1, 1}, 0, false, &car.GetTransform());
+    f.Steps(2);
+    chassis.SetActive(false);
+    body.SetPosition({0, 3, 0});
+    body.SetRotation(Euler(0, 30, 0));
+    body.SetMass(2);
+    EXPECT_FALSE(f.physics.Raycast({0, 10, 0}, {0, -1, 0}, 6.5f));
+    f.Steps(2);
+    EXPECT_LT(car.GetTransform().position().y, 3);  // falls freely, touching nothing
+    chassis.SetActive(true);
+    RaycastHit hit;
+    ASSERT_TRUE(f.physics.Raycast({0, 10, 0}, {0, -1, 0}, 10, Layers::EVERYTHING, &hit));
+    EXPECT_EQ(hit.rigidbody.Get(), &body);
+}
+
 TEST(PhysicsBody, VelocityGivenBeforeEnteringTheWorldIsKept) {
     test::PhysicsFixture f;
     GameObject& o = f.scene().CreateObject("Later");

@@ -265,4 +265,19 @@ TEST(PlayerCar, ChassisLookupCutsNamesAtTheFirstSpace) {
     (void)car;
 }
 
+TEST(PlayerCar, ACarBackFromAContinueSendsEveryRivalToANewTarget) {
+    for (bool continued : {false, true}) {
+        CarFixture f;
+        AICarMovement& a = f.Rival(0, {10, 0.75f, 0});
+        AICarMovement& b = f.Rival(1, {-10, 0.7f, 0});
+        f.Frames(1);
+        a.elapsedTargetFollowTime = b.elapsedTargetFollowTime = 5;
+        f.match->usedGameContinueOption = continued;
+        f.Human(0);
+        f.Frames(1);
+        EXPECT_EQ(a.elapsedTargetFollowTime, continued ? 0 : 5) << continued;
+        EXPECT_EQ(b.elapsedTargetFollowTime, continued ? 0 : 5) << continued;
+    }
+}
+
 }  // namespace

@@ -101,8 +101,10 @@ struct MatchFixture : test::AssetFixture {
         }
         return R"({"name": "GamePlay", "components": [{"type": "GameController",
             "gameAICars": [)" + ai + R"(], "gamePlayerCars": [)" + human + R"(],
-            "playerCarPosition": "#Start", "aiCarPositionsList": [)" + refs + R"(], "carsParent": "#Cars"}],
+            "playerCarPosition": "#Start", "aiCarPositionsList": [)" + refs + R"(], "carsParent": "#Cars",
+            "playerRespawnOptions": ["#R0", "#R1"]}],
           "children": [{"name": "Start", "position": [4, 9, -7], "rotation": [0, 30, 0]},
+                       {"name": "R0", "position": [10, 0, 0]}, {"name": "R1", "position": [-10, 0, 0]},
                        {"name": "Markers", "children": [)" + markers + R"(]}, {"name": "Cars"}]})";
     }
 
@@ -297,6 +299,58 @@ TEST(GameController, WithoutRivalMarkersTheLobbyIsFullAtOnce) {
     f.Frames(4 * 60);
     EXPECT_TRUE(GameController::gameStarted);
     EXPECT_TRUE(f.Rivals(match).empty());
+}
+
+TEST(GameController, ASafePlaceIsTheFirstMarkerWithNoCarCloserThanTwo) {
+    struct Case {
+        const char* what;
+        std::vector<eng::Vec3> cars;
+        eng::Vec3 expected;
+    };
+    const Case cases[] = {
+        {"no cars", {}, {10, 0, 0}},
+        {"a car exactly 2.0 away does not block", {{12, 0, 0}}, {10, 0, 0}},
+        {"one at 1.99 does", {{11.99f, 0, 0}}, {-10, 0, 0}},
+        {"every marker taken: the first one anyway", {{10, 1, 0}, {-10, 1, 0}}, {10, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        MatchFixture f;
+        GameController& match = f.Build(0);
+        match.gamePlayCarList.clear();
+        for (eng::Vec3 at : c.cars) {
+            eng::GameObject& car = f.scene().CreateObject("Car");
+            car.GetTransform().SetPosition(at);
+            match.gamePlayCarList.emplace_back(car);
+        }
+        // A stale entry is skipped.
+        eng::GameObject& gone = f.scene().CreateObject("Gone");
+        gone.GetTransform().SetPosition({10, 0, 0});
+        match.gamePlayCarList.emplace_back(gone);
+        f.scene().Destroy(gone);
+        f.Frames(1);
+        EXPECT_EQ(match.FindSafePlaceForSpawning(), c.expected) << c.what;
+    }
+}
+
+TEST(GameController, EachNullCheckDropsOneStaleEntry) {
+    MatchFixture f;
+    GameController& match = f.Build(0);
+    match.gamePlayCarList.clear();
+    std::vector<eng::GameObject*> cars;
+    for (int i = 0; i < 4; ++i) {
+        cars.push_back(&f.scene().CreateObject("Car" + std::to_string(i)));
+        match.gamePlayCarList.emplace_back(*cars.back());
+    }
+    f.scene().Destroy(*cars[1]);
+    f.scene().Destroy(*cars[3]);
+    f.Frames(1);
+    match.CheckForNullCarEntry();
+    ASSERT_EQ(match.gamePlayCarList.size(), 3u);
+    EXPECT_EQ(match.gamePlayCarList[1].Get(), cars[2]);
+    match.CheckForNullCarEntry();
+    EXPECT_EQ(match.gamePlayCarList.size(), 2u);
+    match.CheckForNullCarEntry();
+    EXPECT_EQ(match.gamePlayCarList.size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+#include "app/Bot.h"
+
+#include <cmath>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/WidgetPath.h"
+#include "game/ads/AdMobAdsController.h"
+#include "game/cars/PlayerCarMovement.h"
+#include "game/data/DataCollection.h"
+#include "game/data/DataStorage.h"
+#include "game/data/GameConstants.h"
+#include "game/match/GameController.h"
+#include "game/state/GameManager.h"
+
+namespace kurvo {
+
+namespace {
+
+// Arena radii by round index, the edge the bot keeps away from.
+constexpr float ARENA_RADIUS[] = {22, 25, 28};
+
+eng::ui::Button* FindShownButton(eng::Scene& scene, const std::string& op) {
+    std::vector<eng::ui::Button*> buttons;
+    for (eng::GameObject* root : scene.Roots()) {
+        if (!root->activeInHierarchy()) continue;
+        buttons.clear();
+        root->GetComponentsInChildren<eng::ui::Button>(buttons);
+        for (eng::ui::Button* b : buttons)
+            if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Bot::Bot(eng::Engine& e, Style s, uint64_t seed) : engine(e), style(s) {
+    random.Seed(seed ^ 0x9e3779b97f4a7c15ull);
+}
+
+bool Bot::ButtonShown(const std::string& op) const {
+    return FindShownButton(engine.GetScene(), op) != nullptr;
+}
+
+bool Bot::TapButton(const std::string& op) {
+    eng::ui::Button* button = FindShownButton(engine.GetScene(), op);
+    if (!button) return false;
+    if (!tap.Start(engine.GetScene(), eng::ui::ObjectPath(button->Object()))) return false;
+    // The black flash catches touches for a moment after most taps: give it time before the next.
+    Wait(40);
+    return true;
+}
+
+void Bot::Poll(eng::ScriptedInput& input) {
+    if (tap.Active()) {
+        tap.Poll(input);
+        return;
+    }
+    // The HUD stays on behind the dialogs and panels that stop a match, so look at those first.
+    const bool held = ButtonShown("OnResumeButtonClick") || ButtonShown("OnNoButtonClick") ||
+                      ButtonShown("OnGameContinueButtonClick") || ButtonShown("OnRetryButtonClick");
+    if (!held && GameController::gameStarted && ButtonShown("OnPauseButtonClick")) {
+        if (pauseFrames == 0 && cooldown <= 0 && Chance(style == Style::Monkey ? 0.002f : 0.0005f)) {
+            input.ReleasePointer();
+            TapButton("OnPauseButtonClick");
+            pauseFrames = 1;
+            return;
+        }
+        if (style == Style::Monkey && Chance(0.0015f)) input.PressBack();
+        if (cooldown > 0) --cooldown;
+        Steer(input);
+        return;
+    }
+    input.ReleasePointer();
+    if (cooldown > 0) {
+        --cooldown;
+        return;
+    }
+    Navigate(input);
+}
+
+void Bot::Navigate(eng::ScriptedInput& input) {
+    // Whatever else is shown, the quit dialog is answered No.
+    if (TapButton("OnNoButtonClick")) return;
+    if (style == Style::Monkey && Chance(0.25f)) {
+        // A tap anywhere; rarely the back key.
+        if (Chance(0.1f)) {
+            input.PressBack();
+        } else {
+            const eng::Vec2 at{random.Range(0.0f, static_cast<float>(engine.input.screenWidth - 1)),
+                               random.Range(0.0f, static_cast<float>(engine.input.screenHeight - 1))};
+            input.SetPointer(true, at);
+        }
+        Wait(5);
+        return;
+    }
+    if (ButtonShown("OnResumeButtonClick")) {
+        // Paused: wait a little, then resume.
+        if (++pauseFrames < 40) return;
+        pauseFrames = 0;
+        TapButton("OnResumeButtonClick");
+        return;
+    }
+    if (TapButton("OnCloseButtonClick")) return;
+    if (ButtonShown("OnGameContinueButtonClick")) {
+        if (!decidedContinue) {
+            decidedContinue = true;
+            auto* ads = AdMobAdsController::Instance();
+            const bool watch = ads && ads->IsAdmobRewardedVideoLoaded() && Chance(0.5f);
+            TapButton(watch ? "OnGameContinueButtonClick" : "OnNoThanksButtonClick");
+        }
+        return;
+    }
+    decidedContinue = false;
+    if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) {
+        if (!triedEarnCoins) {
+            triedEarnCoins = true;
+            auto* ads = AdMobAdsController::Instance();
+            if (ads && ads->IsAdmobRewardedVideoLoaded() && Chance(0.3f)) {
+                TapButton("OnEarnCoinsButtonClick");
+                Wait(60);
+                return;
+            }
+        }
+        triedEarnCoins = false;
+        if (TapButton("OnRetryButtonClick")) ++retries;
+        return;
+    }
+    if (ButtonShown("OnNextCarButtonClick")) {
+        // In the garage: look for a car to unlock, then choose it; or leave.
+        if (garageSteps++ < 16 && ButtonShown("OnCarUnlockButtonClick")) {
+            if (TapButton("OnCarUnlockButtonClick")) return;
+        }
+        if (garageSteps < 16 && Chance(0.5f) && TapButton("OnNextCarButtonClick")) return;
+        garageSteps = 0;
+        if (TapButton("OnChooseCarButtonClick") || TapButton("OnBackButtonClick")) return;
+        return;
+    }
+    if (ButtonShown("OnPlayButtonClick")) {
+        if (retries >= matchLimit) {
+            stopped = true;
+            return;
+        }
+        const int coins = DataStorage::RetrieveEarnedCoins();
+        bool affordable = false;
+        for (int car = 0; car < 16; ++car)
+            if (DataStorage::RetrieveCarLockStatus(car) == 0 &&
+                DataCollection::PLAYER_CARS_COST[static_cast<size_t>(car)] <= coins)
+                affordable = true;
+        const float garageChance = style == Style::Monkey ? 0.2f : (affordable ? 0.6f : 0.0f);
+        if (Chance(garageChance) && TapButton("OnCarsButtonClick")) return;
+        TapButton("OnPlayButtonClick");
+        return;
+    }
+}
+
+void Bot::Steer(eng::ScriptedInput& input) {
+    GameController* match = GameController::Instance();
+    PlayerCarMovement* car = match ? match->playerCarObject.Get() : nullptr;
+    const float width = static_cast<float>(engine.input.screenWidth);
+    const float height = static_cast<float>(engine.input.screenHeight);
+    if (!car || car->isDead) {
+        input.ReleasePointer();
+        return;
+    }
+    if (style == Style::Monkey) {
+        if (steerHold-- <= 0) {
+            steerHold = random.Range(5, 40);
+            steerDirection = static_cast<float>(random.Range(-1, 2));
+        }
+    } else {
+        const eng::Transform& me = car->GetTransform();
+        const eng::Vec3 pos = me.position();
+        const eng::Vec3 forward = me.forward();
+        eng::Vec3 centre{0, 0, 0};
+        if (auto* track = match->environmentTrack.Get()) centre = track->GetTransform().position();
+        const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
+        const float radius = ARENA_RADIUS[round >= 0 && round < 3 ? round : 0];
+        eng::Vec3 toCentre = centre - pos;
+        toCentre.y = 0;
+        const float fromCentre = eng::Magnitude(toCentre);
+        // Where the bot wants to go: the nearest rival, pushed through toward the edge.
+        eng::Vec3 goal = centre;
+        float best = 1e9f;
+        for (const auto& entry : match->gamePlayCarList) {
+            eng::GameObject* other = entry.Get();
+            if (!other || other == &car->Object()) continue;
+            eng::Vec3 d = other->GetTransform().position() - pos;
+            d.y = 0;
+            const float dist = eng::Magnitude(d);
+            if (dist < best) {
+                best = dist;
+                goal = other->GetTransform().position();
+            }
+        }
+        // Near the edge (or heading out of it), the centre wins.
+        const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
+        if (lookAhead > radius * 0.72f) goal = centre;
+        // Steer around dips that lie ahead.
+        for (eng::GameObject* dip : engine.GetScene().FindObjectsWithTag(GameConstants::TAG_DIP)) {
+            eng::Vec3 d = dip->GetTransform().position() - pos;
+            d.y = 0;
+            if (eng::Magnitude(d) < 6.0f && glm::dot(eng::Normalize(d), forward) > 0.6f)
+                goal = pos - d + forward;
+        }
+        eng::Vec3 want = goal - pos;
+        want.y = 0;
+        const float angle = eng::SignedAngle(eng::Vec3{forward.x, 0, forward.z}, want, eng::Vec3{0, 1, 0});
+        steerDirection = angle > 12.0f ? 1.0f : (angle < -12.0f ? -1.0f : 0.0f);
+    }
+    if (steerDirection > 0)
+        input.SetPointer(true, {width * 0.75f, height * 0.5f});
+    else if (steerDirection < 0)
+        input.SetPointer(true, {width * 0.25f, height * 0.5f});
+    else
+        input.ReleasePointer();
+}
+
+}  // namespace kurvo

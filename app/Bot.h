@@ -1,0 +1,64 @@
+// Players for unattended runs. Both use the real screens through the scripted pointer, as a
+// finger would, and drive from ScriptedInput::beforePoll.
+//  - The bot plays to win: Play, steering away from the edge and the dips toward rivals it can
+//    push off, the continue and earn-coins videos sometimes, the garage when coins allow,
+//    pause and resume sometimes, Retry.
+//  - The monkey taps anywhere, presses the back key, pauses and visits the garage at random;
+//    it still moves the run on from screen to screen and never answers Yes to quitting.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/ui/WidgetPress.h"
+
+namespace eng {
+class Engine;
+class GameObject;
+}  // namespace eng
+
+namespace kurvo {
+
+class Bot {
+public:
+    enum class Style { Bot, Monkey };
+
+    Bot(eng::Engine& engine, Style style, uint64_t seed);
+    // One poll of the input: continue a tap, or look at the screen and decide.
+    void Poll(eng::ScriptedInput& input);
+
+    // Matches that reached the game-over panel and were left through Retry.
+    int RetriesPressed() const { return retries; }
+    // The bot stops starting matches once it has played this many.
+    void SetMatchLimit(int limit) { matchLimit = limit; }
+    bool WantsToStop() const { return stopped; }
+
+private:
+    // Taps the first shown, interactable button that calls `op`; false when there is none.
+    bool TapButton(const std::string& op);
+    bool ButtonShown(const std::string& op) const;
+    void Steer(eng::ScriptedInput& input);
+    void Navigate(eng::ScriptedInput& input);
+    bool Chance(float p) { return random.Chance(p); }
+    void Wait(int frames) { cooldown = frames; }
+
+    eng::Engine& engine;
+    Style style;
+    eng::Random random;
+    eng::ui::WidgetTap tap;
+    int cooldown = 30;
+    int retries = 0;
+    int matchLimit = 1;
+    bool stopped = false;
+    // Decisions taken once per showing of a screen.
+    bool decidedContinue = false;
+    bool triedEarnCoins = false;
+    int garageSteps = 0;
+    int pauseFrames = 0;
+    int steerHold = 0;
+    float steerDirection = 0;
+};
+
+}  // namespace kurvo

@@ -1,0 +1,41 @@
+// Whole games without a window: a bot or the monkey at the human's wheel (or a recorded tape),
+// N matches from Play to Retry, a trace and a one-line JSON summary.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/Bot.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace kurvo {
+
+struct HeadlessOptions {
+    int matches = 1;
+    bool bot = false;
+    bool monkey = false;
+    int frames = 600;  // without a player: how many frames to run
+    float frameTime = 1.0f / 60.0f;
+    uint64_t seed = 1;
+    std::string tracePath;
+    std::string recordPath;
+    std::string replayPath;
+    // Flags that shape the run, written into a recorded tape.
+    std::string adsViewer;
+    double adsLatency = 1.0;
+    double adsFill = 1.0;
+};
+
+struct Tape;
+
+// Runs the game set up on `engine` (scene loader, services, session); `start` loads the first
+// scene once the trace listens. With a tape, its input is played instead of a player's.
+// Returns the exit status: 0 when every match went through, 1 when the run got stuck, 2 when a
+// file could not be written.
+int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape* replay,
+                const std::function<void()>& start);
+
+}  // namespace kurvo

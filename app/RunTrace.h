@@ -1,0 +1,35 @@
+// The headless runner's record of a run: every trace event (debug lines, engine lines,
+// analytics, screen switches, text changes, match events) as one JSON line each, stamped with
+// the game-clock time and the frame. Nothing in a line depends on the wall clock, so the same
+// seed and input give the same file byte for byte.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace kurvo {
+
+class RunTrace {
+public:
+    using Listener = std::function<void(const nlohmann::json&)>;
+
+    // An empty path writes no file; listeners still hear every event.
+    explicit RunTrace(const std::string& path, Listener listener);
+    ~RunTrace();
+    RunTrace(const RunTrace&) = delete;
+    RunTrace& operator=(const RunTrace&) = delete;
+
+    bool Ok() const { return ok; }
+    const std::string& Error() const { return error; }
+
+private:
+    std::FILE* out = nullptr;
+    int sink = 0;
+    bool ok = true;
+    std::string error;
+    Listener listener;
+};
+
+}  // namespace kurvo

@@ -1,0 +1,63 @@
+// One rendered frame (headless, 60 per second) of a full round-2 match: 14 cars from the shipped
+// templates driving, steering, drifting and ramming on the shipped arena, with every game
+// component, the physics and the null audio running. Also counts heap allocations per frame in
+// the steady state.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/assets/Template.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "game/match/GameController.h"
+#include "game/state/GameManager.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+void BM_MatchFrame14Cars(benchmark::State& state) {
+    eng::AudioSystem audio{eng::AudioBackend::Null};
+    eng::Engine engine;
+    engine.AddSystem(audio);
+    eng::PhysicsSystem::Of(engine);
+    eng::AssetLibrary library;
+    auto& game = engine.GetScene().CreateObject("GameManager").AddComponent<kurvo::GameManager>();
+    game.SetCurrentRoundIndex(2);
+    game.SetCurrentLevelNumber(20);
+    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round2", eng::Vec3(0), eng::Quat(1, 0, 0, 0));
+    if (!root) {
+        state.SkipWithError("the round-2 gameplay template did not load");
+        return;
+    }
+    engine.Frame(1.0f / 60.0f);
+    root->GetComponent<kurvo::GameController>()->StartGame();
+    engine.RunFrames(6 * 60);  // the lobby has filled and the cars drive
+    long before = allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        engine.Frame(1.0f / 60.0f);
+        ++frames;
+    }
+    state.counters["news/frame"] =
+        frames ? static_cast<double>(allocations.load() - before) / static_cast<double>(frames) : 0;
+    state.counters["cars"] = static_cast<double>(root->GetComponent<kurvo::GameController>()->gamePlayCarList.size());
+    engine.RemoveSystem(audio);
+}
+BENCHMARK(BM_MatchFrame14Cars)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+
+}  // namespace
+
+// Counts the C++ heap allocations.
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+BENCHMARK_MAIN();
