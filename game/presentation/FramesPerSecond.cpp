@@ -9,7 +9,9 @@
 
 namespace kurvo {
 
-void FramesPerSecond::OnFrame() { Tick(eng::Time().deltaTime); }
+void FramesPerSecond::OnFrame() {
+    Tick(eng::Time().deltaTime);
+}
 
 void FramesPerSecond::Tick(float dt) {
     elapsedTime += dt;

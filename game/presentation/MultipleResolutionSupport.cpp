@@ -11,7 +11,9 @@ namespace {
 
 // Two decimals, halves to even (the default rounding mode), as whole hundredths so that the
 // comparison is exact.
-long Hundredths(float value) { return std::lrint(value * 100.0f); }
+long Hundredths(float value) {
+    return std::lrint(value * 100.0f);
+}
 
 }  // namespace
 
@@ -26,12 +28,24 @@ bool MultipleResolutionSupport::ScreenMatches(float constant) const {
     return RatioMatches(static_cast<int>(screen.x), static_cast<int>(screen.y), constant);
 }
 
-bool MultipleResolutionSupport::IsIPad() const { return ScreenMatches(IPAD_RATIO); }
-bool MultipleResolutionSupport::Is16To10AspectRatio() const { return ScreenMatches(RATIO_16_TO_10); }
-bool MultipleResolutionSupport::Is16To9AspectRatio() const { return ScreenMatches(RATIO_16_TO_9); }
-bool MultipleResolutionSupport::IsIPhoneX() const { return ScreenMatches(IPHONE_X_RATIO); }
-bool MultipleResolutionSupport::IsIPhoneXPlus() const { return ScreenMatches(IPHONE_X_PLUS_RATIO); }
-bool MultipleResolutionSupport::IsSamsungGalaxy() const { return ScreenMatches(SAMSUNG_GALAXY_RATIO); }
+bool MultipleResolutionSupport::IsIPad() const {
+    return ScreenMatches(IPAD_RATIO);
+}
+bool MultipleResolutionSupport::Is16To10AspectRatio() const {
+    return ScreenMatches(RATIO_16_TO_10);
+}
+bool MultipleResolutionSupport::Is16To9AspectRatio() const {
+    return ScreenMatches(RATIO_16_TO_9);
+}
+bool MultipleResolutionSupport::IsIPhoneX() const {
+    return ScreenMatches(IPHONE_X_RATIO);
+}
+bool MultipleResolutionSupport::IsIPhoneXPlus() const {
+    return ScreenMatches(IPHONE_X_PLUS_RATIO);
+}
+bool MultipleResolutionSupport::IsSamsungGalaxy() const {
+    return ScreenMatches(SAMSUNG_GALAXY_RATIO);
+}
 
 void MultipleResolutionSupport::DoResolutionSettings() {
     eng::ui::CanvasScaler* scaler = screenScaler.Get();

@@ -24,10 +24,18 @@ void SoundManager::PlayOn(const eng::Ref<eng::AudioSource>& source,
     s->Play();
 }
 
-void SoundManager::PlayGoSound() { PlayOn(soundAS1, goClip); }
-void SoundManager::PlayPublicCheersSound() { PlayOn(soundAS1, cheersClip); }
-void SoundManager::PlayCarUnlockSound() { PlayOn(soundAS1, carUnlockClip); }
-void SoundManager::PlayButtonClickSound() { PlayOn(soundAS2, buttonClickClip); }
+void SoundManager::PlayGoSound() {
+    PlayOn(soundAS1, goClip);
+}
+void SoundManager::PlayPublicCheersSound() {
+    PlayOn(soundAS1, cheersClip);
+}
+void SoundManager::PlayCarUnlockSound() {
+    PlayOn(soundAS1, carUnlockClip);
+}
+void SoundManager::PlayButtonClickSound() {
+    PlayOn(soundAS2, buttonClickClip);
+}
 
 void SoundManager::EnableGameMusic(bool flag) {
     const GameManager* game = GameManager::Instance();

@@ -5,10 +5,10 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
-#include "engine/services/Analytics.h"
-#include "engine/services/Services.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/services/Analytics.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/cars/PlayerCarController.h"
@@ -40,7 +40,9 @@ void SetValue(const eng::Ref<eng::ui::Slider>& slider, float value) {
     if (eng::ui::Slider* s = slider.Get()) s->SetValue(value);
 }
 
-bool ValidCar(int carIndex) { return carIndex >= 0 && carIndex < GameConstants::TOTAL_GAME_CARS; }
+bool ValidCar(int carIndex) {
+    return carIndex >= 0 && carIndex < GameConstants::TOTAL_GAME_CARS;
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ void CarsPanelController::UpdateSelectedCarColor() {
     }
     const GameManager* game = GameManager::Instance();
     const int playerCar = game ? game->PlayerCarIndex() : 0;
-    if (m && ValidCar(playerCar)) m->color = DataCollection::CARS_DEFAULT_COLOR[static_cast<size_t>(playerCar)];
+    if (m && ValidCar(playerCar))
+        m->color = DataCollection::CARS_DEFAULT_COLOR[static_cast<size_t>(playerCar)];
     colorIndex = 0;
 }
 
@@ -98,7 +101,8 @@ void CarsPanelController::UpdateCarLockStatus() {
     Show(carCostContainerObj, !unlocked);
     if (!unlocked && ValidCar(currentCarIndex))
         if (eng::ui::Text* cost = lockedCarCostText.Get())
-            cost->SetText(std::to_string(DataCollection::PLAYER_CARS_COST[static_cast<size_t>(currentCarIndex)]));
+            cost->SetText(
+                std::to_string(DataCollection::PLAYER_CARS_COST[static_cast<size_t>(currentCarIndex)]));
 }
 
 void CarsPanelController::DisplayCarSpecifications() {
@@ -123,8 +127,12 @@ void CarsPanelController::Browse(int step) {
     DisplayCarSpecifications();
 }
 
-void CarsPanelController::OnPreviousCarButtonClick() { Browse(-1); }
-void CarsPanelController::OnNextCarButtonClick() { Browse(+1); }
+void CarsPanelController::OnPreviousCarButtonClick() {
+    Browse(-1);
+}
+void CarsPanelController::OnNextCarButtonClick() {
+    Browse(+1);
+}
 
 void CarsPanelController::OnColorPalleteButtonClick() {
     SoundManager::ButtonClick();
@@ -167,7 +175,8 @@ void CarsPanelController::OnChooseCarButtonClick() {
     DataStorage::StorePlayerCarIndex(currentCarIndex);
     DataStorage::StorePlayerCarColorIndex(colorIndex);
     // The match replaces the human's car in the arena with the chosen one.
-    if (GameController* match = GameController::Instance()) eng::TypeRegistry::Get().Call(*match, "UpdatePlayerCar");
+    if (GameController* match = GameController::Instance())
+        eng::TypeRegistry::Get().Call(*match, "UpdatePlayerCar");
     ChangeCarsColorToDefault();
     if (ScreenController* screens = ScreenController::Instance()) {
         screens->ActivateBlackFlashPanel(true);

@@ -25,7 +25,8 @@ void GameInstructionPanelController::OnCreate() {
     MatchScreens& hooks = MatchScreens::Get();
     eng::Ref<GameInstructionPanelController> self = this;
     hooks.displayGameJoinedPlayers = [self](int number, int total, const std::string& name) {
-        if (GameInstructionPanelController* panel = self.Get()) panel->DisplayGameJoinedPlayers(number, total, name);
+        if (GameInstructionPanelController* panel = self.Get())
+            panel->DisplayGameJoinedPlayers(number, total, name);
     };
     hooks.displayLobbyFullMessage = [self] {
         if (GameInstructionPanelController* panel = self.Get()) panel->DisplayLobbyFullMessage();
@@ -38,7 +39,9 @@ void GameInstructionPanelController::OnDestroy() {
     MatchScreens::Get().displayLobbyFullMessage = nullptr;
 }
 
-void GameInstructionPanelController::OnEnable() { StartRoutine(ShowGameReadyMessage()); }
+void GameInstructionPanelController::OnEnable() {
+    StartRoutine(ShowGameReadyMessage());
+}
 
 void GameInstructionPanelController::DisplayGameJoinedPlayers(int currentPlayerNumber, int totalPlayers,
                                                               std::string_view playerName) {

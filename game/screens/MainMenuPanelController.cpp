@@ -103,21 +103,22 @@ void MainMenuPanelController::OnRateGameButtonClick() {
 
 }  // namespace kurvo
 
-ENG_REGISTER_COMPONENT(kurvo::MainMenuPanelController, [](eng::TypeBuilder<kurvo::MainMenuPanelController>& t) {
-    using M = kurvo::MainMenuPanelController;
-    t.Field("cameraFollow", &M::cameraFollow)
-        .Field("playerNameText", &M::playerNameText)
-        .Field("earnedCoinsText", &M::earnedCoinsText)
-        .Field("totalGameWonText", &M::totalGameWonText)
-        .Field("levelNumberText", &M::levelNumberText)
-        .Field("roundNumberText", &M::roundNumberText)
-        .Field("roundsSlider", &M::roundsSlider)
-        .Op("Init", &M::Init)
-        .Op("DisplayGameStatistics", &M::DisplayGameStatistics)
-        .Op("OnPlayerNameEntered", &M::OnPlayerNameEntered)
-        .Op("ResetCameraCoroutine", &M::ResetCameraCoroutine)
-        .Op("OnPlayButtonClick", &M::OnPlayButtonClick)
-        .Op("OnCarsButtonClick", &M::OnCarsButtonClick)
-        .Op("OnSettingsButtonClick", &M::OnSettingsButtonClick)
-        .Op("OnRateGameButtonClick", &M::OnRateGameButtonClick);
-});
+ENG_REGISTER_COMPONENT(kurvo::MainMenuPanelController,
+                       [](eng::TypeBuilder<kurvo::MainMenuPanelController>& t) {
+                           using M = kurvo::MainMenuPanelController;
+                           t.Field("cameraFollow", &M::cameraFollow)
+                               .Field("playerNameText", &M::playerNameText)
+                               .Field("earnedCoinsText", &M::earnedCoinsText)
+                               .Field("totalGameWonText", &M::totalGameWonText)
+                               .Field("levelNumberText", &M::levelNumberText)
+                               .Field("roundNumberText", &M::roundNumberText)
+                               .Field("roundsSlider", &M::roundsSlider)
+                               .Op("Init", &M::Init)
+                               .Op("DisplayGameStatistics", &M::DisplayGameStatistics)
+                               .Op("OnPlayerNameEntered", &M::OnPlayerNameEntered)
+                               .Op("ResetCameraCoroutine", &M::ResetCameraCoroutine)
+                               .Op("OnPlayButtonClick", &M::OnPlayButtonClick)
+                               .Op("OnCarsButtonClick", &M::OnCarsButtonClick)
+                               .Op("OnSettingsButtonClick", &M::OnSettingsButtonClick)
+                               .Op("OnRateGameButtonClick", &M::OnRateGameButtonClick);
+                       });

@@ -11,7 +11,9 @@ namespace kurvo {
 
 namespace {
 
-void SetTimeScale(float scale) { eng::Engine::Current().clock.timeScale = scale; }
+void SetTimeScale(float scale) {
+    eng::Engine::Current().clock.timeScale = scale;
+}
 
 // Knocked out and waiting for a continue, the human has no car whose engine could be touched.
 void EngineSound(bool on) {
@@ -43,9 +45,13 @@ void PauseDialogController::OnResumeButtonClick() {
     if (ScreenController* screens = ScreenController::Instance()) screens->ActivatePauseDialog(false);
 }
 
-void PauseDialogController::OnRetryButtonClick() { LeaveMatch(); }
+void PauseDialogController::OnRetryButtonClick() {
+    LeaveMatch();
+}
 
-void PauseDialogController::OnMainMenuButtonClick() { LeaveMatch(); }
+void PauseDialogController::OnMainMenuButtonClick() {
+    LeaveMatch();
+}
 
 void PauseDialogController::LeaveMatch() {
     SetTimeScale(1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/Template.h"
 #include "tests/game/presentation/SoundRig.h"
 
 namespace {
@@ -45,6 +46,21 @@ TEST(ConfettiFirework, SilentWithSoundEffectsOffAndStillRemoved) {
     rig.f.engine.clock.timeScale = 1;
     rig.f.Frames(61);
     EXPECT_FALSE(fw.object);
+}
+
+TEST(ConfettiFirework, TheGamesConfettiPlaysOneOfItsFireworks) {
+    test::SoundRig rig;
+    std::string error;
+    eng::GameObject* confetti = eng::Instantiate("@templates/effects/ConfettiRainbow", eng::Vec3(0),
+                                                 eng::Quat(1, 0, 0, 0), nullptr, &error);
+    ASSERT_NE(confetti, nullptr) << error;
+    eng::Ref<eng::GameObject> alive = confetti;
+    rig.f.Frames(1);
+    const std::vector<std::string> heard = rig.Events();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0] == "play Fireworks" || heard[0] == "play FireworksBurst") << heard[0];
+    rig.f.Frames(170);
+    EXPECT_FALSE(alive);
 }
 
 }  // namespace

@@ -47,19 +47,15 @@ TEST_P(AspectRatio, PicksTheScalerMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, AspectRatio,
-    testing::Values(AspectCase{2048, 1536, "IsIPad", 0.8f}, AspectCase{1024, 768, "IsIPad", 0.8f},
-                    AspectCase{1920, 1200, "Is16To10AspectRatio", 1.0f},
-                    AspectCase{800, 480, "Is16To9AspectRatio", 1.0f},
-                    AspectCase{2436, 1125, "IsIPhoneX", 1.0f},
-                    AspectCase{2688, 1242, "IsIPhoneXPlus", 1.0f},
-                    AspectCase{2960, 1440, "IsSamsungGalaxy", 1.0f},
-                    AspectCase{2220, 1080, "IsSamsungGalaxy", 1.0f},
-                    // 1.78 and 1.5 are no listed ratio: the editor's value stays.
-                    AspectCase{1920, 1080, "", 0.5f}, AspectCase{1280, 720, "", 0.5f},
-                    AspectCase{2160, 1440, "", 0.5f},
-                    // Portrait screens match nothing.
-                    AspectCase{1536, 2048, "", 0.5f}, AspectCase{1440, 2960, "", 0.5f},
-                    AspectCase{0, 0, "", 0.5f}));
+    testing::Values(
+        AspectCase{2048, 1536, "IsIPad", 0.8f}, AspectCase{1024, 768, "IsIPad", 0.8f},
+        AspectCase{1920, 1200, "Is16To10AspectRatio", 1.0f}, AspectCase{800, 480, "Is16To9AspectRatio", 1.0f},
+        AspectCase{2436, 1125, "IsIPhoneX", 1.0f}, AspectCase{2688, 1242, "IsIPhoneXPlus", 1.0f},
+        AspectCase{2960, 1440, "IsSamsungGalaxy", 1.0f}, AspectCase{2220, 1080, "IsSamsungGalaxy", 1.0f},
+        // 1.78 and 1.5 are no listed ratio: the editor's value stays.
+        AspectCase{1920, 1080, "", 0.5f}, AspectCase{1280, 720, "", 0.5f}, AspectCase{2160, 1440, "", 0.5f},
+        // Portrait screens match nothing.
+        AspectCase{1536, 2048, "", 0.5f}, AspectCase{1440, 2960, "", 0.5f}, AspectCase{0, 0, "", 0.5f}));
 
 TEST(AspectRatio, RoundsToTwoDecimalsHalfToEven) {
     // 1.125 is exact in binary: 112.5 hundredths round to the even 112.

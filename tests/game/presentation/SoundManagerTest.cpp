@@ -31,16 +31,15 @@ TEST_P(SoundGate, PlaysOnlyWithSoundEffectsOn) {
     EXPECT_FALSE(rig.Music().IsPlaying());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sounds, SoundGate,
-    testing::Values(GateCase{"PlayGoSound", true, false, {"play Go"}},
-                    GateCase{"PlayPublicCheersSound", true, false, {"play Cheers"}},
-                    GateCase{"PlayCarUnlockSound", true, true, {"play Unlock"}},
-                    GateCase{"PlayButtonClickSound", true, true, {"play Click"}},
-                    GateCase{"PlayGoSound", false, true, {}},
-                    GateCase{"PlayPublicCheersSound", false, true, {}},
-                    GateCase{"PlayCarUnlockSound", false, false, {}},
-                    GateCase{"PlayButtonClickSound", false, true, {}}));
+INSTANTIATE_TEST_SUITE_P(Sounds, SoundGate,
+                         testing::Values(GateCase{"PlayGoSound", true, false, {"play Go"}},
+                                         GateCase{"PlayPublicCheersSound", true, false, {"play Cheers"}},
+                                         GateCase{"PlayCarUnlockSound", true, true, {"play Unlock"}},
+                                         GateCase{"PlayButtonClickSound", true, true, {"play Click"}},
+                                         GateCase{"PlayGoSound", false, true, {}},
+                                         GateCase{"PlayPublicCheersSound", false, true, {}},
+                                         GateCase{"PlayCarUnlockSound", false, false, {}},
+                                         GateCase{"PlayButtonClickSound", false, true, {}}));
 
 TEST(SoundManager, SharedSourceCutsOffItsSoundsButClicksNever) {
     SoundRig rig;

@@ -97,8 +97,8 @@ TEST(Garage, OpensOnTheChosenCarAndBrowsingWrapsBothWays) {
         bool next;
         int car;
         bool locked;
-    } steps[] = {{false, 15, true}, {true, 0, false}, {true, 1, false}, {false, 0, false}, {false, 15, true},
-                 {false, 14, true}};
+    } steps[] = {{false, 15, true}, {true, 0, false},  {true, 1, false},
+                 {false, 0, false}, {false, 15, true}, {false, 14, true}};
     for (const Step& s : steps) {
         if (s.next)
             rig.garage.OnNextCarButtonClick();
@@ -114,10 +114,12 @@ TEST(Garage, OpensOnTheChosenCarAndBrowsingWrapsBothWays) {
         EXPECT_FLOAT_EQ(rig.garage.carDriftSlider->value(), DataCollection::PLAYER_CARS_DRIFT[car]);
         EXPECT_FLOAT_EQ(rig.garage.carWeightSlider->value(), DataCollection::PLAYER_CARS_WEIGHT[car]);
         if (s.locked) {
-            EXPECT_EQ(rig.garage.lockedCarCostText->text(), std::to_string(DataCollection::PLAYER_CARS_COST[car]));
+            EXPECT_EQ(rig.garage.lockedCarCostText->text(),
+                      std::to_string(DataCollection::PLAYER_CARS_COST[car]));
         }
     }
-    for (int i = 0; i < 16; ++i) EXPECT_FALSE(rig.garage.gameLockedCarObjs[static_cast<size_t>(i)]->activeSelf());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FALSE(rig.garage.gameLockedCarObjs[static_cast<size_t>(i)]->activeSelf());
 }
 
 struct UnlockCase {
@@ -154,7 +156,8 @@ TEST_P(GarageUnlock, CarThreeCostsFiveHundred) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, GarageUnlock, testing::Values(UnlockCase{500, true}, UnlockCase{499, false}));
+INSTANTIATE_TEST_SUITE_P(Screens, GarageUnlock,
+                         testing::Values(UnlockCase{500, true}, UnlockCase{499, false}));
 
 TEST(Garage, PaletteRunsFromNoColourThroughEveryOptionAndIsKeptAfterBack) {
     GarageRig rig;
@@ -228,14 +231,16 @@ TEST(Garage, ChooseStoresTheCarAndItsPalettePosition) {
         rig.Open();
         if (c.paletteTaps < 0) rig.garage.OnNextCarButtonClick();
         for (int i = 0; i < c.paletteTaps; ++i) rig.garage.OnColorPalleteButtonClick();
-        for (int i = 0; i < 16; ++i) rig.garage.carsChasisMat[static_cast<size_t>(i)]->color = eng::Color(0, 0, 1);
+        for (int i = 0; i < 16; ++i)
+            rig.garage.carsChasisMat[static_cast<size_t>(i)]->color = eng::Color(0, 0, 1);
         rig.garage.OnChooseCarButtonClick();
         EXPECT_EQ(rig.game->playerCarIndex, 5);
         EXPECT_EQ(DataStorage::RetrievePlayerCarIndex(), 5);
         EXPECT_EQ(DataStorage::RetrievePlayerCarColorIndex(), c.storedColor);
         // Every other display car goes back to its default colour; the chosen one keeps its paint.
         for (int i = 0; i < 16; ++i) {
-            const eng::Color expected = i == 5 ? eng::Color(0, 0, 1) : DataCollection::CARS_DEFAULT_COLOR[static_cast<size_t>(i)];
+            const eng::Color expected =
+                i == 5 ? eng::Color(0, 0, 1) : DataCollection::CARS_DEFAULT_COLOR[static_cast<size_t>(i)];
             EXPECT_EQ(rig.ChassisColor(i), expected) << i;
         }
         EXPECT_TRUE(rig.Shown(rig.screens->mainMenuPanel));

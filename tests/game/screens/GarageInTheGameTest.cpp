@@ -77,13 +77,15 @@ TEST(GarageInTheGame, BrowseUnlockPaintAndBack) {
     // The showroom's own camera shows the car while the garage is open.
     EXPECT_EQ(eng::Camera::Main(), rig.f.scene().Find("Garage/Camera")->GetComponent<eng::Camera>());
     EXPECT_TRUE(rig.Active("Garage/Cars/Car00"));
-    EXPECT_EQ(rig.f.scene().Find("Canvas/Cars/TopBar/Coins/CoinsText")->GetComponent<eng::ui::Text>()->text(), "600");
+    EXPECT_EQ(rig.f.scene().Find("Canvas/Cars/TopBar/Coins/CoinsText")->GetComponent<eng::ui::Text>()->text(),
+              "600");
 
     for (int i = 0; i < 3; ++i) rig.Press("Canvas/Cars/NextButton");
     EXPECT_TRUE(rig.Active("Garage/Cars/Car03"));
     EXPECT_FALSE(rig.Active("Garage/Cars/Car00"));
     EXPECT_TRUE(rig.Active("Canvas/Cars/Lock"));
-    EXPECT_EQ(rig.f.scene().Find("Canvas/Cars/Buy/Price/CostText")->GetComponent<eng::ui::Text>()->text(), "500");
+    EXPECT_EQ(rig.f.scene().Find("Canvas/Cars/Buy/Price/CostText")->GetComponent<eng::ui::Text>()->text(),
+              "500");
     rig.Press("Canvas/Cars/Buy/UnlockButton");
     EXPECT_EQ(DataStorage::RetrieveEarnedCoins(), 100);
     EXPECT_EQ(DataStorage::RetrieveCarLockStatus(3), 1);

@@ -74,7 +74,8 @@ TEST_P(MainMenuFirstStart, SettlesTheRun) {
     rig.Open();
 
     EXPECT_EQ(rig.services.lines, std::vector<std::string>{"event GameOpened"});
-    for (int car = 0; car < 16; ++car) EXPECT_EQ(DataStorage::RetrieveCarLockStatus(car), car < 3 ? 1 : 0) << car;
+    for (int car = 0; car < 16; ++car)
+        EXPECT_EQ(DataStorage::RetrieveCarLockStatus(car), car < 3 ? 1 : 0) << car;
     EXPECT_EQ(rig.name.text(), c.field);
     EXPECT_EQ(rig.game->isEnableSounds, c.soundsOn);
     EXPECT_EQ(rig.game->isEnableMusic, c.musicOn);
@@ -83,13 +84,13 @@ TEST_P(MainMenuFirstStart, SettlesTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, MainMenuFirstStart,
-    testing::Values(
-        FirstStartCase{"Fresh", {}, {}, {}, {}, "typed in the editor", true, true, true},
-        FirstStartCase{"DefaultNameLeftOut", "Player", 1, 1, 1, "typed in the editor", true, true, true},
-        FirstStartCase{"OtherCasePutIn", "player", 0, 1, 0, "player", false, true, false},
-        FirstStartCase{"AnyUtf8PutIn", "Zoë 🚗", 1, 0, 1, "Zoë 🚗", true, false, true},
-        // Only exactly 1 is on.
-        FirstStartCase{"StoredTwoIsOff", "Mika", 2, -1, 1, "Mika", false, false, true}),
+    testing::Values(FirstStartCase{"Fresh", {}, {}, {}, {}, "typed in the editor", true, true, true},
+                    FirstStartCase{"DefaultNameLeftOut", "Player", 1, 1, 1, "typed in the editor", true, true,
+                                   true},
+                    FirstStartCase{"OtherCasePutIn", "player", 0, 1, 0, "player", false, true, false},
+                    FirstStartCase{"AnyUtf8PutIn", "Zoë 🚗", 1, 0, 1, "Zoë 🚗", true, false, true},
+                    // Only exactly 1 is on.
+                    FirstStartCase{"StoredTwoIsOff", "Mika", 2, -1, 1, "Mika", false, false, true}),
     [](const testing::TestParamInfo<FirstStartCase>& info) { return std::string(info.param.label); });
 
 TEST(MainMenu, ShowsTheStatisticsOnEveryEnabling) {
@@ -97,7 +98,10 @@ TEST(MainMenu, ShowsTheStatisticsOnEveryEnabling) {
     struct Step {
         int coins, won, level, roundIndex;
         const char* roundText;
-    } steps[] = {{50, 0, 1, 0, "Round-1"}, {130, 1, 1, 1, "Round-2"}, {210, 2, 1, 2, "Round-3"}, {290, 3, 2, 0, "Round-1"}};
+    } steps[] = {{50, 0, 1, 0, "Round-1"},
+                 {130, 1, 1, 1, "Round-2"},
+                 {210, 2, 1, 2, "Round-3"},
+                 {290, 3, 2, 0, "Round-1"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.roundText);
         DataStorage::StoreEarnedCoins(s.coins);
@@ -134,9 +138,9 @@ TEST(MainMenu, RateLogsItsEventBeforeTheStorePageOpens) {
     rig.services.lines.clear();
     rig.Mark();
     rig.menu.OnRateGameButtonClick();
-    EXPECT_EQ(rig.services.lines, (std::vector<std::string>{
-                                      "event RateGame",
-                                      std::string("open market://details?id=") + kurvo::config::PACKAGE_ID}));
+    EXPECT_EQ(rig.services.lines,
+              (std::vector<std::string>{
+                  "event RateGame", std::string("open market://details?id=") + kurvo::config::PACKAGE_ID}));
     EXPECT_EQ(rig.Events(), std::vector<std::string>{"play Click"});
 }
 
@@ -156,10 +160,9 @@ TEST(MainMenu, CarsAndSettingsButtons) {
 }
 
 // Play: the click, then the music, then the menu gives way to the lobby, and the match starts
-// with the lobby already shown.
+// with the lobby already shown; at the end of the lobby the HUD shows Kill:0.
 TEST(MainMenu, PlayStartsTheMatchBehindTheLobby) {
     MenuRig rig;
-    rig.Screen("Unused");
     auto& lobby = rig.screens->gameInstructionPanel->AddComponent<kurvo::GameInstructionPanelController>();
     auto& hud = rig.screens->gameHUDPanel->AddComponent<kurvo::GameHUDController>();
     hud.playerKilledText = rig.AddText(*rig.screens->gameHUDPanel, "Kills");
@@ -181,12 +184,19 @@ TEST(MainMenu, PlayStartsTheMatchBehindTheLobby) {
     rig.menu.OnPlayButtonClick();
     eng::Trace::RemoveSink(sink);
 
-    EXPECT_EQ(steps, (std::vector<std::string>{"ActivateMainMenuPanel off after play Click with music",
-                                               "ActivateGameInstructionPanel on after play Click with music"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"ActivateMainMenuPanel off after play Click with music",
+                                        "ActivateGameInstructionPanel on after play Click with music"}));
     EXPECT_EQ(rig.Events(), (std::vector<std::string>{"play Click", "play Music"}));
     EXPECT_TRUE(match.IsInvoking("HideGameInstructionPanel"));
     EXPECT_TRUE(lobby.enabled() && rig.Shown(rig.screens->gameInstructionPanel));
 
+    rig.RunUntil(3.35);
+    EXPECT_FALSE(rig.Shown(rig.screens->gameInstructionPanel));
+    EXPECT_TRUE(rig.Shown(rig.screens->gameHUDPanel));
+    EXPECT_EQ(hud.playerKilledText->text(), "Kill:0");
+    EXPECT_EQ(rig.game->playerKilledCounter, 0);
+    EXPECT_TRUE(kurvo::GameController::gameStarted);
     kurvo::GameController::gameStarted = false;
 }
 

@@ -16,8 +16,7 @@ using kurvo::DataStorage;
 using test::DialogRig;
 
 struct PauseRig : DialogRig<kurvo::PauseDialogController> {
-    PauseRig(bool sounds = true, bool musicOn = true)
-        : DialogRig("Pause", sounds, musicOn) {
+    PauseRig(bool sounds = true, bool musicOn = true) : DialogRig("Pause", sounds, musicOn) {
         screens->pauseDialog = screen;
         screens->ActivateGameHUDPanel(true);
         // The match is running with its music.
@@ -79,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, PauseMusic,
                                          MusicCase{"OffSwitchedOnStarts", false, true, true, 1},
                                          MusicCase{"OnResumes", true, false, true, -1},
                                          MusicCase{"OffStaysSilent", false, false, false, -1}),
-                         [](const testing::TestParamInfo<MusicCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<MusicCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(PauseDialog, SoundSwitchClicksWithTheSettingFromBeforeTheChange) {
     PauseRig rig(true, false);
@@ -90,7 +91,7 @@ TEST(PauseDialog, SoundSwitchClicksWithTheSettingFromBeforeTheChange) {
     EXPECT_FALSE(rig.game->isEnableSounds);
     rig.Flip(rig.soundSwitch, &kurvo::SettingsTogglesDialog::OnSoundsToggleClick);  // off -> on: silent
     rig.Flip(rig.soundSwitch, &kurvo::SettingsTogglesDialog::OnSoundsToggleClick);  // on -> off: heard
-    rig.dialog.OnResumeButtonClick();  // silent now
+    rig.dialog.OnResumeButtonClick();                                               // silent now
     EXPECT_EQ(rig.Events(), (Events{"play Click", "play Click"}));
     EXPECT_EQ(DataStorage::RetrieveEnableSounds(), 0);
 }
@@ -150,7 +151,8 @@ struct CarRig : PauseRig {
     explicit CarRig(bool sounds)
         : PauseRig(sounds, true),
           match(f.scene().CreateObject("GamePlay").AddComponent<kurvo::GameController>()),
-          movement(f.scene().CreateObject("Car", &match.GetTransform()).AddComponent<kurvo::PlayerCarMovement>()),
+          movement(
+              f.scene().CreateObject("Car", &match.GetTransform()).AddComponent<kurvo::PlayerCarMovement>()),
           engine(movement.Object().AddComponent<eng::AudioSource>()) {
         engine.clip = test::ToneClip("Engine", 2.0);
         engine.loop = true;
@@ -167,7 +169,9 @@ TEST(PauseDialog, EngineSoundPausesAndComesBackWithTheSoundSetting) {
         bool sounds;
         bool switchOff;
         bool humAfterResume;
-    } cases[] = {{"SoundsOn", true, false, true}, {"SwitchedOff", true, true, false}, {"SoundsOff", false, false, false}};
+    } cases[] = {{"SoundsOn", true, false, true},
+                 {"SwitchedOff", true, true, false},
+                 {"SoundsOff", false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CarRig rig(c.sounds);

@@ -5,15 +5,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/prefs/MemoryStore.h"
+#include "engine/services/Analytics.h"
+#include "engine/services/Device.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/data/DataStorage.h"
-#include "engine/prefs/MemoryStore.h"
 #include "game/screens/ScreenController.h"
-#include "engine/services/Analytics.h"
-#include "engine/services/Device.h"
-#include "engine/services/Services.h"
 #include "tests/game/presentation/SoundRig.h"
 
 namespace test {
@@ -24,7 +24,8 @@ struct ServiceLog : eng::Analytics, eng::Application, eng::Vibration {
     std::vector<std::string> lines;
     void LogEvent(std::string_view name) override { lines.push_back("event " + std::string(name)); }
     void LogEvent(std::string_view name, std::string_view parameter, int value) override {
-        lines.push_back("event " + std::string(name) + " " + std::string(parameter) + "=" + std::to_string(value));
+        lines.push_back("event " + std::string(name) + " " + std::string(parameter) + "=" +
+                        std::to_string(value));
     }
     void Quit() override { lines.push_back("quit"); }
     void OpenLink(std::string_view url) override { lines.push_back("open " + std::string(url)); }

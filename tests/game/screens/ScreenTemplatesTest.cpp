@@ -180,7 +180,8 @@ TEST(ScreenTemplates, PauseDialogByTouch) {
 TEST(ScreenTemplates, UnlockEffectRemovesItself) {
     UiRig rig;
     std::string error;
-    eng::GameObject* poof = eng::Instantiate("@templates/effects/MagicPoof", eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
+    eng::GameObject* poof = eng::Instantiate("@templates/effects/MagicPoof", eng::Vec3(0),
+                                             eng::Quat(1, 0, 0, 0), nullptr, &error);
     ASSERT_NE(poof, nullptr) << error;
     eng::Ref<eng::GameObject> alive = poof;
     rig.RunUntil(rig.f.engine.clock.time + 1.0);
