@@ -68,13 +68,13 @@ def tuning(i):
                  rotateSpeed=round(turn / HUMAN_FRAME_RATE - 1.0, 3),
                  driftAngle=round(20 + 6 * d, 2),
                  leanAngle=round(4 + 1.5 * d, 2))
-    rival_speed = speed * 0.92                                   # a touch slower than the human's own model
+    rival_speed = speed * 0.95                                   # a touch slower than the human's own model
     rival_turn = math.degrees(rival_speed / (radius * 1.15))     # and a wider line
     rival = dict(speed=round(rival_speed, 3),
                  rotateSpeed=round(rival_turn / PHYSICS_RATE, 3),
                  driftAngle=human["driftAngle"],
                  leanAngle=human["leanAngle"],
-                 chaseAngleRange=[2, 26],
+                 chaseAngleRange=[0, 18],
                  avoidObstacles=True,
                  detectDistance=round(2.4 + 0.05 * speed, 2),
                  obstaclesLayers=OBSTACLE_MASK)
