@@ -61,7 +61,10 @@ void Bot::Poll(eng::ScriptedInput& input) {
         tap.Poll(input);
         return;
     }
-    if (GameController::gameStarted && ButtonShown("OnPauseButtonClick")) {
+    // The HUD stays on behind the dialogs and panels that stop a match, so look at those first.
+    const bool held = ButtonShown("OnResumeButtonClick") || ButtonShown("OnNoButtonClick") ||
+                      ButtonShown("OnGameContinueButtonClick") || ButtonShown("OnRetryButtonClick");
+    if (!held && GameController::gameStarted && ButtonShown("OnPauseButtonClick")) {
         if (pauseFrames == 0 && cooldown <= 0 && Chance(style == Style::Monkey ? 0.002f : 0.0005f)) {
             input.ReleasePointer();
             TapButton("OnPauseButtonClick");

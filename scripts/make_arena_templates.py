@@ -135,6 +135,26 @@ def pillar(k, angle, frac, radius, R):
     }
 
 
+# Attractors (angle degrees, distance fraction, reach): a whirl on the track that draws cars in,
+# placed over a dip so that a car fighting near it has to steer against the pull.
+ATTRACTORS = {1: [(270, 0.6, 5.0)], 2: [(90, 0.7, 5.5), (270, 0.7, 5.5)]}
+ATTRACTOR_MASS = 10
+
+
+def attractor(k, angle, frac, reach, R):
+    x, z = polar(angle, R * frac)
+    return {
+        "name": "Attractor%d" % k, "layer": LAYER_PICKUP, "position": r3([x, 0, z]),
+        "components": [{"type": "RigidBody", "mass": ATTRACTOR_MASS, "isKinematic": True, "useGravity": False},
+                       {"type": "SphereCollider", "isTrigger": True, "radius": reach},
+                       {"type": "Attractor", "power": 5}],
+        "children": [{"name": "Whirl", "position": [0, 0.015, 0],
+                      "components": [renderer({"kind": "ring", "radius": reach, "innerRadius": reach - 0.35,
+                                               "height": 0, "segments": 28}, "arena/Whirl"),
+                                     {"type": "MaterialOffsetScrolling", "scrollSpeed": 0.4}]}],
+    }
+
+
 def gameplay(index):
     cfg = ROUNDS[index]
     R, hole = cfg["radius"], cfg["hole"]
@@ -176,6 +196,9 @@ def gameplay(index):
     children.append({"name": "Walls", "children": wall_ring(R, cfg["sectors"])})
     children.append({"name": "EdgeMarks", "children": edge_marks(R, cfg["sectors"])})
     children.append({"name": "Dips", "children": [dip(k, *d, R) for k, d in enumerate(cfg["dips"])]})
+    if index in ATTRACTORS:
+        children.append({"name": "Attractors",
+                         "children": [attractor(k, *a, R) for k, a in enumerate(ATTRACTORS[index])]})
     if cfg["pillars"]:
         children.append({"name": "Pillars", "children": [pillar(k, *p, R) for k, p in enumerate(cfg["pillars"])]})
 
@@ -219,6 +242,9 @@ def gameplay(index):
         "obstacleColliderObj": "#HoleBarrier",
         "deepColliderObj": "#HoleBottom",
         "existingColliderObjList": ["#HoleCover"],
+        # Made by scripts/make_effect_templates.py.
+        "confettiRainbowExpPref": "@templates/effects/ConfettiRainbow",
+        "shieldPowerUpPref": "@templates/effects/ShieldPowerUp",
     }
     return {"name": "GamePlayRound%d" % index, "components": [controller], "children": children}
 
@@ -233,6 +259,7 @@ MATERIALS = {
     "arena/Dip": {"color": [0.18, 0.19, 0.22, 1]},
     "arena/DipRim": {"color": [0.95, 0.55, 0.1, 1]},
     "arena/Pillar": {"color": [0.42, 0.45, 0.52, 1]},
+    "arena/Whirl": {"color": [0.45, 0.8, 1, 0.8], "texture": {"pattern": "stripes", "colors": [[0.45, 0.8, 1, 0.8], [0.15, 0.3, 0.6, 0.6]], "tiling": [14, 1]}},
     "arena/PillarCap": {"color": [0.95, 0.55, 0.1, 1]},
 }
 

@@ -241,11 +241,12 @@ def human_template(i):
                   "carExplodeAS": "#Audio/Explode",
                   "carEngineAS": "#Audio/Engine",
                   "crownObj": "#Crown",
-                  "shieldObj": "#Shield"}),
+                  "shieldObj": "#Shield"}, **EFFECTS),
             dict({"type": "PlayerCarMovement"}, **human, **MOVEMENT_REFS,
                  engineAS="#Audio/Engine", collisionAS="#Audio/Contact", skidAS="#Audio/Skid"),
         ],
         "children": [
+            {"name": "HazardSensor", "components": [{"type": "BlackBox", "playerCarMovement": "#"}]},
             {"name": "Crown", "active": False, "position": [0, round(car_top(i) + 0.45, 3), 0], "children": [
                 cyl("Band", 0.45, 0.3, [0, 0, 0], ["cars/Gold"], segments=8, top=0.55),
                 box("PointA", [0.14, 0.3, 0.14], [0, 0.25, 0.5], ["cars/Gold"], rot=[0, 45, 0]),
@@ -270,14 +271,18 @@ def ai_template(i):
         "tag": "Enemy",
         "components": [
             {"type": "RigidBody", "mass": mass},
-            {"type": "AICarController", "carChasisMat": "@materials/cars/Car%02dBody" % i, "playerNameText": "#NameLabel"},
+            dict({"type": "AICarController", "carChasisMat": "@materials/cars/Car%02dBody" % i, "playerNameText": "#NameLabel"}, **EFFECTS),
             dict({"type": "AICarMovement"}, **rival, **MOVEMENT_REFS, shieldObj="#Shield"),
         ],
         "children": [
+            {"name": "HazardSensor", "components": [{"type": "BlackBox", "aiCarMovement": "#"}]},
             {"name": "NameLabel", "components": [{"type": "Text", "fontSize": 28, "bold": True, "alignment": "MiddleCenter"}]},
         ],
     }
 
+
+# Made by scripts/make_effect_templates.py.
+EFFECTS = {"hitEffect": "@templates/effects/HitEffect", "deathEffect": "@templates/effects/DeathEffect"}
 
 MOVEMENT_REFS = {
     "chassis": "#Base/Chassis",

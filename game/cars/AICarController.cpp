@@ -43,5 +43,7 @@ ENG_REGISTER_COMPONENT(kurvo::AICarController, [](eng::TypeBuilder<kurvo::AICarC
     t.Field("hitEffect", &A::hitEffect)
         .Field("deathEffect", &A::deathEffect)
         .Field("playerNameText", &A::playerNameText)
-        .Field("carChasisMat", &A::carChasisMat);
+        .Field("carChasisMat", &A::carChasisMat)
+        .Op("RemovePlayer", &A::RemovePlayer)
+        .Op("IncreaseStrength", &A::IncreaseStrength);
 });

@@ -4,12 +4,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 
 namespace eng {
 class Template;
 class Material;
 class MeshRenderer;
 class RigidBody;
+struct Contact;
 }  // namespace eng
 
 namespace eng::ui {
@@ -34,6 +36,13 @@ public:
 
     void OnCreate() override;
     void OnStart() override;
+
+    // Elimination and growth (game/cars/CarElimination.cpp).
+    void OnContactEnter(const eng::Contact& contact) override;
+    eng::Routine BlastCar(float waitTime);
+    eng::Routine MakeCarDarker();
+    void RemovePlayer();
+    void IncreaseStrength();
 };
 
 }  // namespace kurvo

@@ -155,5 +155,7 @@ ENG_REGISTER_COMPONENT(kurvo::AICarMovement, [](eng::TypeBuilder<kurvo::AICarMov
         .Field("avoidObstacles", &A::avoidObstacles)
         .Field("detectDistance", &A::detectDistance)
         .Field("obstaclesLayers", &A::obstaclesLayers)
-        .Op("AssignTargetPlayer", &A::AssignTargetPlayer);
+        .Op("AssignTargetPlayer", &A::AssignTargetPlayer)
+        .Op("EnemyDied", &A::EnemyDied)
+        .Op("StopShieldPowerUp", &A::StopShieldPowerUp);
 });

@@ -38,6 +38,11 @@ public:
     void Rotate(float rotateDirection);
     float ChaseAngle(eng::Vec3 forward, eng::Vec3 targetDirection, eng::Vec3 up);
 
+    // Elimination, the shield pick-up and reaching a temporary target (game/cars/CarElimination.cpp).
+    void EnemyDied();
+    void OnTriggerEnter(eng::Collider& other) override;
+    void StopShieldPowerUp();
+
 protected:
     float CollisionImpulse() const override;
 

@@ -63,6 +63,8 @@ public:
     eng::Routine ApplyReboundForce(const eng::Contact& contact);
     // The chassis flashes towards the hit colour and back, about 1/20 s each way.
     eng::Routine CarHitSplashAnimation();
+    // Three frames of a push away from the arena's centre with a random spin (CarElimination.cpp).
+    eng::Routine ThrowCarForce();
 
 protected:
     // The template's value is held to [0, number of wheels].

@@ -77,5 +77,8 @@ ENG_REGISTER_COMPONENT(kurvo::PlayerCarController, [](eng::TypeBuilder<kurvo::Pl
         .Field("carChasisMat", &P::carChasisMat)
         .Field("carChassisMesh", &P::carChassisMesh)
         .Field("crownObj", &P::crownObj)
-        .Field("shieldObj", &P::shieldObj);
+        .Field("shieldObj", &P::shieldObj)
+        .Op("RemovePlayer", &P::RemovePlayer)
+        .Op("IncreaseStrength", &P::IncreaseStrength)
+        .Op("HumanPlayerWin", &P::HumanPlayerWin);
 });

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 
 namespace eng {
 class Template;
@@ -12,6 +13,7 @@ class AudioSource;
 class Material;
 class MeshRenderer;
 class RigidBody;
+struct Contact;
 }  // namespace eng
 
 namespace kurvo {
@@ -45,6 +47,14 @@ public:
     void EnableCarEngineSound(bool flag);
     // The live chassis material of this car (its own copy once the movement has taken it).
     std::shared_ptr<eng::Material> GetCarChassisMaterial();
+
+    // Elimination and growth (game/cars/CarElimination.cpp).
+    void OnContactEnter(const eng::Contact& contact) override;
+    eng::Routine BlastCar(float waitTime);
+    eng::Routine MakeCarDarker();
+    void RemovePlayer();
+    void IncreaseStrength();
+    void HumanPlayerWin();
 };
 
 // The part of a material name before the first space: the shared name of a per-object copy.

@@ -96,5 +96,7 @@ ENG_REGISTER_COMPONENT(kurvo::PlayerCarMovement, [](eng::TypeBuilder<kurvo::Play
         .Field("enableGameSounds", &P::enableGameSounds)
         .Field("engineAS", &P::engineAS)
         .Field("collisionAS", &P::collisionAS)
-        .Field("skidAS", &P::skidAS);
+        .Field("skidAS", &P::skidAS)
+        .Op("PlayerDied", &P::PlayerDied)
+        .Op("StopShieldPowerUp", &P::StopShieldPowerUp);
 });

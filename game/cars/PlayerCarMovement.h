@@ -31,6 +31,11 @@ public:
     // One steering update: -1 left, 0 straight, +1 right. Called once per rendered frame.
     void Rotate(float rotateDirection);
 
+    // Elimination and the shield pick-up (game/cars/CarElimination.cpp).
+    void PlayerDied();
+    void OnTriggerEnter(eng::Collider& other) override;
+    void StopShieldPowerUp();
+
 protected:
     float CollisionImpulse() const override;
 

@@ -155,5 +155,12 @@ ENG_REGISTER_COMPONENT(kurvo::GameController, [](eng::TypeBuilder<kurvo::GameCon
         .Op("StartGame", &G::StartGame)
         .Op("HideGameInstructionPanel", &G::HideGameInstructionPanel)
         .Op("AssignNewTargetToOpponentCar", &G::AssignNewTargetToOpponentCar)
-        .Op("CheckForNullCarEntry", &G::CheckForNullCarEntry);
+        .Op("CheckForNullCarEntry", &G::CheckForNullCarEntry)
+        .Op("SpawnShieldPowerUp", &G::SpawnShieldPowerUp)
+        .Op("MakeHoleInTrack", &G::MakeHoleInTrack)
+        .Op("EnableDeepCollider", &G::EnableDeepCollider)
+        .Op("OnTrackHoleMovementComplete", &G::OnTrackHoleMovementComplete)
+        .Op("RespawnPlayerCar", &G::RespawnPlayerCar)
+        .Op("UpdatePlayerCar", &G::UpdatePlayerCar)
+        .Op("CheckForPlayerWinner", &G::CheckForPlayerWinner);
 });

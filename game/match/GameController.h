@@ -66,6 +66,11 @@ public:
     eng::Vec3 FindSafePlaceForSpawning();
     void AssignNewTargetToOpponentCar();
     void CheckForNullCarEntry();
+    // The outcome and the human's car coming and going (GameControllerOutcome.cpp).
+    void RespawnPlayerCar();
+    void UpdatePlayerCar();
+    void CheckForPlayerWinner();
+    eng::Routine SpawnConfettiEffects();
 
 private:
     eng::Routine FillLobby();

@@ -2,6 +2,7 @@
 // rivals drive and ram, and the human's car steers by the raw pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -29,17 +30,18 @@ struct ArenaMatch : test::CarFixture {
         arena = root->GetComponent<GameController>();
         Frames(1);  // set-up: the human's car stands on its marker
     }
-    std::vector<AICarMovement*> Rivals() const {
-        std::vector<AICarMovement*> out;
+    // Handles: a rival knocked out during the run is destroyed 2 s after its explosion.
+    std::vector<eng::Ref<AICarMovement>> Rivals() const {
+        std::vector<eng::Ref<AICarMovement>> out;
         for (eng::Transform* t : arena->carsParent->GetTransform().Children())
-            if (auto* rival = t->Object().GetComponent<AICarMovement>()) out.push_back(rival);
+            if (auto* rival = t->Object().GetComponent<AICarMovement>()) out.emplace_back(rival);
         return out;
     }
 };
 
 TEST(MatchPlay, RivalsDriveAndRamWhileTheHumanSteersByThePointer) {
     ArenaMatch m(0, 1);
-    PlayerCarMovement* human = m.arena->playerCarObject.Get();
+    eng::Ref<PlayerCarMovement> human = m.arena->playerCarObject;
     ASSERT_NE(human, nullptr);
     const eng::Vec3 humanStart = human->GetTransform().position();
 
@@ -55,23 +57,34 @@ TEST(MatchPlay, RivalsDriveAndRamWhileTheHumanSteersByThePointer) {
     m.arena->StartGame();
     m.Frames(240);  // 4 s: the lobby is over
     ASSERT_TRUE(GameController::gameStarted);
-    const std::vector<AICarMovement*> rivals = m.Rivals();
+    const std::vector<eng::Ref<AICarMovement>> rivals = m.Rivals();
     ASSERT_EQ(rivals.size(), 9u);
-    std::map<AICarMovement*, eng::Vec3> last;
-    std::map<AICarMovement*, float> driven;
-    for (AICarMovement* r : rivals) last[r] = r->GetTransform().position();
+    std::map<const AICarMovement*, eng::Vec3> last;
+    std::map<const AICarMovement*, float> driven;
+    std::map<const AICarMovement*, bool> wasRammed;  // seen while the rival still existed
+    for (const auto& r : rivals) last[r.Get()] = r->GetTransform().position();
 
-    float turnedRight = 0, turnedLeft = 0;
+    // The human's car may be knocked out on the way (and removed 2 s after its explosion): its
+    // steering is measured while it is in play.
+    float turnedRight = 0, turnedLeft = 0, humanTravel = 0;
     for (int i = 0; i < 540; ++i) {  // 9 s of play
-        const float before = test::CarFixture::Yaw(human->Object());
+        const bool humanInPlay = human && !human->isDead;
+        const float before = humanInPlay ? test::CarFixture::Yaw(human->Object()) : 0;
         const bool right = m.input.Held() && m.input.Position().x > 640;
         const bool left = m.input.Held() && m.input.Position().x <= 640;
         m.Frames(1);
-        float d = test::CarFixture::Yaw(human->Object()) - before;
-        d = std::fmod(d + 540.0f, 360.0f) - 180.0f;
-        if (right) turnedRight += d;
-        if (left) turnedLeft += d;
-        for (AICarMovement* r : rivals) {
+        if (humanInPlay && human) {
+            float d = test::CarFixture::Yaw(human->Object()) - before;
+            d = std::fmod(d + 540.0f, 360.0f) - 180.0f;
+            if (right) turnedRight += d;
+            if (left) turnedLeft += d;
+            humanTravel = std::max(humanTravel, eng::Distance(human->GetTransform().position(), humanStart));
+        }
+        for (const auto& ref : rivals) {
+            const AICarMovement* r = ref.Get();
+            if (!r) continue;
+            wasRammed[r] = wasRammed[r] || r->lastCollidedEnemy;
+            if (r->isDead) continue;
             driven[r] += eng::Distance(r->GetTransform().position(), last[r]);
             last[r] = r->GetTransform().position();
         }
@@ -79,17 +92,21 @@ TEST(MatchPlay, RivalsDriveAndRamWhileTheHumanSteersByThePointer) {
 
     EXPECT_GT(turnedRight, 90);
     EXPECT_LT(turnedLeft, -90);
-    EXPECT_GT(eng::Distance(human->GetTransform().position(), humanStart), 5);
+    EXPECT_GT(humanTravel, 5);
     int rammed = 0;
-    for (AICarMovement* r : rivals) {
+    for (const auto& [r, yes] : wasRammed) rammed += yes ? 1 : 0;
+    EXPECT_GE(rammed, 3);
+    size_t inPlay = human && !human->isDead ? 1 : 0;
+    for (const auto& ref : rivals) {
+        const AICarMovement* r = ref.Get();
+        if (!r || r->isDead) continue;  // knocked out during the run
+        ++inPlay;
         const eng::Vec3 p = r->GetTransform().position();
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         EXPECT_GT(driven[r], 40) << r->Object().Name();
-        rammed += r->lastCollidedEnemy ? 1 : 0;
     }
-    EXPECT_GE(rammed, 3);
-    // Every car of the match is in the match list: the human and the nine rivals.
-    EXPECT_EQ(m.arena->gamePlayCarList.size(), 10u);
+    // Every car still in play is in the match list, and no other: the dead have left it.
+    EXPECT_EQ(m.arena->gamePlayCarList.size(), inPlay);
 }
 
 // Each round fills its lobby from its own markers and plays on; the same seed plays the same match.

@@ -1,0 +1,294 @@
+// A car's knock-out in a fixed order: it dies (freed to tumble, off the match list, its last
+// hitter credited), it is thrown off or slowed down, it explodes and darkens, and 2 s after the
+// explosion it is removed. Also the growth of the credited car, the shield pick-up and the win.
+#include "game/cars/CarElimination.h"
+
+#include <algorithm>
+
+#include "engine/assets/Template.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/ads/AdMobAdsController.h"
+#include "game/cars/AICarController.h"
+#include "game/cars/AICarMovement.h"
+#include "game/cars/PlayerCarController.h"
+#include "game/cars/PlayerCarMovement.h"
+#include "game/data/GameConstants.h"
+#include "game/match/GameController.h"
+#include "game/screens/GameHUDController.h"
+#include "game/screens/ScreenController.h"
+#include "game/state/GameManager.h"
+
+namespace kurvo {
+
+namespace {
+
+constexpr float REMOVE_DELAY = 2.0f;
+constexpr float GROWTH = 0.2f;
+constexpr float GROWTH_LIFT = 0.18f;
+constexpr float DETECT_DISTANCE_GROWTH = 0.25f;
+constexpr float THROW_FORCE = 70.0f;
+
+void AppendMaterials(std::vector<std::shared_ptr<eng::Material>>& out, eng::GameObject* object) {
+    if (!object) return;
+    if (auto* renderer = object->GetComponent<eng::MeshRenderer>())
+        for (const auto& m : renderer->materials()) out.push_back(m);
+}
+
+void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
+    if (!match) return;
+    auto& list = match->gamePlayCarList;
+    auto it = std::find_if(list.begin(), list.end(), [&car](const eng::Ref<eng::GameObject>& e) { return e.Get() == &car; });
+    if (it != list.end()) list.erase(it);
+}
+
+// The ground below the arena fires the car; lying on "UnderGround" it also stops where it is.
+template <class Controller>
+void GroundContact(Controller& controller, const eng::Contact& contact) {
+    eng::GameObject* other = contact.gameObject.Get();
+    if (!other) return;
+    if (other->CompareTag(GameConstants::TAG_FIELD)) {
+        controller.StartRoutine(controller.BlastCar(0));
+    } else if (other->CompareTag(GameConstants::TAG_UNDER_GROUND)) {
+        controller.StartRoutine(controller.BlastCar(0));
+        if (eng::RigidBody* body = controller.myBody.Get()) {
+            body->SetVelocity(eng::Vec3(0));
+            body->SetAngularVelocity(eng::Vec3(0));
+        }
+    }
+}
+
+}  // namespace
+
+void SpawnCarEffect(const std::shared_ptr<eng::Template>& effect, const eng::Transform& car) {
+    if (!effect) return;
+    GameController* match = GameController::Instance();
+    eng::Transform* parent = match ? &match->GetTransform() : nullptr;
+    eng::Instantiate(effect, car.position(), car.rotation(), parent);
+}
+
+std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer,
+                                                           const CarMovement& movement) {
+    std::vector<std::shared_ptr<eng::Material>> out;
+    AppendMaterials(out, chassisRenderer);
+    for (const auto& wheel : movement.wheels)
+        if (eng::GameObject* w = wheel.Get(); w && w->GetTransform().childCount() > 0)
+            AppendMaterials(out, &w->GetTransform().GetChild(0)->Object());
+    return out;
+}
+
+eng::Routine DarkenMaterials(std::vector<std::shared_ptr<eng::Material>> materials) {
+    const eng::Color black{0, 0, 0, 1};
+    float t = 0;
+    do {
+        t += eng::Time().deltaTime * 0.05f;
+        co_await eng::NextFrame{};
+        for (const auto& m : materials) m->color = eng::Lerp(m->color, black, t);
+    } while (t < 1);
+}
+
+void GrowCar(eng::GameObject& car) {
+    if (auto* body = car.GetComponent<eng::RigidBody>()) body->SetMass(body->mass() + GROWTH);
+    eng::Transform& t = car.GetTransform();
+    t.SetLocalScale(t.localScale() + eng::Vec3(GROWTH));
+    eng::Vec3 p = t.position();
+    t.SetPosition(p + eng::Vec3(0, GROWTH_LIFT * p.y, 0));
+}
+
+void CreditKill(const eng::GameObject* lastHitter) {
+    if (!lastHitter) return;
+    if (lastHitter->CompareTag(GameConstants::TAG_PLAYER)) {
+        if (auto* human = lastHitter->GetComponent<PlayerCarController>()) human->IncreaseStrength();
+    } else if (lastHitter->CompareTag(GameConstants::TAG_ENEMY)) {
+        if (auto* rival = lastHitter->GetComponent<AICarController>()) rival->IncreaseStrength();
+    }
+}
+
+void ReleaseFreezes(eng::RigidBody* body) {
+    if (body) body->SetConstraints(eng::RigidBody::FREEZE_NONE);
+}
+
+void ShowObject(eng::GameObject* object, bool on) {
+    if (object) object->SetActive(on);
+}
+
+// ---- the human's car
+
+void PlayerCarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
+
+eng::Routine PlayerCarController::BlastCar(float waitTime) {
+    if (!isCarFired) {
+        StartRoutine(MakeCarDarker());
+        isCarFired = true;
+        // A wait of 0 still ends only in the next frame.
+        co_await eng::WaitSeconds{waitTime};
+        Invoke("RemovePlayer", REMOVE_DELAY);
+    }
+    SpawnCarEffect(hitEffect, GetTransform());
+    if (GameManager* state = GameManager::Instance(); state && state->IsEnableSounds()) {
+        if (carExplodeAS) carExplodeAS->Play();
+        if (carEngineAS) carEngineAS->Pause();
+    }
+    SpawnCarEffect(deathEffect, GetTransform());
+}
+
+eng::Routine PlayerCarController::MakeCarDarker() {
+    PlayerCarMovement* movement = carMovement.Get();
+    if (!movement) return DarkenMaterials({});
+    return DarkenMaterials(BurntMaterials(carChassisMesh ? &carChassisMesh->Object() : nullptr, *movement));
+}
+
+void PlayerCarController::RemovePlayer() {
+    GameController* match = GameController::Instance();
+    AdMobAdsController* ads = AdMobAdsController::Instance();
+    ScreenController* screens = ScreenController::Instance();
+    const bool continueUsed = match && match->UsedGameContinueOption();
+    const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
+    const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
+    if (continueUsed || !videoLoaded || carsLeft >= 5) {
+        if (screens) {
+            screens->ActivateGameHUDPanel(false);
+            screens->ActivateGameOverPanel(true);
+        }
+    } else if (screens) {
+        screens->ActivateGameContinuePanel(true);
+    }
+    GetScene().Destroy(Object());
+}
+
+void PlayerCarController::IncreaseStrength() {
+    GrowCar(Object());
+    if (GameHUDController* hud = GameHUDController::Instance()) hud->UpdatePlayerKilled();
+}
+
+void PlayerCarController::HumanPlayerWin() {
+    isHumanPlayerWinner = true;
+    ShowObject(crownObj.Get(), true);
+    ShowObject(shieldObj.Get(), false);
+}
+
+void PlayerCarMovement::PlayerDied() {
+    if (isDead) return;
+    GameController* match = gameController.Get();
+    if (GameManager* state = GameManager::Instance(); state && match)
+        state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
+    ReleaseFreezes(myBody.Get());
+    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), false);
+    CreditKill(lastCollidedEnemy.Get());
+    Rotate(0);
+    DoSkidTrail(0);
+    isDead = true;
+    GameManager* state = GameManager::Instance();
+    if (eng::GameObject* killer = lastCollidedEnemy.Get(); killer && state)
+        state->SetLastCollidedPlayerName(killer->Name());
+    if (state) state->SetIsPlayerWin(false);
+    RemoveFromMatchList(match, Object());
+    if (match) match->CheckForNullCarEntry();
+}
+
+void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
+    eng::GameObject& pickup = other.Object();
+    if (!pickup.CompareTag(GameConstants::TAG_SHIELD)) return;
+    GetScene().Destroy(pickup);
+    isShielded = true;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
+    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), true);
+    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+}
+
+void PlayerCarMovement::StopShieldPowerUp() {
+    isShielded = false;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
+    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), false);
+}
+
+// ---- a rival's car
+
+void AICarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
+
+eng::Routine AICarController::BlastCar(float waitTime) {
+    if (!isCarFired) {
+        StartRoutine(MakeCarDarker());
+        isCarFired = true;
+        co_await eng::WaitSeconds{waitTime};
+        Invoke("RemovePlayer", REMOVE_DELAY);
+    }
+    SpawnCarEffect(hitEffect, GetTransform());
+    SpawnCarEffect(deathEffect, GetTransform());
+}
+
+eng::Routine AICarController::MakeCarDarker() {
+    AICarMovement* movement = carMovement.Get();
+    if (!movement) return DarkenMaterials({});
+    return DarkenMaterials(BurntMaterials(movement->chassis.Get(), *movement));
+}
+
+void AICarController::RemovePlayer() { GetScene().Destroy(Object()); }
+
+void AICarController::IncreaseStrength() {
+    GrowCar(Object());
+    if (AICarMovement* movement = carMovement.Get()) movement->detectDistance += DETECT_DISTANCE_GROWTH;
+}
+
+void AICarMovement::EnemyDied() {
+    if (isDead) return;
+    ReleaseFreezes(myBody.Get());
+    ShowObject(shieldObj.Get(), false);
+    CreditKill(lastCollidedEnemy.Get());
+    isDead = true;
+    GameController* match = gameController.Get();
+    RemoveFromMatchList(match, Object());
+    if (match) match->CheckForNullCarEntry();
+    DoSkidTrail(0);
+    if (match && match->gamePlayCarList.size() <= 1) match->CheckForPlayerWinner();
+}
+
+void AICarMovement::OnTriggerEnter(eng::Collider& other) {
+    eng::GameObject& entered = other.Object();
+    if (entered.CompareTag(GameConstants::TAG_TEMP_TARGET)) {
+        if (targetPlayer.Get() == &entered) AssignTargetPlayer();
+        return;
+    }
+    if (!entered.CompareTag(GameConstants::TAG_SHIELD)) return;
+    GetScene().Destroy(entered);
+    isShielded = true;
+    ShowObject(shieldObj.Get(), true);
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
+    speed += GameConstants::SHIELD_SPEED_INCR;
+    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+}
+
+void AICarMovement::StopShieldPowerUp() {
+    isShielded = false;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
+    speed -= GameConstants::SHIELD_SPEED_INCR;
+    ShowObject(shieldObj.Get(), false);
+}
+
+// ---- both
+
+eng::Routine CarMovement::ThrowCarForce() {
+    eng::Random& random = eng::Engine::Current().random;
+    for (int i = 0; i < 3; ++i) {
+        GameController* match = gameController.Get();
+        eng::GameObject* track = match ? match->environmentTrack.Get() : nullptr;
+        const eng::Vec3 centre = track ? track->GetTransform().position() : eng::Vec3(0);
+        if (eng::RigidBody* body = myBody.Get()) {
+            body->AddForce(eng::Normalize(GetTransform().position() - centre) * THROW_FORCE);
+            const float x = random.Range(50.0f, 100.0f);
+            const float y = random.Range(20.0f, 50.0f);
+            const float z = random.Range(20.0f, 50.0f);
+            body->AddRelativeTorque({x, y, z});
+        }
+        co_await eng::NextFrame{};
+    }
+}
+
+}  // namespace kurvo

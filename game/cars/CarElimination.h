@@ -1,0 +1,43 @@
+// Pieces of a car's knock-out that the human's and the rivals' components share.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/Routine.h"
+
+namespace eng {
+class GameObject;
+class Material;
+class RigidBody;
+class Template;
+class Transform;
+}  // namespace eng
+
+namespace kurvo {
+
+class CarMovement;
+
+// A copy of an explosion effect where the car stands now, kept under the gameplay object so that
+// it goes with the round; nothing when the template is not set.
+void SpawnCarEffect(const std::shared_ptr<eng::Template>& effect, const eng::Transform& car);
+
+// The materials a burning car darkens: its chassis renderer's own copies, then those of each
+// wheel's visible first child, in wheel order.
+std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& movement);
+
+// Each frame moves every colour a further fraction t towards opaque black; t grows by
+// 0.05 per second, so the car looks burnt long before t reaches 1.
+eng::Routine DarkenMaterials(std::vector<std::shared_ptr<eng::Material>> materials);
+
+// Heavier, larger and lifted by 18 % of its height: the reward of a knock-out.
+void GrowCar(eng::GameObject& car);
+
+// The credited car's controller grows it; a last hitter that is gone credits nobody.
+void CreditKill(const eng::GameObject* lastHitter);
+
+// A dead car tumbles freely.
+void ReleaseFreezes(eng::RigidBody* body);
+
+void ShowObject(eng::GameObject* object, bool on);
+
+}  // namespace kurvo

@@ -1,0 +1,115 @@
+// The match controller during play: shields, the track hole, bringing the human's car back or
+// replacing it, re-targeting the rivals, and the human's win.
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/tween/Tween.h"
+#include "game/cars/CameraFollow.h"
+#include "game/cars/PlayerCarController.h"
+#include "game/cars/PlayerCarMovement.h"
+#include "game/data/DataCollection.h"
+#include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
+#include "game/presentation/SoundManager.h"
+#include "game/screens/ScreenController.h"
+#include "game/state/GameManager.h"
+
+namespace kurvo {
+
+namespace {
+
+constexpr float SHIELD_HEIGHT = 1.5f;
+constexpr int MAX_SHIELDS = 2;
+constexpr float HOLE_DEPTH = -6.0f;
+constexpr float HOLE_SINK_TIME = 4.0f;
+constexpr float DEEP_COLLIDER_DELAY = 2.0f;
+constexpr int CONFETTI_BURSTS = 4;
+
+void Switch(const eng::Ref<eng::GameObject>& object, bool on) {
+    if (eng::GameObject* o = object.Get()) o->SetActive(on);
+}
+
+}  // namespace
+
+void GameController::SpawnShieldPowerUp() {
+    if (!tempTargets.empty()) {
+        const int k = eng::Engine::Current().random.Range(0, static_cast<int>(tempTargets.size()));
+        if (eng::GameObject* point = tempTargets[static_cast<size_t>(k)].Get()) {
+            const eng::Vec3 at = point->GetTransform().position();
+            if (shieldPowerUpPref)
+                eng::Instantiate(shieldPowerUpPref, {at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0), &GetTransform());
+            MatchEvent("shield", {{"x", at.x}, {"z", at.z}});
+        }
+    }
+    ++shieldCounter;
+    if (shieldCounter >= MAX_SHIELDS) CancelInvoke("SpawnShieldPowerUp");
+}
+
+void GameController::MakeHoleInTrack() {
+    MatchEvent("hole");
+    Switch(obstacleColliderObj, true);
+    if (CameraFollow* camera = CameraFollow::Instance()) camera->StartCameraShaking();
+    if (eng::GameObject* piece = trackHoleObj.Get()) {
+        eng::Ref<GameController> self(this);
+        eng::Engine::Current().Tweens().MoveY(piece->GetTransform(), HOLE_DEPTH, HOLE_SINK_TIME, [self] {
+            if (GameController* match = self.Get()) match->OnTrackHoleMovementComplete();
+        });
+    }
+    Invoke("EnableDeepCollider", DEEP_COLLIDER_DELAY);
+}
+
+void GameController::EnableDeepCollider() { Switch(deepColliderObj, true); }
+
+void GameController::OnTrackHoleMovementComplete() {
+    Switch(trackHoleObj, false);
+    for (const auto& collider : existingColliderObjList) Switch(collider, false);
+}
+
+void GameController::RespawnPlayerCar() {
+    const eng::Vec3 at = FindSafePlaceForSpawning();
+    const int c = GameManager::Instance()->PlayerCarIndex();
+    if (!playerCarPosition || c < 0 || c >= static_cast<int>(gamePlayerCars.size())) return;
+    MatchEvent("respawn", {{"x", at.x}, {"z", at.z}});
+    CreateCar(gamePlayerCars[static_cast<size_t>(c)], c, *playerCarPosition, at);
+}
+
+// The old car's entry stays in the match list and turns stale at the end of the frame.
+void GameController::UpdatePlayerCar() {
+    if (PlayerCarMovement* current = playerCarObject.Get()) GetScene().Destroy(current->Object());
+    SpawnPlayerCar();
+}
+
+void GameController::CheckForPlayerWinner() {
+    PlayerCarMovement* human = playerCarObject.Get();
+    if (!human || human->isDead) return;
+    eng::Log::Debug("Human Player Winner");
+    GameManager* state = GameManager::Instance();
+    state->SetIsPlayerWin(true);
+    state->SetPlayerCarRank(static_cast<int>(gamePlayCarList.size()));
+    MatchEvent("won", {{"rank", state->PlayerCarRank()}});
+    StartRoutine(SpawnConfettiEffects());
+    if (PlayerCarController* controller = PlayerCarController::Instance()) controller->HumanPlayerWin();
+    if (ScreenController* screens = ScreenController::Instance()) {
+        screens->ActivateGameHUDPanel(false);
+        screens->ActivateGameVictoryPanel(true);
+    }
+}
+
+// Each burst reads the car's position anew, so the bursts follow a car that still moves.
+eng::Routine GameController::SpawnConfettiEffects() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlayPublicCheersSound();
+    eng::Random& random = eng::Engine::Current().random;
+    for (int i = 0; i < CONFETTI_BURSTS; ++i) {
+        if (PlayerCarMovement* human = playerCarObject.Get()) {
+            const eng::Vec3 p = human->GetTransform().position();
+            const float dy = random.Range(4.0f, 8.0f);
+            const float dx = random.Range(-6.0f, 6.0f);
+            if (confettiRainbowExpPref)
+                eng::Instantiate(confettiRainbowExpPref, {p.x + dx, p.y + dy, p.z}, eng::Quat(1, 0, 0, 0), nullptr);
+        }
+        co_await eng::WaitSeconds{random.Range(0.5f, 1.5f)};
+    }
+}
+
+}  // namespace kurvo

@@ -1,0 +1,35 @@
+// Runs the kurvo executable as a player would start it, for tests of whole runs.
+#pragma once
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace test {
+
+struct KurvoRun {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// `args` are appended to the executable's path as they are (quote them yourself).
+inline KurvoRun RunKurvo(const std::string& args, const std::string& errFile) {
+    KurvoRun r;
+    const std::string command = std::string(KURVO_EXE) + " " + args + " 2>" + errFile;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    while (fgets(buf.data(), buf.size(), pipe)) r.out += buf.data();
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (FILE* f = std::fopen(errFile.c_str(), "rb")) {
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) r.err.append(buf.data(), n);
+        std::fclose(f);
+    }
+    return r;
+}
+
+}  // namespace test
