@@ -120,7 +120,9 @@ TEST(MatchPlay, EveryRoundPlaysAndRepeatsItselfFromItsSeed) {
             m.arena->StartGame();
             m.Frames(6 * 60);
             EXPECT_TRUE(GameController::gameStarted) << round;
-            EXPECT_EQ(m.Rivals().size(), rivals[round]) << round;
+            // Every marker gave a rival (some may be knocked out already).
+            EXPECT_TRUE(m.arena->aiCarPositionsList.empty()) << round;
+            EXPECT_LE(m.Rivals().size(), rivals[round]) << round;
             for (auto& car : m.arena->gamePlayCarList) runs[run].push_back(car->GetTransform().position());
         }
         ASSERT_EQ(runs[0].size(), runs[1].size()) << round;
