@@ -93,6 +93,16 @@ protected:
     }
     // The executable in a 1280x720 virtual screen, with Mesa's software renderer on 2 threads.
     RunResult Windowed(const std::string& args) {
+        // xvfb-run -a can hand two servers that start at once the same display number; the
+        // loser finds no display. Try again a few times before calling that a failure.
+        RunResult r;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            r = WindowedOnce(args);
+            if (r.output.find("no display could be opened") == std::string::npos) break;
+        }
+        return r;
+    }
+    RunResult WindowedOnce(const std::string& args) {
         return RunCommand("LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" " +
                           std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args);
     }
