@@ -61,7 +61,7 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads, uint64_t seed) {
     std::string error;
     eng::WindowedRunOptions options;
     if (cl.Has("--window-size") &&
@@ -97,6 +97,15 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
         return 2;
     }
     kurvo::GameSession session(engine, false);
+    // --bot: the headless runner's bot plays in the window, through the same screens and buttons.
+    eng::ScriptedInput botInput;
+    std::unique_ptr<kurvo::Bot> bot;
+    if (cl.Has("--bot")) {
+        bot = std::make_unique<kurvo::Bot>(engine, kurvo::Bot::Style::Bot, seed);
+        bot->SetMatchLimit(1000000);
+        botInput.beforePoll = [&bot](eng::ScriptedInput& in) { bot->Poll(in); };
+        runner->UseScriptedInput(botInput);
+    }
     if (cl.Has("--render-test"))
         eng::BuildRenderTestScene(engine, runner->Render());
     else
@@ -181,6 +190,8 @@ int main(int argc, char** argv) {
     services.ads.seed = run.seed;
     if (!run.adsViewer.empty() && !ParseAdsViewer(run.adsViewer, services.ads.viewer))
         return Fail("--ads-viewer must be watch, close, click or player");
+    // A bot in the window cannot press the ad's close button; it watches ads to the end.
+    if (!headless && run.bot && run.adsViewer.empty()) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
 
     eng::Engine engine;
     engine.random.Seed(run.seed);
@@ -189,7 +200,7 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads());
+    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads(), run.seed);
 
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.

@@ -17,6 +17,12 @@ public:
     // Both must outlive the overlay.
     AdOverlay(AdsSimulator& ads, InputSource& inner);
 
+    // The source the overlay reads through (it must outlive the overlay).
+    void SetInner(InputSource& source) {
+        inner = &source;
+        innerState = {};
+    }
+
     void Poll(InputState& state) override;
     void Paint(Engine& engine, UiPainter& painter, glm::ivec2 viewport) const;
 
@@ -25,7 +31,7 @@ public:
 
 private:
     AdsSimulator& ads;
-    InputSource& inner;
+    InputSource* inner;
     InputState innerState;  // the inner source's own view, so its edges stay right while masked
     bool closePressed = false;
 };

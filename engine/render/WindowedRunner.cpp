@@ -18,7 +18,8 @@ namespace eng {
 WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
-        if (engine->GetInputSource() == input.get() || engine->GetInputSource() == adOverlay.get())
+        const InputSource* in = engine->GetInputSource();
+        if (in == input.get() || in == adOverlay.get() || in == scriptedInput)
             engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
@@ -61,6 +62,14 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     return r;
 }
 
+void WindowedRunner::UseScriptedInput(ScriptedInput& scripted) {
+    scriptedInput = &scripted;
+    if (adOverlay)
+        adOverlay->SetInner(scripted);
+    else
+        engine->SetInputSource(&scripted);
+}
+
 int WindowedRunner::Run() {
     Engine& e = *engine;
     bool screenshotDone = options.screenshotPath.empty();
@@ -71,6 +80,7 @@ int WindowedRunner::Run() {
         window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
         const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
         input->SetScreen(size.x, size.y, pixels.x, pixels.y);
+        if (scriptedInput) scriptedInput->SetScreenSize(pixels.x, pixels.y);
         const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
         input->SetTextEntry(uiSystem && uiSystem->FocusedField());
         const Uint64 now = SDL_GetPerformanceCounter();
