@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Bot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
@@ -61,7 +62,7 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads, uint64_t seed) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads) {
     std::string error;
     eng::WindowedRunOptions options;
     if (cl.Has("--window-size") &&
@@ -97,20 +98,23 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
         return 2;
     }
     kurvo::GameSession session(engine, false);
-    // --bot: the headless runner's bot plays in the window, through the same screens and buttons.
-    eng::ScriptedInput botInput;
-    std::unique_ptr<kurvo::Bot> bot;
+    // With --bot the bot's pointer replaces the player's; the window still reports its size.
+    eng::InputSource* live = engine.GetInputSource();
+    kurvo::BotInput botInput(live);
+    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot,
+                   static_cast<uint64_t>(cl.GetInteger("--seed", 1, error).value_or(1)));
+    bot.SetMatchLimit(1 << 30);
     if (cl.Has("--bot")) {
-        bot = std::make_unique<kurvo::Bot>(engine, kurvo::Bot::Style::Bot, seed);
-        bot->SetMatchLimit(1000000);
-        botInput.beforePoll = [&bot](eng::ScriptedInput& in) { bot->Poll(in); };
-        runner->UseScriptedInput(botInput);
+        botInput.scripted.beforePoll = [&](eng::ScriptedInput& in) { bot.Poll(in); };
+        engine.SetInputSource(&botInput);
     }
     if (cl.Has("--render-test"))
         eng::BuildRenderTestScene(engine, runner->Render());
     else
         session.Start();
-    return runner->Run();
+    const int status = runner->Run();
+    if (engine.GetInputSource() == &botInput) engine.SetInputSource(live);
+    return status;
 }
 
 // The viewer names of the command line; "close" is short for closing early.
@@ -190,8 +194,8 @@ int main(int argc, char** argv) {
     services.ads.seed = run.seed;
     if (!run.adsViewer.empty() && !ParseAdsViewer(run.adsViewer, services.ads.viewer))
         return Fail("--ads-viewer must be watch, close, click or player");
-    // A bot in the window cannot press the ad's close button; it watches ads to the end.
-    if (!headless && run.bot && run.adsViewer.empty()) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
+    // Nobody presses the overlay's close button while the bot plays in the window.
+    if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
 
     eng::Engine engine;
     engine.random.Seed(run.seed);
@@ -200,7 +204,7 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads(), run.seed);
+    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads());
 
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.

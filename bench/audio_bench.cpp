@@ -31,8 +31,10 @@ void LoadEveryGameClip(benchmark::State& state, bool wait) {
         std::vector<std::shared_ptr<eng::AudioClip>> clips;
         for (const std::string& path : paths) {
             auto loaded = library->Load<eng::AudioClip>(path);
-            if (!loaded) state.SkipWithError(loaded.error.c_str());
-            else clips.push_back(loaded.asset);
+            if (!loaded)
+                state.SkipWithError(loaded.error.c_str());
+            else
+                clips.push_back(loaded.asset);
         }
         if (wait)
             for (auto& clip : clips) clip->Wait();
@@ -45,20 +47,28 @@ void LoadEveryGameClip(benchmark::State& state, bool wait) {
 }
 
 // What start-up waits for: the recipes are read, the clips are made in the background.
-void BM_LoadEveryGameClip(benchmark::State& state) { LoadEveryGameClip(state, false); }
+void BM_LoadEveryGameClip(benchmark::State& state) {
+    LoadEveryGameClip(state, false);
+}
 BENCHMARK(BM_LoadEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Until the last sample of every clip is there.
-void BM_SynthesizeEveryGameClip(benchmark::State& state) { LoadEveryGameClip(state, true); }
+void BM_SynthesizeEveryGameClip(benchmark::State& state) {
+    LoadEveryGameClip(state, true);
+}
 BENCHMARK(BM_SynthesizeEveryGameClip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SynthesizeOneClip(benchmark::State& state) {
     eng::RecipeParse parsed = eng::LoadClipRecipes(RECIPES);
-    const eng::ClipRecipe& recipe = parsed.recipes.at(static_cast<size_t>(state.range(0)));
+    if (static_cast<size_t>(state.range(0)) >= parsed.recipes.size()) {
+        state.SkipWithError("no such recipe");
+        return;
+    }
+    const eng::ClipRecipe& recipe = parsed.recipes[static_cast<size_t>(state.range(0))];
     state.SetLabel(recipe.name);
     for (auto _ : state) benchmark::DoNotOptimize(eng::SynthesizeClip(recipe).FrameCount());
 }
-BENCHMARK(BM_SynthesizeOneClip)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthesizeOneClip)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 // One device buffer (512 frames, about 12 ms of sound) with N voices at mixed pitches.
 void BM_MixBuffer(benchmark::State& state) {

@@ -32,22 +32,23 @@ AudioClip::~AudioClip() {
 }
 
 std::shared_ptr<AudioClip> AudioClip::MakeInBackground(std::string name, int channels, size_t frames,
-                                                             std::function<std::vector<float>()> make) {
+                                                       std::function<std::vector<float>()> make) {
     std::shared_ptr<AudioClip> clip(new AudioClip(std::move(name), channels, frames));
     AudioClip* target = clip.get();
-    clip->pending = std::async(std::launch::async, [target, make = std::move(make)] {
-                        std::vector<float> pcm;
-                        try {
-                            pcm = make();
-                        } catch (const std::exception& e) {
-                            // Out of memory at worst: the clip stays silent rather than taking
-                            // the game down with it.
-                            Log::Engine("audio", target->name + ": could not be made (" + e.what() + "), silent");
-                        }
-                        pcm.resize(target->frameCount * target->channels, 0.0f);
-                        target->samples = std::move(pcm);
-                        target->ready.store(true, std::memory_order_release);
-                    }).share();
+    clip->pending =
+        std::async(std::launch::async, [target, make = std::move(make)] {
+            std::vector<float> pcm;
+            try {
+                pcm = make();
+            } catch (const std::exception& e) {
+                // Out of memory at worst: the clip stays silent rather than taking
+                // the game down with it.
+                Log::Engine("audio", target->name + ": could not be made (" + e.what() + "), silent");
+            }
+            pcm.resize(target->frameCount * target->channels, 0.0f);
+            target->samples = std::move(pcm);
+            target->ready.store(true, std::memory_order_release);
+        }).share();
     return clip;
 }
 

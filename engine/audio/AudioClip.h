@@ -33,7 +33,7 @@ public:
     // Runs make() on a thread of its own; it must return frames * channels samples (a
     // shorter result is padded with silence, a longer one cut).
     static std::shared_ptr<AudioClip> MakeInBackground(std::string name, int channels, size_t frames,
-                                                             std::function<std::vector<float>()> make);
+                                                       std::function<std::vector<float>()> make);
 
     const std::string& Name() const { return name; }
     int Channels() const { return channels; }

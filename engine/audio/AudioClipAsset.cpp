@@ -12,7 +12,8 @@ namespace {
 std::shared_ptr<Asset> LoadClip(const AssetSource& source, std::string& error) {
     nlohmann::json document;
     if (!ReadJsonFile(source, document, error)) return nullptr;
-    RecipeParse parsed = ReadClipRecipe(document, std::filesystem::path(source.path).filename().string(), source.file);
+    RecipeParse parsed =
+        ReadClipRecipe(document, std::filesystem::path(source.path).filename().string(), source.file);
     if (!parsed.Ok()) {
         error = parsed.error;
         return nullptr;

@@ -20,9 +20,12 @@ std::string_view ToString(AudioEventKind kind) {
     return "?";
 }
 
-std::shared_ptr<AudioMixer> AudioMixer::Create() { return std::shared_ptr<AudioMixer>(new AudioMixer()); }
+std::shared_ptr<AudioMixer> AudioMixer::Create() {
+    return std::shared_ptr<AudioMixer>(new AudioMixer());
+}
 
 AudioVoice AudioMixer::CreateVoice() {
+    std::shared_ptr<const AudioClip> dropped;  // a reused slot's fade; freed after the lock
     std::lock_guard lock(mutex);
     uint32_t index;
     if (!freeSlots.empty()) {
@@ -34,6 +37,7 @@ AudioVoice AudioMixer::CreateVoice() {
     }
     Slot& s = slots[index];
     uint32_t generation = s.generation;
+    dropped = std::move(s.tail.clip);
     s = Slot{};
     s.used = true;
     s.generation = generation;
@@ -56,10 +60,14 @@ void AudioMixer::Release(uint32_t slot, uint32_t generation) {
         std::lock_guard lock(mutex);
         Slot* s = Find(slot, generation);
         if (!s) return;
-        if (s->state != State::Stopped && s->clip) event = AudioEvent{AudioEventKind::Stop, s->clip->Name(), slot, 0};
+        if (s->state != State::Stopped && s->clip)
+            event = AudioEvent{AudioEventKind::Stop, s->clip->Name(), slot, 0};
+        // A voice dropped while heard (its object destroyed) fades out like any other cut.
+        droppedTail = CutOff(*s);
+        Slot::Tail fading = std::move(s->tail);
         dropped = std::move(s->clip);
-        droppedTail = std::move(s->tail.clip);
         *s = Slot{};
+        s->tail = std::move(fading);
         s->generation = generation + 1;
         freeSlots.push_back(slot);
     }
@@ -186,9 +194,8 @@ void AudioMixer::Mix(float* stereoOut, size_t frames) {
     std::memset(stereoOut, 0, frames * 2 * sizeof(float));
     std::lock_guard lock(mutex);
     for (Slot& s : slots) {
-        if (!s.used) continue;
         if (s.tail.remaining > 0 && s.tail.clip) MixTail(s.tail, stereoOut, frames);
-        if (s.state == State::Playing && s.clip && s.pitch > 0) MixSlot(s, stereoOut, frames);
+        if (s.used && s.state == State::Playing && s.clip && s.pitch > 0) MixSlot(s, stereoOut, frames);
     }
     for (size_t i = 0; i < frames * 2; ++i) stereoOut[i] = SoftClip(stereoOut[i] * masterVolume);
 }
@@ -228,9 +235,8 @@ void AudioMixer::SetListener(AudioEventListener* newListener) {
 
 size_t AudioMixer::PlayingCount() const {
     std::lock_guard lock(mutex);
-    return static_cast<size_t>(std::count_if(slots.begin(), slots.end(), [](const Slot& s) {
-        return s.used && s.state == State::Playing;
-    }));
+    return static_cast<size_t>(std::count_if(
+        slots.begin(), slots.end(), [](const Slot& s) { return s.used && s.state == State::Playing; }));
 }
 
 }  // namespace eng

@@ -24,7 +24,8 @@ public:
     // A playing voice's volume glides to a new value over at most this long instead of jumping,
     // so volume ramps set once per frame do not crackle.
     static constexpr double VOLUME_GLIDE_SECONDS = 0.005;
-    // A sound cut off while heard (paused, stopped, restarted, its clip changed) fades out over
+    // A sound cut off while heard (paused, stopped, restarted, its clip changed, its voice
+    // dropped) fades out over
     // this long instead of ending in a click. The fade is heard only: the voice's state and
     // position change at once.
     static constexpr double CUT_FADE_SECONDS = 0.005;

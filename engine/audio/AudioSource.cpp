@@ -24,7 +24,9 @@ ENG_REGISTER_COMPONENT(AudioSource, [](TypeBuilder<AudioSource>& t) {
         .Op("Stop", &AudioSource::Stop);
 });
 
-void AudioSource::OnCreate() { Connect(false); }
+void AudioSource::OnCreate() {
+    Connect(false);
+}
 
 bool AudioSource::Connect(bool toPlay) {
     if (voice.Valid()) return true;
@@ -49,11 +51,17 @@ void AudioSource::OnEnable() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnLateFrame() { Push(); }
+void AudioSource::OnLateFrame() {
+    Push();
+}
 
-void AudioSource::OnDisable() { voice.Stop(); }
+void AudioSource::OnDisable() {
+    voice.Stop();
+}
 
-void AudioSource::OnDestroy() { voice = AudioVoice(); }
+void AudioSource::OnDestroy() {
+    voice = AudioVoice();
+}
 
 void AudioSource::Push() {
     if (!voice.Valid()) return;
@@ -99,8 +107,14 @@ void AudioSource::Stop() {
     voice.Stop();
 }
 
-bool AudioSource::IsPlaying() const { return voice.IsPlaying(); }
-bool AudioSource::IsPaused() const { return voice.IsPaused(); }
-double AudioSource::Time() const { return voice.Time(); }
+bool AudioSource::IsPlaying() const {
+    return voice.IsPlaying();
+}
+bool AudioSource::IsPaused() const {
+    return voice.IsPaused();
+}
+double AudioSource::Time() const {
+    return voice.Time();
+}
 
 }  // namespace eng

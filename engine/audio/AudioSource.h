@@ -22,8 +22,8 @@ public:
     float volume = 1;                       // 0..1
     float pitch = 1;                        // playback speed, 0..AudioVoice::MAX_PITCH; 0 holds silently
     bool loop = false;
-    bool playOnAwake = false;               // play as soon as the source is switched on
-    bool mute = false;                      // silent, but keeps its place in the clip
+    bool playOnAwake = false;  // play as soon as the source is switched on
+    bool mute = false;         // silent, but keeps its place in the clip
 
     void Play();
     void Pause();
@@ -31,7 +31,7 @@ public:
     void Stop();
     bool IsPlaying() const;  // false while paused
     bool IsPaused() const;
-    double Time() const;     // play position in seconds of the clip
+    double Time() const;  // play position in seconds of the clip
 
     void OnCreate() override;
     void OnEnable() override;

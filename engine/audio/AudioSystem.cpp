@@ -24,6 +24,8 @@ AudioSystem::~AudioSystem() {
     if (attached) attached->RemoveSystem(*this);
 }
 
-void AudioSystem::OnEndFrame(Engine& engine) { Update(engine.clock.unscaledDeltaTime); }
+void AudioSystem::OnEndFrame(Engine& engine) {
+    Update(engine.clock.unscaledDeltaTime);
+}
 
 }  // namespace eng

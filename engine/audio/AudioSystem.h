@@ -15,8 +15,9 @@ enum class AudioBackend {
 };
 
 // Everything audio a run needs in one place: the mixer and its output. Declare it before the
-// engine it is added to, so that it outlives the engine's sources. Added to an engine (Engine::AddSystem) it moves the sounds on with the clock's unscaled frame time, so
-// they go on while the game's time is frozen; AudioSource components find it there.
+// engine it is added to, so that it outlives the engine's sources. Added to an engine (Engine::AddSystem) it
+// moves the sounds on with the clock's unscaled frame time, so they go on while the game's time is frozen;
+// AudioSource components find it there.
 class AudioSystem : public EngineSystem {
 public:
     explicit AudioSystem(AudioBackend backend);

@@ -8,7 +8,9 @@
 
 namespace eng {
 
-AudioVoice::~AudioVoice() { Release(); }
+AudioVoice::~AudioVoice() {
+    Release();
+}
 
 AudioVoice::AudioVoice(AudioVoice&& other) noexcept
     : mixer(std::move(other.mixer)), slot(other.slot), generation(other.generation) {}
@@ -87,7 +89,10 @@ float AudioVoice::Volume() const {
 }
 
 void AudioVoice::SetPitch(float pitch) {
-    With(false, [&](AudioMixer::Slot& s) { s.pitch = std::isnan(pitch) ? 0.0f : std::clamp(pitch, 0.0f, MAX_PITCH); return true; });
+    With(false, [&](AudioMixer::Slot& s) {
+        s.pitch = std::isnan(pitch) ? 0.0f : std::clamp(pitch, 0.0f, MAX_PITCH);
+        return true;
+    });
 }
 
 float AudioVoice::Pitch() const {
@@ -95,7 +100,10 @@ float AudioVoice::Pitch() const {
 }
 
 void AudioVoice::SetLoop(bool loop) {
-    With(false, [&](AudioMixer::Slot& s) { s.loop = loop; return true; });
+    With(false, [&](AudioMixer::Slot& s) {
+        s.loop = loop;
+        return true;
+    });
 }
 
 bool AudioVoice::Loop() const {

@@ -24,15 +24,22 @@ struct RecipeError {
 std::string Escaped(std::string_view key) {
     std::string out;
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
 
-std::string Child(const std::string& path, std::string_view key) { return path + "/" + Escaped(key); }
-std::string Child(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
+std::string Child(const std::string& path, std::string_view key) {
+    return path + "/" + Escaped(key);
+}
+std::string Child(const std::string& path, size_t index) {
+    return path + "/" + std::to_string(index);
+}
 
 std::string Format(double v) {
     std::ostringstream s;
@@ -115,7 +122,8 @@ public:
         return At(key).get<std::string>();
     }
     // One of the given names; returns its index.
-    size_t Choice(std::string_view key, size_t fallback, std::initializer_list<std::string_view> names) const {
+    size_t Choice(std::string_view key, size_t fallback,
+                  std::initializer_list<std::string_view> names) const {
         if (!Has(key)) return fallback;
         std::string s = String(key, "");
         size_t i = 0;
@@ -227,17 +235,17 @@ void ReadPattern(const ObjectReader& r, const ClipRecipe& clip, float baseFreque
             const Parsed& p = steps[i];
             if (p.hold) {
                 if (!sounding)
-                    throw RecipeError{r.PathOf(key),
-                                      "step " + std::to_string(i + 1) + " \"-\" holds nothing (it follows a rest)"};
+                    throw RecipeError{r.PathOf(key), "step " + std::to_string(i + 1) +
+                                                         " \"-\" holds nothing (it follows a rest)"};
                 for (size_t n = lastStart; n < layer.notes.size(); ++n) layer.notes[n].gate += step;
                 continue;
             }
             sounding = !p.frequencies.empty();
             lastStart = layer.notes.size();
             if (sounding && at >= clip.length)
-                throw RecipeError{r.PathOf(key), "step " + std::to_string(i + 1) + " starts at " + Format(at) +
-                                                     " s, past the clip's length of " + Format(clip.length) +
-                                                     " s"};
+                throw RecipeError{r.PathOf(key), "step " + std::to_string(i + 1) + " starts at " +
+                                                     Format(at) + " s, past the clip's length of " +
+                                                     Format(clip.length) + " s"};
             for (float f : p.frequencies) layer.notes.push_back({at, step, f, p.velocity, 0});
         }
     }
@@ -269,9 +277,10 @@ void ReadScatter(const ObjectReader& layer, const ClipRecipe& clip, float baseFr
 }
 
 LayerRecipe ReadLayer(const json& value, const std::string& path, const ClipRecipe& clip, size_t index) {
-    ObjectReader r(value, path,
-                   {"wave", "volume", "pan", "duty", "freq", "note", "glide", "glideTime", "vibrato", "tremolo",
-                    "filter", "envelope", "seed", "start", "duration", "pattern", "step", "repeat", "scatter"});
+    ObjectReader r(
+        value, path,
+        {"wave", "volume", "pan", "duty", "freq", "note", "glide", "glideTime", "vibrato", "tremolo",
+         "filter", "envelope", "seed", "start", "duration", "pattern", "step", "repeat", "scatter"});
     LayerRecipe layer;
     r.Required("wave");
     layer.wave = static_cast<Wave>(r.Choice("wave", 0, {"sine", "square", "saw", "triangle", "noise"}));
@@ -287,7 +296,8 @@ LayerRecipe ReadLayer(const json& value, const std::string& path, const ClipReci
     layer.seed = static_cast<uint32_t>(
         r.Integer("seed", HashName(clip.name) + 7919u * static_cast<uint32_t>(index + 1), 0, 0xFFFFFFFFll));
 
-    if (r.Has("freq") && r.Has("note")) throw RecipeError{r.PathOf("note"), "give either freq or note, not both"};
+    if (r.Has("freq") && r.Has("note"))
+        throw RecipeError{r.PathOf("note"), "give either freq or note, not both"};
     float base = static_cast<float>(r.Number("freq", 440, 1, 20000));
     if (r.Has("note")) {
         base = NoteFrequency(r.String("note", ""));
@@ -295,8 +305,7 @@ LayerRecipe ReadLayer(const json& value, const std::string& path, const ClipReci
     }
 
     int sources = (r.Has("pattern") ? 1 : 0) + (r.Has("scatter") ? 1 : 0) + (r.Has("duration") ? 1 : 0);
-    if (sources > 1)
-        throw RecipeError{path, "give only one of pattern, scatter and duration"};
+    if (sources > 1) throw RecipeError{path, "give only one of pattern, scatter and duration"};
     if (!r.Has("pattern")) {
         for (std::string_view k : {"step", "repeat"})
             if (r.Has(k)) throw RecipeError{r.PathOf(k), "only used with a pattern"};
@@ -325,7 +334,8 @@ ClipRecipe ReadClip(const json& value, const std::string& path, const std::strin
     clip.peak = static_cast<float>(r.Number("peak", clip.peak, 0.01, 1));
     const json& layers = r.Required("layers");
     std::string layersPath = r.PathOf("layers");
-    if (!layers.is_array() || layers.empty()) throw RecipeError{layersPath, "expected a list of at least one layer"};
+    if (!layers.is_array() || layers.empty())
+        throw RecipeError{layersPath, "expected a list of at least one layer"};
     for (size_t i = 0; i < layers.size(); ++i)
         clip.layers.push_back(ReadLayer(layers[i], Child(layersPath, i), clip, i));
     return clip;
@@ -363,7 +373,8 @@ RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, 
     } catch (const json::parse_error& e) {
         std::string what = e.what();
         size_t cut = what.find("] ");
-        result.error = std::string(fileName) + ": " + (cut == std::string::npos ? what : what.substr(cut + 2));
+        result.error =
+            std::string(fileName) + ": " + (cut == std::string::npos ? what : what.substr(cut + 2));
         return result;
     }
     return ReadClipRecipe(doc, name, fileName);
@@ -405,8 +416,10 @@ RecipeParse LoadClipRecipes(const std::filesystem::path& folder) {
     std::sort(files.begin(), files.end());
     for (const std::filesystem::path& file : files) {
         RecipeParse one = LoadClipRecipe(file);
-        if (one.Ok()) result.recipes.push_back(std::move(one.recipes.front()));
-        else result.error += (result.error.empty() ? "" : "\n") + one.error;
+        if (one.Ok())
+            result.recipes.push_back(std::move(one.recipes.front()));
+        else
+            result.error += (result.error.empty() ? "" : "\n") + one.error;
     }
     return result;
 }

@@ -39,25 +39,25 @@ struct Modulation {
 };
 
 struct NoteEvent {
-    double start = 0;      // seconds from the clip's start
-    double gate = 0;       // seconds the note is held before its release
-    float frequency = 440; // Hz at note-on
-    float velocity = 1;    // level multiplier
-    float pan = 0;         // added to the layer's pan
+    double start = 0;       // seconds from the clip's start
+    double gate = 0;        // seconds the note is held before its release
+    float frequency = 440;  // Hz at note-on
+    float velocity = 1;     // level multiplier
+    float pan = 0;          // added to the layer's pan
 };
 
 struct LayerRecipe {
     Wave wave = Wave::Sine;
     float volume = 1;
-    float pan = 0;           // -1 left .. +1 right; used by stereo clips
-    float duty = 0.5f;       // square waves: fraction of the cycle spent high
-    float glide = 1;         // frequency ratio reached after glideTime (pitch sweep)
-    float glideTime = 0;     // seconds; 0 means over the note's gate
+    float pan = 0;        // -1 left .. +1 right; used by stereo clips
+    float duty = 0.5f;    // square waves: fraction of the cycle spent high
+    float glide = 1;      // frequency ratio reached after glideTime (pitch sweep)
+    float glideTime = 0;  // seconds; 0 means over the note's gate
     Modulation vibrato;
     Modulation tremolo;
     FilterRecipe filter;
     Envelope envelope;
-    uint32_t seed = 1;       // noise generator seed
+    uint32_t seed = 1;  // noise generator seed
     std::vector<NoteEvent> notes;
 };
 
@@ -85,7 +85,8 @@ struct RecipeParse {
 };
 
 // Reads one clip's recipe from parsed JSON; fileName is only used in messages.
-RecipeParse ReadClipRecipe(const nlohmann::json& document, const std::string& name, std::string_view fileName);
+RecipeParse ReadClipRecipe(const nlohmann::json& document, const std::string& name,
+                           std::string_view fileName);
 // Parses one clip's recipe; fileName is only used in messages.
 RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, std::string_view fileName);
 RecipeParse LoadClipRecipe(const std::filesystem::path& file);

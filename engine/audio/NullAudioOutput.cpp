@@ -6,7 +6,9 @@ NullAudioOutput::NullAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std:
     mixer->SetListener(this);
 }
 
-NullAudioOutput::~NullAudioOutput() { mixer->SetListener(nullptr); }
+NullAudioOutput::~NullAudioOutput() {
+    mixer->SetListener(nullptr);
+}
 
 void NullAudioOutput::Update(double realSeconds) {
     if (!(realSeconds > 0)) return;

@@ -73,9 +73,11 @@ SdlAudioOutput::SdlAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std::m
         }
     }
     if (opened) return;
-    if (silent) Log::Engine("audio", "no sound device (" + reason + "), running silent");
-    else Log::Engine("audio", "no sound device (" + reason + ") and no silent driver (" + silentFailure +
-                                  "), running without one");
+    if (silent)
+        Log::Engine("audio", "no sound device (" + reason + "), running silent");
+    else
+        Log::Engine("audio", "no sound device (" + reason + ") and no silent driver (" + silentFailure +
+                                 "), running without one");
 }
 
 bool SdlAudioOutput::OpenDevice() {
@@ -98,14 +100,18 @@ bool SdlAudioOutput::OpenDevice() {
 
 SdlAudioOutput::~SdlAudioOutput() {
     if (device != 0) SDL_CloseAudioDevice(device);  // joins the device's thread
-    if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    else if (driverStarted && SDL_WasInit(SDL_INIT_AUDIO) == 0) SDL_AudioQuit();
+    if (subsystemStarted)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else if (driverStarted && SDL_WasInit(SDL_INIT_AUDIO) == 0)
+        SDL_AudioQuit();
 }
 
 void SdlAudioOutput::Update(double realSeconds) {
     if (device == 0) mixer->Advance(realSeconds);
 }
 
-bool SdlAudioOutput::Silent() const { return device == 0 || driver == "dummy"; }
+bool SdlAudioOutput::Silent() const {
+    return device == 0 || driver == "dummy";
+}
 
 }  // namespace eng

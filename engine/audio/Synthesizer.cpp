@@ -36,11 +36,14 @@ private:
 // std::sin in the per-sample loops.
 double SinCycle(double phase) {
     double x = phase - std::floor(phase + 0.5);  // -0.5 .. 0.5
-    if (x > 0.25) x = 0.5 - x;
-    else if (x < -0.25) x = -0.5 - x;
+    if (x > 0.25)
+        x = 0.5 - x;
+    else if (x < -0.25)
+        x = -0.5 - x;
     double y = TWO_PI * x;  // -π/2 .. π/2
     double y2 = y * y;
-    return y * (1 + y2 * (-1.0 / 6 + y2 * (1.0 / 120 + y2 * (-1.0 / 5040 + y2 * (1.0 / 362880 + y2 * (-1.0 / 39916800))))));
+    return y * (1 + y2 * (-1.0 / 6 + y2 * (1.0 / 120 + y2 * (-1.0 / 5040 +
+                                                             y2 * (1.0 / 362880 + y2 * (-1.0 / 39916800))))));
 }
 
 // Correction that removes most aliasing from the jumps of square and saw waves.
@@ -168,7 +171,8 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
 
     // The glide multiplies the frequency by the same ratio every sample until it arrives.
     const size_t glideSamples = static_cast<size_t>(glideSeconds * RATE);
-    const double glideRatio = layer.glide != 1 && glideSamples > 0 ? std::pow(layer.glide, 1.0 / glideSamples) : 1;
+    const double glideRatio =
+        layer.glide != 1 && glideSamples > 0 ? std::pow(layer.glide, 1.0 / glideSamples) : 1;
     double glideFactor = 1;
     // Sweeping filters move their cutoff in small steps; recomputing it every sample buys nothing.
     constexpr size_t SWEEP_EVERY = 8;
@@ -235,7 +239,8 @@ AudioClip SynthesizeClip(const ClipRecipe& recipe) {
 
     auto renderLayer = [&](const LayerRecipe& layer, std::vector<float>& out) {
         Noise noise(layer.seed);
-        for (const NoteEvent& note : layer.notes) RenderNote(layer, note, channels, noise, out, timelineFrames);
+        for (const NoteEvent& note : layer.notes)
+            RenderNote(layer, note, channels, noise, out, timelineFrames);
     };
     double noteSeconds = 0;
     for (const LayerRecipe& layer : recipe.layers)

@@ -14,7 +14,9 @@ void Put(std::vector<char>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-void Put(std::vector<char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void Put(std::vector<char>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
 
 }  // namespace
 

@@ -17,12 +17,6 @@ public:
     // Both must outlive the overlay.
     AdOverlay(AdsSimulator& ads, InputSource& inner);
 
-    // The source the overlay reads through (it must outlive the overlay).
-    void SetInner(InputSource& source) {
-        inner = &source;
-        innerState = {};
-    }
-
     void Poll(InputState& state) override;
     void Paint(Engine& engine, UiPainter& painter, glm::ivec2 viewport) const;
 

@@ -19,8 +19,7 @@ WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
         const InputSource* in = engine->GetInputSource();
-        if (in == input.get() || in == adOverlay.get() || in == scriptedInput)
-            engine->SetInputSource(nullptr);
+        if (in == input.get() || in == adOverlay.get()) engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
     render.reset();
@@ -62,14 +61,6 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     return r;
 }
 
-void WindowedRunner::UseScriptedInput(ScriptedInput& scripted) {
-    scriptedInput = &scripted;
-    if (adOverlay)
-        adOverlay->SetInner(scripted);
-    else
-        engine->SetInputSource(&scripted);
-}
-
 int WindowedRunner::Run() {
     Engine& e = *engine;
     bool screenshotDone = options.screenshotPath.empty();
@@ -80,7 +71,6 @@ int WindowedRunner::Run() {
         window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
         const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
         input->SetScreen(size.x, size.y, pixels.x, pixels.y);
-        if (scriptedInput) scriptedInput->SetScreenSize(pixels.x, pixels.y);
         const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
         input->SetTextEntry(uiSystem && uiSystem->FocusedField());
         const Uint64 now = SDL_GetPerformanceCounter();

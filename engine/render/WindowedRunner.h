@@ -13,7 +13,6 @@ class AdsSimulator;
 class Engine;
 class RenderSystem;
 class SdlInput;
-class ScriptedInput;
 
 struct WindowedRunOptions {
     WindowOptions window;
@@ -44,11 +43,6 @@ public:
     // could not be written or was never reached).
     int Run();
 
-    // From now on the game reads `scripted` instead of the player's input (a bot in the window);
-    // the window still answers its own events (close, F11, resizing) and the scripted screen
-    // size follows the window. It must outlive the runner.
-    void UseScriptedInput(ScriptedInput& scripted);
-
     Window& GetWindow() { return *window; }
     RenderSystem& Render() { return *render; }
     SdlInput& Input() { return *input; }
@@ -62,7 +56,6 @@ private:
     std::unique_ptr<RenderSystem> render;
     std::unique_ptr<SdlInput> input;
     std::unique_ptr<AdOverlay> adOverlay;
-    ScriptedInput* scriptedInput = nullptr;
 };
 
 }  // namespace eng

@@ -48,8 +48,8 @@ TEST_F(AudioAssets, TemplateSetsASourceAndItsClipIsSharedAndSynthesized) {
 }
 
 struct BrokenClip {
-    const char* file;       // the recipe of audio/Bad.json, or nullptr for no file at all
-    const char* message;    // what the refusal must say
+    const char* file;     // the recipe of audio/Bad.json, or nullptr for no file at all
+    const char* message;  // what the refusal must say
 };
 
 class BrokenClipRefused : public AudioAssets, public testing::WithParamInterface<BrokenClip> {};
@@ -91,8 +91,8 @@ TEST_F(AudioAssets, AClipFieldRefusesAnotherKindOfAsset) {
 // Every recipe of the game loads as an asset ("@audio/<Name>" in templates).
 TEST(GameSounds, EveryRecipeLoadsAsAnAsset) {
     AssetLibrary library(KURVO_SOURCE_ASSETS);
-    for (const char* name : {"Go", "ButtonClick", "Cheers", "CarUnlock", "Fireworks", "Engine", "Skid", "Contact",
-                             "Explosion", "Music"}) {
+    for (const char* name : {"Go", "ButtonClick", "Cheers", "CarUnlock", "Fireworks", "FireworksBurst",
+                             "Engine", "Skid", "Contact", "Explosion", "Music"}) {
         auto loaded = library.Load<AudioClip>(std::string("@audio/") + name);
         ASSERT_TRUE(loaded) << name << ": " << loaded.error;
         EXPECT_EQ(loaded.asset->Name(), name);

@@ -40,12 +40,12 @@ TEST(AudioClip, MadeInBackgroundIsWaitedForByTheVoiceNotTheMix) {
 
 TEST(AudioClip, MakerThatFailsLeavesASilentClip) {
     testing::internal::CaptureStderr();
-    auto clip = AudioClip::MakeInBackground("Broken", 2, 10, []() -> std::vector<float> {
-        throw std::runtime_error("no memory");
-    });
+    auto clip = AudioClip::MakeInBackground(
+        "Broken", 2, 10, []() -> std::vector<float> { throw std::runtime_error("no memory"); });
     EXPECT_EQ(clip->Peak(), 0.0f);
     EXPECT_EQ(clip->FrameCount(), 10u);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[audio] Broken: could not be made (no memory), silent\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[audio] Broken: could not be made (no memory), silent\n");
 }
 
 }  // namespace

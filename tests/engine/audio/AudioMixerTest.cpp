@@ -15,7 +15,8 @@ namespace {
 constexpr int RATE = AudioClip::SAMPLE_RATE;
 
 std::shared_ptr<const AudioClip> Constant(const std::string& name, double seconds, float value) {
-    return std::make_shared<const AudioClip>(name, 1, std::vector<float>(static_cast<size_t>(seconds * RATE), value));
+    return std::make_shared<const AudioClip>(name, 1,
+                                             std::vector<float>(static_cast<size_t>(seconds * RATE), value));
 }
 
 // Sample i holds i * scale, so a mixed value tells where in the clip it came from.
@@ -54,12 +55,18 @@ TEST_P(VoiceScript, EndsInExpectedState) {
     std::istringstream words(c.script);
     std::string w;
     while (words >> w) {
-        if (w == "play") voice.Play();
-        else if (w == "pause") voice.Pause();
-        else if (w == "resume") voice.Resume();
-        else if (w == "stop") voice.Stop();
-        else if (w == "loop") voice.SetLoop(true);
-        else h.output.Update(std::stod(w));
+        if (w == "play")
+            voice.Play();
+        else if (w == "pause")
+            voice.Pause();
+        else if (w == "resume")
+            voice.Resume();
+        else if (w == "stop")
+            voice.Stop();
+        else if (w == "loop")
+            voice.SetLoop(true);
+        else
+            h.output.Update(std::stod(w));
     }
     EXPECT_EQ(voice.IsPlaying(), c.playing);
     EXPECT_EQ(voice.IsPaused(), c.paused);
@@ -70,17 +77,16 @@ TEST_P(VoiceScript, EndsInExpectedState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Audio, VoiceScript,
-    testing::Values(
-        ScriptCase{"play 0.3 pause 0.5 resume 0.2", true, false, 0.5, "play pause resume"},
-        ScriptCase{"play 0.3 pause 5", false, true, 0.3, "play pause"},
-        ScriptCase{"play 0.4 play", true, false, 0.0, "play play"},
-        ScriptCase{"play 0.4 pause play 0.1", true, false, 0.1, "play pause play"},
-        ScriptCase{"play 0.4 stop resume 0.2", false, false, 0.0, "play stop"},
-        ScriptCase{"pause resume stop", false, false, 0.0, ""},
-        ScriptCase{"play 0.2 resume pause pause", false, true, 0.2, "play pause"},
-        ScriptCase{"play 0.6 0.6", false, false, 0.0, "play"},
-        ScriptCase{"loop play 0.6 0.65", true, false, 0.25, "play"},
-        ScriptCase{"play 0.6 0.6 resume 0.1", false, false, 0.0, "play"}));
+    testing::Values(ScriptCase{"play 0.3 pause 0.5 resume 0.2", true, false, 0.5, "play pause resume"},
+                    ScriptCase{"play 0.3 pause 5", false, true, 0.3, "play pause"},
+                    ScriptCase{"play 0.4 play", true, false, 0.0, "play play"},
+                    ScriptCase{"play 0.4 pause play 0.1", true, false, 0.1, "play pause play"},
+                    ScriptCase{"play 0.4 stop resume 0.2", false, false, 0.0, "play stop"},
+                    ScriptCase{"pause resume stop", false, false, 0.0, ""},
+                    ScriptCase{"play 0.2 resume pause pause", false, true, 0.2, "play pause"},
+                    ScriptCase{"play 0.6 0.6", false, false, 0.0, "play"},
+                    ScriptCase{"loop play 0.6 0.65", true, false, 0.25, "play"},
+                    ScriptCase{"play 0.6 0.6 resume 0.1", false, false, 0.0, "play"}));
 
 TEST(AudioEvents, CarryTimeAndVoice) {
     Headless h;
@@ -179,7 +185,7 @@ TEST(AudioMixer, VolumeGlidesInsteadOfJumping) {
 // Cutting a heard sound off (the skid paused mid-turn, a jingle replaced by the next) fades it
 // out instead of clicking; the voice itself changes at once.
 TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
-    const char* cuts[] = {"pause", "stop", "new clip"};
+    const char* cuts[] = {"pause", "stop", "new clip", "dropped"};
     for (const char* cut : cuts) {
         SCOPED_TRACE(cut);
         auto mixer = AudioMixer::Create();
@@ -190,9 +196,14 @@ TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
         std::vector<float> out(2 * 512);
         mixer->Mix(out.data(), 100);
         double before = voice.Time();
-        if (cut == cuts[0]) voice.Pause();
-        else if (cut == cuts[1]) voice.Stop();
-        else voice.SetClip(Constant("d", 1.0, 0.5f));
+        if (cut == cuts[0])
+            voice.Pause();
+        else if (cut == cuts[1])
+            voice.Stop();
+        else if (cut == cuts[2])
+            voice.SetClip(Constant("d", 1.0, 0.5f));
+        else
+            voice = AudioVoice();
         EXPECT_FALSE(voice.IsPlaying());
         EXPECT_EQ(voice.Time(), cut == cuts[0] ? before : 0.0);
         mixer->Mix(out.data(), 512);
@@ -232,9 +243,9 @@ TEST(AudioMixer, ResamplesLinearlyAndLoopsAcrossTheSeam) {
     mixer->Mix(out.data(), 24);
     // Half speed: each sample, then the midpoint to the next; after the last sample the
     // midpoint leads back to the first, and the second lap starts over.
-    const float expected[24] = {0,     0.025f, 0.05f, 0.075f, 0.1f,  0.125f, 0.15f,  0.175f,
-                                0.2f,  0.225f, 0.25f, 0.275f, 0.3f,  0.325f, 0.35f,  0.375f,
-                                0.4f,  0.425f, 0.45f, 0.225f, 0,     0.025f, 0.05f,  0.075f};
+    const float expected[24] = {0,    0.025f, 0.05f, 0.075f, 0.1f, 0.125f, 0.15f, 0.175f,
+                                0.2f, 0.225f, 0.25f, 0.275f, 0.3f, 0.325f, 0.35f, 0.375f,
+                                0.4f, 0.425f, 0.45f, 0.225f, 0,    0.025f, 0.05f, 0.075f};
     for (size_t i = 0; i < 24; ++i) {
         EXPECT_NEAR(out[2 * i], expected[i], 1e-6) << "frame " << i;
         EXPECT_EQ(out[2 * i], out[2 * i + 1]) << "a mono clip feeds both sides";
@@ -273,8 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SumCase{{0.2f, -0.5f}, 1, -0.3f - 1e-6f, -0.3f + 1e-6f},
                     SumCase{{0.6f, 0.6f}, 0.5f, 0.6f - 1e-6f, 0.6f + 1e-6f},
                     // Above the knee the sum bends: louder than either voice, never past 1.
-                    SumCase{{0.6f, 0.6f}, 1, 0.85f, 0.99f},
-                    SumCase{{-0.6f, -0.6f}, 1, -0.99f, -0.85f},
+                    SumCase{{0.6f, 0.6f}, 1, 0.85f, 0.99f}, SumCase{{-0.6f, -0.6f}, 1, -0.99f, -0.85f},
                     SumCase{{1, 1, 1, 1, 1, 1, 1, 1}, 1, 0.99f, 1.0f}));
 
 TEST(AudioMixer, SoftClipIsSmoothAndRising) {
@@ -303,9 +313,11 @@ TEST(AudioMixer, DestroyedVoiceFallsSilentAndItsSlotIsReused) {
         voice.Stop();  // the moved-from voice is empty and must not touch the slot
         EXPECT_TRUE(moved.IsPlaying());
     }
-    std::vector<float> out(2 * 16, 1.0f);
-    h.mixer->Mix(out.data(), 16);
-    for (float s : out) ASSERT_EQ(s, 0.0f);
+    // Silent once its short fade-out is over.
+    const size_t fade = static_cast<size_t>(AudioMixer::CUT_FADE_SECONDS * RATE);
+    std::vector<float> out(2 * (fade + 16), 1.0f);
+    h.mixer->Mix(out.data(), fade + 16);
+    for (size_t i = 2 * fade; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
     EXPECT_EQ(Kinds(h.output.Events()), "play stop");
     AudioVoice next = h.mixer->CreateVoice();
     EXPECT_EQ(next.Id(), firstId);

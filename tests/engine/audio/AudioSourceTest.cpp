@@ -59,31 +59,34 @@ TEST_P(SourceScript, EndsInExpectedState) {
     std::istringstream words(c.script);
     std::string word;
     while (words >> word) {
-        if (word == "off" || word == "on") source.Object().SetActive(word == "on");
-        else if (word == "loop") source.loop = true;
-        else if (std::isdigit(static_cast<unsigned char>(word[0]))) w.f.Frames(std::stoi(word), FRAME);
-        else ASSERT_TRUE(TypeRegistry::Get().Call(source, word)) << word;
+        if (word == "off" || word == "on")
+            source.Object().SetActive(word == "on");
+        else if (word == "loop")
+            source.loop = true;
+        else if (std::isdigit(static_cast<unsigned char>(word[0])))
+            w.f.Frames(std::stoi(word), FRAME);
+        else
+            ASSERT_TRUE(TypeRegistry::Get().Call(source, word)) << word;
     }
     EXPECT_EQ(source.IsPlaying(), c.playing);
     EXPECT_NEAR(source.Time(), c.time, 1e-6);
     EXPECT_EQ(w.Events(), c.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Audio, SourceScript,
-    testing::Values(
-        // Paused and resumed: carries on from where it was.
-        SourceCase{"Play 4 Pause 10 UnPause 2", true, 0.3, "play pause resume"},
-        // Played again: starts over, from a pause too.
-        SourceCase{"Play 4 Play 2", true, 0.1, "play play"},
-        SourceCase{"Play 4 Pause Play 1", true, 0.05, "play pause play"},
-        SourceCase{"Play 4 Stop UnPause 2", false, 0.0, "play stop"},
-        // A one-second clip ends by itself, unless it loops.
-        SourceCase{"Play 25", false, 0.0, "play"},
-        SourceCase{"loop Play 25", true, 0.25, "play"},
-        // Switching the object off stops it; a switched-off source does not start.
-        SourceCase{"Play 4 off on 2", false, 0.0, "play stop"},
-        SourceCase{"off Play on 2", false, 0.0, ""}));
+INSTANTIATE_TEST_SUITE_P(Audio, SourceScript,
+                         testing::Values(
+                             // Paused and resumed: carries on from where it was.
+                             SourceCase{"Play 4 Pause 10 UnPause 2", true, 0.3, "play pause resume"},
+                             // Played again: starts over, from a pause too.
+                             SourceCase{"Play 4 Play 2", true, 0.1, "play play"},
+                             SourceCase{"Play 4 Pause Play 1", true, 0.05, "play pause play"},
+                             SourceCase{"Play 4 Stop UnPause 2", false, 0.0, "play stop"},
+                             // A one-second clip ends by itself, unless it loops.
+                             SourceCase{"Play 25", false, 0.0, "play"},
+                             SourceCase{"loop Play 25", true, 0.25, "play"},
+                             // Switching the object off stops it; a switched-off source does not start.
+                             SourceCase{"Play 4 off on 2", false, 0.0, "play stop"},
+                             SourceCase{"off Play on 2", false, 0.0, ""}));
 
 TEST(AudioSource, FieldsReachTheMixerByTheEndOfTheFrame) {
     AudioWorld w;
@@ -109,7 +112,8 @@ TEST(AudioSource, FieldsReachTheMixerByTheEndOfTheFrame) {
     w.audio.Mixer().Mix(out.data(), MIXED);
     EXPECT_FLOAT_EQ(out.back(), 0.0f);
     w.f.Frames(1, FRAME);
-    EXPECT_NEAR(source.Time() - before, 2 * (double(MIXED) / AudioClip::SAMPLE_RATE + FRAME), 1e-6);  // pitch 2
+    EXPECT_NEAR(source.Time() - before, 2 * (double(MIXED) / AudioClip::SAMPLE_RATE + FRAME),
+                1e-6);  // pitch 2
     EXPECT_TRUE(source.IsPlaying());
 }
 

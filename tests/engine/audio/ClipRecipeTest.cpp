@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{LAYER("{\"wave\": \"saw\", \"repeat\": 2}"), "/layers/1/repeat: only used with a pattern"},
         BrokenCase{LAYER("{\"wave\": \"noise\", \"scatter\": {\"count\": 2.5, \"duration\": 0.1}}"),
                    "/layers/1/scatter/count: expected a whole number"},
-        BrokenCase{LAYER("{\"wave\": \"noise\", \"duration\": 1, \"scatter\": {\"count\": 2, \"duration\": 0.1}}"),
-                   "/layers/1: give only one of pattern, scatter and duration"}));
+        BrokenCase{
+            LAYER("{\"wave\": \"noise\", \"duration\": 1, \"scatter\": {\"count\": 2, \"duration\": 0.1}}"),
+            "/layers/1: give only one of pattern, scatter and duration"}));
 
 TEST(ClipRecipes, MissingFileIsReported) {
     EXPECT_EQ(LoadClipRecipe("/nonexistent/Go.json").error, "/nonexistent/Go.json: cannot be read");
@@ -77,8 +78,9 @@ TEST(ClipRecipes, FolderSkipsBadFilesAndKeepsTheRest) {
     ASSERT_EQ(parsed.recipes.size(), 2u);
     EXPECT_EQ(parsed.recipes[0].name, "Beep");
     EXPECT_EQ(parsed.recipes[1].name, "Zap");
-    EXPECT_EQ(parsed.error, (folder.Path() / "Bad.json").string() +
-                                ": /layers/0/wave: expected one of sine, square, saw, triangle, noise, got \"sinus\"");
+    EXPECT_EQ(parsed.error,
+              (folder.Path() / "Bad.json").string() +
+                  ": /layers/0/wave: expected one of sine, square, saw, triangle, noise, got \"sinus\"");
 }
 
 TEST(ClipRecipes, PatternExpandsIntoNotes) {
@@ -106,9 +108,9 @@ TEST(ClipRecipes, PatternExpandsIntoNotes) {
 }
 
 TEST(ClipRecipes, NoteNames) {
-    const std::pair<const char*, float> cases[] = {{"A4", 440.0f}, {"C4", 261.626f}, {"C#5", 554.365f},
-                                                   {"Bb2", 116.541f}, {"A-1", 13.75f}, {"H4", 0},
-                                                   {"A", 0},          {"A10", 0},        {"c4", 0}};
+    const std::pair<const char*, float> cases[] = {{"A4", 440.0f},    {"C4", 261.626f}, {"C#5", 554.365f},
+                                                   {"Bb2", 116.541f}, {"A-1", 13.75f},  {"H4", 0},
+                                                   {"A", 0},          {"A10", 0},       {"c4", 0}};
     for (const auto& [name, hz] : cases) EXPECT_NEAR(NoteFrequency(name), hz, 0.01) << name;
 }
 

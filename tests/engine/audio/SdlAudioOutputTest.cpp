@@ -14,8 +14,10 @@ TEST(SdlAudioOutput, FallsBackToTheSilentDriverAndSaysSoOnce) {
     const char* was = std::getenv("SDL_AUDIODRIVER");
     const std::string previous = was ? was : "";
     auto restore = [&] {
-        if (was) ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
-        else ::unsetenv("SDL_AUDIODRIVER");
+        if (was)
+            ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+        else
+            ::unsetenv("SDL_AUDIODRIVER");
     };
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     std::shared_ptr<AudioMixer> mixer = AudioMixer::Create();

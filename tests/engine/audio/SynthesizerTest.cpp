@@ -35,7 +35,8 @@ TEST(GameSounds, EveryRecipeBuildsAnAudibleCleanClip) {
         EXPECT_LE(clip.Peak(), 1.0f);
         EXPECT_NEAR(clip.Peak(), recipe.peak, 1e-4);
         EXPECT_GT(clip.Rms(), 0.02f) << "too quiet to be heard";
-        for (size_t i = 0; i < clip.FrameCount() * clip.Channels(); ++i) ASSERT_TRUE(std::isfinite(clip.Samples()[i]));
+        for (size_t i = 0; i < clip.FrameCount() * clip.Channels(); ++i)
+            ASSERT_TRUE(std::isfinite(clip.Samples()[i]));
         if (recipe.loop) {
             // The jump from the last frame back to the first is no bigger than steps inside.
             for (int ch = 0; ch < clip.Channels(); ++ch) {
@@ -47,8 +48,9 @@ TEST(GameSounds, EveryRecipeBuildsAnAudibleCleanClip) {
             EXPECT_EQ(WriteWav(clip, std::filesystem::path(dump) / (recipe.name + ".wav")), "");
         }
     }
-    const std::set<std::string> used = {"Go",       "ButtonClick", "Cheers",  "CarUnlock", "Fireworks",
-                                        "Engine",   "Skid",         "Contact", "Explosion",  "Music"};
+    const std::set<std::string> used = {"Go",        "ButtonClick",    "Cheers", "CarUnlock",
+                                        "Fireworks", "FireworksBurst", "Engine", "Skid",
+                                        "Contact",   "Explosion",      "Music"};
     for (const std::string& name : used) EXPECT_TRUE(names.count(name)) << name << " is missing";
 }
 
@@ -76,7 +78,8 @@ ClipRecipe OneNote(Wave wave, float frequency, FilterRecipe filter = {}) {
 
 size_t RisingZeroCrossings(const AudioClip& clip) {
     size_t count = 0;
-    for (size_t i = 1; i < clip.FrameCount(); ++i) count += clip.Sample(i - 1, 0) < 0 && clip.Sample(i, 0) >= 0;
+    for (size_t i = 1; i < clip.FrameCount(); ++i)
+        count += clip.Sample(i - 1, 0) < 0 && clip.Sample(i, 0) >= 0;
     return count;
 }
 
