@@ -140,6 +140,30 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
     EXPECT_LT(Stats(img, 0, 0, 1280, 10).dark, 0.01);
 }
 
+// The game itself: the bot presses Play, and some seconds into the match the view shows the
+// arena with several cars of different colours and the HUD's kill counter and pause button.
+TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
+    const std::string shot = (dir / "match.png").string();
+    const RunResult r =
+        Windowed("--bot --seed 3 --screenshot " + shot + " --screenshot-at 9 --quit-after 9.5");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    ASSERT_EQ(img.width, 1280) << error;
+
+    const RegionStats arena = Stats(img, 240, 140, 1040, 600);
+    EXPECT_GT(arena.meanLuma, 90) << "the arena's floor fills the middle of the view";
+    EXPECT_GT(arena.saturated, 0.02);
+    EXPECT_GE(arena.hues, 3) << "several cars of different colours";
+    // Kill counter top left and pause button top right: dark panels with white marks on them.
+    const RegionStats kills = Stats(img, 25, 25, 215, 90);
+    EXPECT_LT(kills.meanLuma, 110) << kills.meanLuma;
+    EXPECT_GT(kills.bright, 0.03);
+    const RegionStats pause = Stats(img, 1175, 25, 1255, 105);
+    EXPECT_LT(pause.meanLuma, 110) << pause.meanLuma;
+    EXPECT_GT(pause.bright, 0.03);
+}
+
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
     const std::string shot = (dir / "small.png").string();
     const RunResult r =
