@@ -61,4 +61,21 @@ private:
     float steerDirection = 0;
 };
 
+// In the window: the bot's pointer over the live input, which still brings the screen size.
+class BotInput : public eng::InputSource {
+public:
+    explicit BotInput(eng::InputSource* l) : live(l) {}
+    void Poll(eng::InputState& state) override {
+        // The live state is polled apart, so that the bot's own pointer edges are kept.
+        if (live) live->Poll(liveState);
+        scripted.SetScreenSize(liveState.screenWidth, liveState.screenHeight);
+        scripted.Poll(state);
+    }
+    eng::ScriptedInput scripted;
+
+private:
+    eng::InputSource* live;
+    eng::InputState liveState;
+};
+
 }  // namespace kurvo

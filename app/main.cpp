@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Bot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
@@ -97,11 +98,23 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
         return 2;
     }
     kurvo::GameSession session(engine, false);
+    // With --bot the bot's pointer replaces the player's; the window still reports its size.
+    eng::InputSource* live = engine.GetInputSource();
+    kurvo::BotInput botInput(live);
+    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot,
+                   static_cast<uint64_t>(cl.GetInteger("--seed", 1, error).value_or(1)));
+    bot.SetMatchLimit(1 << 30);
+    if (cl.Has("--bot")) {
+        botInput.scripted.beforePoll = [&](eng::ScriptedInput& in) { bot.Poll(in); };
+        engine.SetInputSource(&botInput);
+    }
     if (cl.Has("--render-test"))
         eng::BuildRenderTestScene(engine, runner->Render());
     else
         session.Start();
-    return runner->Run();
+    const int status = runner->Run();
+    if (engine.GetInputSource() == &botInput) engine.SetInputSource(live);
+    return status;
 }
 
 // The viewer names of the command line; "close" is short for closing early.
@@ -181,6 +194,8 @@ int main(int argc, char** argv) {
     services.ads.seed = run.seed;
     if (!run.adsViewer.empty() && !ParseAdsViewer(run.adsViewer, services.ads.viewer))
         return Fail("--ads-viewer must be watch, close, click or player");
+    // Nobody presses the overlay's close button while the bot plays in the window.
+    if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
 
     eng::Engine engine;
     engine.random.Seed(run.seed);

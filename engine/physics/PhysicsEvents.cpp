@@ -18,8 +18,6 @@ namespace {
 constexpr float CONTACT_OFFSET = 0.005f;
 constexpr float RELEASE_OFFSET = 0.03f;
 
-WorldEntry* EntryOf(const btCollisionObject* o) { return o ? static_cast<WorldEntry*>(o->getUserPointer()) : nullptr; }
-
 Vec3 BodyVelocity(const WorldEntry* e) {
     if (!e || !e->owner || !e->owner->rb) return Vec3(0);
     return FromBt(e->owner->rb->getLinearVelocity());
@@ -75,6 +73,7 @@ void PhysicsSystem::World::CollectTouches() {
 
 void PhysicsSystem::World::BuildEvents() {
     events.clear();
+    contacts.clear();
     touchingScratch.clear();
     size_t i = 0;
     while (i < touches.size()) {
@@ -107,8 +106,8 @@ void PhysicsSystem::World::BuildEvents() {
                 e.self = self->collider;
                 e.other = other->collider;
                 e.selfBody = BodyOf(self);
-                Contact& c = e.contact;
-                c = Contact{};
+                e.contact = static_cast<int>(contacts.size());
+                Contact& c = contacts.emplace_back();
                 c.gameObject = &other->collider->Object();
                 c.collider = other->collider;
                 c.rigidbody = BodyOf(other);
@@ -184,7 +183,9 @@ void PhysicsSystem::World::Dispatch() {
                     DeliverTo(*target, live, [&e](Component& c) { c.OnTriggerStay(*e.other); });
                     break;
                 case Event::ContactEnter:
-                    DeliverTo(*target, live, [&e](Component& c) { c.OnContactEnter(e.contact); });
+                    DeliverTo(*target, live, [this, &e](Component& c) {
+                        c.OnContactEnter(contacts[static_cast<size_t>(e.contact)]);
+                    });
                     break;
             }
         }

@@ -112,9 +112,10 @@ struct PhysicsSystem::World {
         Ref<Collider> self;
         Ref<Collider> other;
         Ref<RigidBody> selfBody;
-        Contact contact;
+        int contact = -1;  // index into contacts, for a contact enter
     };
     std::vector<Event> events;
+    std::vector<Contact> contacts;  // kept apart: most events are trigger stays, which need none
 
     // Membership.
     BodyRecord* AddBody(RigidBody& rb);
@@ -153,6 +154,11 @@ private:
     ColliderRecord* MemberAt(BodyRecord& rec, int index) const;
 };
 
+// Sum of the write counts from t up to (not including) stop: changes whenever game code
+// writes any transform that places t.
 uint64_t ChainStamp(const Transform& t, const Transform* stop);
+WorldEntry* EntryOf(const btCollisionObject* o);
+// Writes a world pose into the transform without counting it as a game write.
+void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot);
 
 }  // namespace eng

@@ -159,14 +159,6 @@ Quat RigidBody::rotation() const {
     return system->world->BodyObjectPose(*record).rotation;
 }
 
-namespace {
-void WriteTransformSilently(Transform& t, const Vec3& pos, const Quat& rot) {
-    if (Transform* p = t.parent())
-        t.SetLocalPoseSilently(p->InverseTransformPoint(pos), glm::normalize(glm::inverse(p->rotation()) * rot));
-    else
-        t.SetLocalPoseSilently(pos, glm::normalize(rot));
-}
-}  // namespace
 
 void RigidBody::SetPosition(const Vec3& p) {
     if (!record) {
@@ -177,7 +169,7 @@ void RigidBody::SetPosition(const Vec3& p) {
     w.SyncBody(*record);
     Quat rot = w.BodyObjectPose(*record).rotation;
     w.PlaceBody(*record, p, rot);
-    WriteTransformSilently(GetTransform(), p, rot);
+    SetWorldPoseSilently(GetTransform(), p, rot);
     record->previous.position = record->current.position = p;
 }
 
@@ -191,7 +183,7 @@ void RigidBody::SetRotation(const Quat& q) {
     Vec3 pos = w.BodyObjectPose(*record).position;
     Quat rot = glm::normalize(q);
     w.PlaceBody(*record, pos, rot);
-    WriteTransformSilently(GetTransform(), pos, rot);
+    SetWorldPoseSilently(GetTransform(), pos, rot);
     record->previous.rotation = record->current.rotation = rot;
 }
 

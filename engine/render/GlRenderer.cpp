@@ -17,96 +17,95 @@ namespace eng {
 
 namespace {
 
+// Faces are flat, so light is worked out once per vertex; a pixel only picks its colour and fog.
 const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec3 vLocal;
-void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMat * aNormal;
-    vLocal = aPos;
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* LIT_FS = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec3 vLocal;
-uniform vec4 uColor;
-uniform vec4 uColor1;
-uniform vec4 uColor2;
-uniform int uPattern;
-uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
-uniform vec4 uPatternXform;   // tiling, then offset
 uniform float uEmissive;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
-uniform vec3 uCamPos;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-out vec4 fragColor;
+uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
+uniform vec4 uPatternXform;   // tiling, then offset
+out vec3 vWorld;
+out vec3 vLight;
+out vec2 vUv;
 void main() {
-    vec3 n = normalize(vNormal);
-    vec4 base = uColor;
-    vec2 uv = (vLocal.xz - uPatternBounds.xy) / max(uPatternBounds.zw, vec2(1e-4)) * uPatternXform.xy + uPatternXform.zw;
-    if (uPattern != 0) {
-        float k = 0.0;
-        if (uPattern == 1) {
-            k = step(0.5, fract(uv.x));
-        } else if (uPattern == 2) {
-            k = mod(floor(uv.x) + floor(uv.y), 2.0);
-        } else if (uPattern == 3) {
-            k = step(length(fract(uv) - 0.5), 0.3);
-        } else {
-            // Value noise from a hash of the cell corners: cheap, stable, no texture needed.
-            vec2 i = floor(uv * 4.0), f = fract(uv * 4.0);
-            f = f * f * (3.0 - 2.0 * f);
-            float a = fract(sin(dot(i, vec2(12.9898, 78.233))) * 43758.5453);
-            float b = fract(sin(dot(i + vec2(1, 0), vec2(12.9898, 78.233))) * 43758.5453);
-            float c = fract(sin(dot(i + vec2(0, 1), vec2(12.9898, 78.233))) * 43758.5453);
-            float d = fract(sin(dot(i + vec2(1, 1), vec2(12.9898, 78.233))) * 43758.5453);
-            k = mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
-        }
-        base = vec4(mix(uColor1.rgb, uColor2.rgb, k), uColor.a);
-    }
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vec3 n = normalize(uNormalMat * aNormal);
     float diffuse = max(dot(n, uToSun), 0.0);
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-    vec3 lit = base.rgb * (ambient + uSunColor * diffuse);
-    lit = mix(lit, base.rgb, uEmissive);
-    float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(lit, uFogColor, fog), base.a);
+    vLight = mix(ambient + uSunColor * diffuse, vec3(1.0), uEmissive);
+    vUv = (aPos.xz - uPatternBounds.xy) / max(uPatternBounds.zw, vec2(1e-4)) * uPatternXform.xy + uPatternXform.zw;
+    gl_Position = uViewProj * world;
 }
 )";
 
+// Compiled twice: plain, and with PATTERNED defined for meshes that wear a procedural texture, so
+// that plain meshes (most of the screen) never pay for the pattern code.
+const char* LIT_FS = R"(
+in vec3 vWorld;
+in vec3 vLight;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;  // scale and bias from distance to fog amount
+#ifdef PATTERNED
+uniform vec4 uColor1;
+uniform vec4 uColor2;
+uniform int uPattern;
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+#endif
+out vec4 fragColor;
+void main() {
+    vec3 base = uColor.rgb;
+#ifdef PATTERNED
+    float k = 0.0;
+    if (uPattern == 1) {
+        k = step(0.5, fract(vUv.x));
+    } else if (uPattern == 2) {
+        k = mod(floor(vUv.x) + floor(vUv.y), 2.0);
+    } else if (uPattern == 3) {
+        k = step(length(fract(vUv) - 0.5), 0.3);
+    } else {
+        // Value noise from a hash of the cell corners: stable, and needs no texture.
+        vec2 i = floor(vUv * 4.0), f = fract(vUv * 4.0);
+        f = f * f * (3.0 - 2.0 * f);
+        k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
+    }
+    base = mix(uColor1.rgb, uColor2.rgb, k);
+#endif
+    float fog = clamp(distance(vWorld, uCamPos) * uFog.x + uFog.y, 0.0, 1.0);
+    fragColor = vec4(mix(base * vLight, uFogColor, fog), uColor.a);
+}
+)";
+
+// The far plane's world points are affine in screen space, so the view ray is interpolated exactly.
 const char* SKY_VS = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz / far.w - uCamPos;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* SKY_FS = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCamPos);
-    float t = clamp(dir.y, 0.0, 1.0);
+    float t = clamp(normalize(vRay).y, 0.0, 1.0);
     fragColor = vec4(mix(uHorizon, uTop, sqrt(t)), 1.0);
 }
 )";
@@ -172,9 +171,35 @@ struct GpuMesh {
     GLsizei count = 0;
 };
 
-struct LitUniforms {
-    GLint viewProj, model, normalMat, color, color1, color2, pattern, patternBounds, patternXform, emissive,
-        toSun, sunColor, ambSky, ambGround, camPos, fogColor, fog;
+struct LitProgram {
+    GlProgram program;
+    GLint viewProj = -1, model = -1, normalMat = -1, color = -1, color1 = -1, color2 = -1, pattern = -1,
+          patternBounds = -1, patternXform = -1, emissive = -1, toSun = -1, sunColor = -1, ambSky = -1,
+          ambGround = -1, camPos = -1, fogColor = -1, fog = -1;
+
+    bool Build(const char* name, bool patterned, std::string& error) {
+        const std::string fs = std::string(patterned ? "#define PATTERNED 1\n" : "") + LIT_FS;
+        if (!program.Build(name, LIT_VS, fs.c_str(), error)) return false;
+        const GlProgram& p = program;
+        viewProj = p.Uniform("uViewProj");
+        model = p.Uniform("uModel");
+        normalMat = p.Uniform("uNormalMat");
+        color = p.Uniform("uColor");
+        color1 = p.Uniform("uColor1");
+        color2 = p.Uniform("uColor2");
+        pattern = p.Uniform("uPattern");
+        patternBounds = p.Uniform("uPatternBounds");
+        patternXform = p.Uniform("uPatternXform");
+        emissive = p.Uniform("uEmissive");
+        toSun = p.Uniform("uToSun");
+        sunColor = p.Uniform("uSunColor");
+        ambSky = p.Uniform("uAmbSky");
+        ambGround = p.Uniform("uAmbGround");
+        camPos = p.Uniform("uCamPos");
+        fogColor = p.Uniform("uFogColor");
+        fog = p.Uniform("uFog");
+        return true;
+    }
 };
 
 void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::vec4 (&c)[4],
@@ -186,8 +211,16 @@ void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::ve
 }  // namespace
 
 struct GlRenderer::Impl {
-    GlProgram lit, sky, effects;
-    LitUniforms u{};
+    LitProgram plain, patterned;
+    const LitProgram* current = nullptr;
+    GlProgram sky, effects;
+    // Per-frame light and fog, set on a lit program when it is first used in a frame.
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 toSun{0, 1, 0};
+    glm::vec2 fogScaleBias{0.0f};
+    const Environment* env = nullptr;
+    glm::vec3 camPos{0.0f};
+    uint64_t frameNumber = 0, plainFrame = 0, patternedFrame = 0;
     std::unordered_map<MeshId, std::unique_ptr<GpuMesh>> meshes;
     std::unordered_map<std::string, MeshId> primitives;
     MeshId nextId = 1;
@@ -196,22 +229,46 @@ struct GlRenderer::Impl {
     GlBuffer effectVbo;
     size_t effectCapacity = 0;
     std::vector<EffectVertex> effectVerts;
+    std::vector<std::pair<float, const DrawItem*>> opaque;
     std::vector<std::pair<float, const DrawItem*>> transparent;
+
+    void UseLit(const LitProgram& lp) {
+        if (current == &lp) return;
+        current = &lp;
+        lp.program.Use();
+        uint64_t& stamp = &lp == &plain ? plainFrame : patternedFrame;
+        if (stamp == frameNumber) return;
+        stamp = frameNumber;
+        glUniformMatrix4fv(lp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(lp.toSun, 1, glm::value_ptr(toSun));
+        glUniform3fv(lp.sunColor, 1, glm::value_ptr(env->sunColor));
+        glUniform3fv(lp.ambSky, 1, glm::value_ptr(env->ambientSky));
+        glUniform3fv(lp.ambGround, 1, glm::value_ptr(env->ambientGround));
+        glUniform3fv(lp.camPos, 1, glm::value_ptr(camPos));
+        glUniform3fv(lp.fogColor, 1, glm::value_ptr(env->fogColor));
+        glUniform2fv(lp.fog, 1, glm::value_ptr(fogScaleBias));
+    }
 
     void DrawMesh(const eng::DrawItem& item) {
         const auto it = meshes.find(item.mesh);
         if (it == meshes.end()) return;
+        const bool hasPattern = item.pattern.kind != PatternKind::None;
+        UseLit(hasPattern ? patterned : plain);
+        const LitProgram& u = *current;
         const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
         glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
         glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform4fv(u.color, 1, glm::value_ptr(item.color));
-        const SurfacePattern& pat = item.pattern;
-        glUniform4fv(u.color1, 1, glm::value_ptr(pat.color1));
-        glUniform4fv(u.color2, 1, glm::value_ptr(pat.color2));
-        glUniform1i(u.pattern, static_cast<GLint>(pat.kind));
-        glUniform4f(u.patternBounds, pat.boundsMin.x, pat.boundsMin.y, pat.boundsSize.x, pat.boundsSize.y);
-        glUniform4f(u.patternXform, pat.tiling.x, pat.tiling.y, pat.offset.x, pat.offset.y);
         glUniform1f(u.emissive, item.emissive);
+        const SurfacePattern& pat = item.pattern;
+        if (hasPattern) {
+            glUniform4fv(u.color1, 1, glm::value_ptr(pat.color1));
+            glUniform4fv(u.color2, 1, glm::value_ptr(pat.color2));
+            glUniform1i(u.pattern, static_cast<GLint>(pat.kind));
+            glUniform4f(u.patternBounds, pat.boundsMin.x, pat.boundsMin.y, pat.boundsSize.x,
+                        pat.boundsSize.y);
+            glUniform4f(u.patternXform, pat.tiling.x, pat.tiling.y, pat.offset.x, pat.offset.y);
+        }
         glBindVertexArray(it->second->vao.id);
         glDrawElements(GL_TRIANGLES, it->second->count, GL_UNSIGNED_INT, nullptr);
     }
@@ -275,19 +332,10 @@ GlRenderer::~GlRenderer() = default;
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
     auto impl = std::make_unique<Impl>();
-    if (!impl->lit.Build("lit", LIT_VS, LIT_FS, error) || !impl->sky.Build("sky", SKY_VS, SKY_FS, error) ||
+    if (!impl->plain.Build("lit", false, error) || !impl->patterned.Build("lit patterned", true, error) ||
+        !impl->sky.Build("sky", SKY_VS, SKY_FS, error) ||
         !impl->effects.Build("effects", EFFECT_VS, EFFECT_FS, error))
         return nullptr;
-    const GlProgram& p = impl->lit;
-    impl->u = {p.Uniform("uViewProj"),     p.Uniform("uModel"),
-               p.Uniform("uNormalMat"),    p.Uniform("uColor"),
-               p.Uniform("uColor1"),       p.Uniform("uColor2"),
-               p.Uniform("uPattern"),      p.Uniform("uPatternBounds"),
-               p.Uniform("uPatternXform"), p.Uniform("uEmissive"),
-               p.Uniform("uToSun"),        p.Uniform("uSunColor"),
-               p.Uniform("uAmbSky"),       p.Uniform("uAmbGround"),
-               p.Uniform("uCamPos"),       p.Uniform("uFogColor"),
-               p.Uniform("uFog")};
     glBindVertexArray(impl->effectVao.id);
     glBindBuffer(GL_ARRAY_BUFFER, impl->effectVbo.id);
     glEnableVertexAttribArray(0);
@@ -376,23 +424,31 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // meshes wind clockwise seen from outside
     glDisable(GL_BLEND);
-    m.lit.Use();
-    glUniformMatrix4fv(m.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(m.u.toSun, 1, glm::value_ptr(toSun));
-    glUniform3fv(m.u.sunColor, 1, glm::value_ptr(env.sunColor));
-    glUniform3fv(m.u.ambSky, 1, glm::value_ptr(env.ambientSky));
-    glUniform3fv(m.u.ambGround, 1, glm::value_ptr(env.ambientGround));
-    glUniform3fv(m.u.camPos, 1, glm::value_ptr(cam));
-    glUniform3fv(m.u.fogColor, 1, glm::value_ptr(env.fogColor));
-    glUniform2fv(m.u.fog, 1, glm::value_ptr(fog));
+    ++m.frameNumber;
+    m.current = nullptr;
+    m.viewProj = viewProj;
+    m.toSun = toSun;
+    m.env = &env;
+    m.camPos = cam;
+    const float fogRange = std::max(env.fogEnd - env.fogStart, 0.001f);
+    m.fogScaleBias = {1.0f / fogRange, -env.fogStart / fogRange};
     m.transparent.clear();
     const glm::vec3 forward = frame.camera.Forward();
+    // Near to far by each mesh's farthest reach, so that the depth test throws away hidden pixels
+    // before they are shaded (software rasterisers are bound by shading) and the ground goes
+    // last; plain meshes before patterned ones, so the program switches once.
+    m.opaque.clear();
     for (const DrawItem& item : frame.items) {
+        const float depth = glm::dot(glm::vec3(item.model[3]) - cam, forward);
         if (item.color.a < 0.999f)
-            m.transparent.emplace_back(glm::dot(glm::vec3(item.model[3]) - cam, forward), &item);
+            m.transparent.emplace_back(depth, &item);
         else
-            m.DrawMesh(item);
+            m.opaque.emplace_back(
+                depth + item.radius + (item.pattern.kind == PatternKind::None ? 0.0f : 1e9f), &item);
     }
+    std::sort(m.opaque.begin(), m.opaque.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, item] : m.opaque) m.DrawMesh(*item);
 
     // Sky behind everything drawn so far, only where nothing was.
     glDepthFunc(GL_LEQUAL);
@@ -441,7 +497,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
         std::sort(m.transparent.begin(), m.transparent.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
         glEnable(GL_CULL_FACE);
-        m.lit.Use();
+        m.current = nullptr;
         for (const auto& [depth, item] : m.transparent) m.DrawMesh(*item);
         glDisable(GL_CULL_FACE);
     }
@@ -452,6 +508,10 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+void GlRenderer::Finish() const {
+    glFinish();
 }
 
 Bitmap GlRenderer::ReadPixels(glm::ivec2 viewport) const {

@@ -33,6 +33,8 @@ public:
     void Render(const RenderFrame& frame, glm::ivec2 viewport);
     // Clears colour and depth only.
     void Clear(const glm::vec4& color, glm::ivec2 viewport);
+    // Waits until the GPU has drawn everything asked so far (honest timings in benchmarks).
+    void Finish() const;
     // Reads back what has been drawn so far (call before presenting).
     Bitmap ReadPixels(glm::ivec2 viewport) const;
 

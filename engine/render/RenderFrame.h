@@ -54,6 +54,7 @@ struct DrawItem {
     // With a pattern, its two colours replace `color` (whose alpha still decides see-through).
     SurfacePattern pattern;
     float emissive = 0.0f;  // 1 shows the colour unlit
+    float radius = 0.0f;    // reach from `model`'s origin in world units; big things draw last
 };
 
 // A soft dark disc on the ground, centred at `position`.

@@ -77,6 +77,9 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
             DrawItem item;
             item.mesh = it->second;
             item.model = model;
+            const Vec3 reach = glm::max(glm::abs(data.bounds.min), glm::abs(data.bounds.max)) *
+                               glm::abs(object.GetTransform().lossyScale());
+            item.radius = glm::length(reach);
             if (const Material* m = mr->sharedMaterial()) {
                 item.color = Rgba(m->color);
                 if (m->hasMainTexture) {

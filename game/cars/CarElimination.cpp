@@ -195,7 +195,8 @@ void PlayerCarMovement::PlayerDied() {
 
 void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& pickup = other.Object();
-    if (!pickup.CompareTag(GameConstants::TAG_SHIELD)) return;
+    // A pick-up already taken in this step (by another car) is gone for everyone else.
+    if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
     GetScene().Destroy(pickup);
     isShielded = true;
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
@@ -256,7 +257,7 @@ void AICarMovement::OnTriggerEnter(eng::Collider& other) {
         if (targetPlayer.Get() == &entered) AssignTargetPlayer();
         return;
     }
-    if (!entered.CompareTag(GameConstants::TAG_SHIELD)) return;
+    if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
     GetScene().Destroy(entered);
     isShielded = true;
     ShowObject(shieldObj.Get(), true);

@@ -93,6 +93,16 @@ protected:
     }
     // The executable in a 1280x720 virtual screen, with Mesa's software renderer on 2 threads.
     RunResult Windowed(const std::string& args) {
+        // xvfb-run -a can hand two servers that start at once the same display number; the
+        // loser finds no display. Try again a few times before calling that a failure.
+        RunResult r;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            r = WindowedOnce(args);
+            if (r.output.find("no display could be opened") == std::string::npos) break;
+        }
+        return r;
+    }
+    RunResult WindowedOnce(const std::string& args) {
         return RunCommand("LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" " +
                           std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args);
     }
@@ -128,6 +138,30 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
     EXPECT_GT(button.bright, 0.02);
     // No corner of the frame is left black: sky, fog or ground everywhere.
     EXPECT_LT(Stats(img, 0, 0, 1280, 10).dark, 0.01);
+}
+
+// The game itself: the bot presses Play, and some seconds into the match the view shows the
+// arena with several cars of different colours and the HUD's kill counter and pause button.
+TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
+    const std::string shot = (dir / "match.png").string();
+    const RunResult r =
+        Windowed("--bot --seed 3 --screenshot " + shot + " --screenshot-at 9 --quit-after 9.5");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    ASSERT_EQ(img.width, 1280) << error;
+
+    const RegionStats arena = Stats(img, 240, 140, 1040, 600);
+    EXPECT_GT(arena.meanLuma, 90) << "the arena's floor fills the middle of the view";
+    EXPECT_GT(arena.saturated, 0.02);
+    EXPECT_GE(arena.hues, 3) << "several cars of different colours";
+    // Kill counter top left and pause button top right: dark panels with white marks on them.
+    const RegionStats kills = Stats(img, 25, 25, 215, 90);
+    EXPECT_LT(kills.meanLuma, 110) << kills.meanLuma;
+    EXPECT_GT(kills.bright, 0.03);
+    const RegionStats pause = Stats(img, 1175, 25, 1255, 105);
+    EXPECT_LT(pause.meanLuma, 110) << pause.meanLuma;
+    EXPECT_GT(pause.bright, 0.03);
 }
 
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {

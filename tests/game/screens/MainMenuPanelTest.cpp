@@ -160,10 +160,9 @@ TEST(MainMenu, CarsAndSettingsButtons) {
 }
 
 // Play: the click, then the music, then the menu gives way to the lobby, and the match starts
-// with the lobby already shown.
+// with the lobby already shown; at the end of the lobby the HUD shows Kill:0.
 TEST(MainMenu, PlayStartsTheMatchBehindTheLobby) {
     MenuRig rig;
-    rig.Screen("Unused");
     auto& lobby = rig.screens->gameInstructionPanel->AddComponent<kurvo::GameInstructionPanelController>();
     auto& hud = rig.screens->gameHUDPanel->AddComponent<kurvo::GameHUDController>();
     hud.playerKilledText = rig.AddText(*rig.screens->gameHUDPanel, "Kills");
@@ -192,6 +191,12 @@ TEST(MainMenu, PlayStartsTheMatchBehindTheLobby) {
     EXPECT_TRUE(match.IsInvoking("HideGameInstructionPanel"));
     EXPECT_TRUE(lobby.enabled() && rig.Shown(rig.screens->gameInstructionPanel));
 
+    rig.RunUntil(3.35);
+    EXPECT_FALSE(rig.Shown(rig.screens->gameInstructionPanel));
+    EXPECT_TRUE(rig.Shown(rig.screens->gameHUDPanel));
+    EXPECT_EQ(hud.playerKilledText->text(), "Kill:0");
+    EXPECT_EQ(rig.game->playerKilledCounter, 0);
+    EXPECT_TRUE(kurvo::GameController::gameStarted);
     kurvo::GameController::gameStarted = false;
 }
 
