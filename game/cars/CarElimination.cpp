@@ -22,6 +22,7 @@
 #include "game/cars/PlayerCarMovement.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 #include "game/screens/GameHUDController.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
@@ -40,6 +41,10 @@ void AppendMaterials(std::vector<std::shared_ptr<eng::Material>>& out, eng::Game
     if (!object) return;
     if (auto* renderer = object->GetComponent<eng::MeshRenderer>())
         for (const auto& m : renderer->materials()) out.push_back(m);
+}
+
+void TraceDeath(const eng::GameObject& car, const eng::GameObject* lastHitter) {
+    MatchEvent("died", {{"car", car.Name()}, {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}});
 }
 
 void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
@@ -152,7 +157,9 @@ void PlayerCarController::RemovePlayer() {
     const bool continueUsed = match && match->UsedGameContinueOption();
     const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
     const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
-    if (continueUsed || !videoLoaded || carsLeft >= 5) {
+    const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5;
+    MatchEvent("removed", {{"car", Object().Name()}, {"continueOffered", offerContinue}});
+    if (!offerContinue) {
         if (screens) {
             screens->ActivateGameHUDPanel(false);
             screens->ActivateGameOverPanel(true);
@@ -176,6 +183,7 @@ void PlayerCarController::HumanPlayerWin() {
 
 void PlayerCarMovement::PlayerDied() {
     if (isDead) return;
+    TraceDeath(Object(), lastCollidedEnemy.Get());
     GameController* match = gameController.Get();
     if (GameManager* state = GameManager::Instance(); state && match)
         state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
@@ -231,7 +239,10 @@ eng::Routine AICarController::MakeCarDarker() {
     return DarkenMaterials(BurntMaterials(movement->chassis.Get(), *movement));
 }
 
-void AICarController::RemovePlayer() { GetScene().Destroy(Object()); }
+void AICarController::RemovePlayer() {
+    MatchEvent("removed", {{"car", Object().Name()}});
+    GetScene().Destroy(Object());
+}
 
 void AICarController::IncreaseStrength() {
     GrowCar(Object());
@@ -240,6 +251,7 @@ void AICarController::IncreaseStrength() {
 
 void AICarMovement::EnemyDied() {
     if (isDead) return;
+    TraceDeath(Object(), lastCollidedEnemy.Get());
     ReleaseFreezes(myBody.Get());
     ShowObject(shieldObj.Get(), false);
     CreditKill(lastCollidedEnemy.Get());
