@@ -4,6 +4,7 @@
 #include "game/cars/CarElimination.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSource.h"
@@ -70,6 +71,27 @@ void GroundContact(Controller& controller, const eng::Contact& contact) {
     }
 }
 
+// The first explosion of a car darkens it, waits and schedules its removal; every explosion shows
+// the effects (and, on the human's car, sounds) at once. The routine's owner is part of the car.
+template <class Controller>
+eng::Routine BlastSequence(Controller& car, float waitTime) {
+    if (!car.isCarFired) {
+        car.StartRoutine(car.MakeCarDarker());
+        car.isCarFired = true;
+        // A wait of 0 still ends only in the next frame.
+        co_await eng::WaitSeconds{waitTime};
+        car.Invoke("RemovePlayer", REMOVE_DELAY);
+    }
+    SpawnCarEffect(car.hitEffect, car.GetTransform());
+    if constexpr (std::is_same_v<Controller, PlayerCarController>) {
+        if (GameManager* state = GameManager::Instance(); state && state->IsEnableSounds()) {
+            if (car.carExplodeAS) car.carExplodeAS->Play();
+            if (car.carEngineAS) car.carEngineAS->Pause();
+        }
+    }
+    SpawnCarEffect(car.deathEffect, car.GetTransform());
+}
+
 }  // namespace
 
 void SpawnCarEffect(const std::shared_ptr<eng::Template>& effect, const eng::Transform& car) {
@@ -128,21 +150,7 @@ void ShowObject(eng::GameObject* object, bool on) {
 
 void PlayerCarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
 
-eng::Routine PlayerCarController::BlastCar(float waitTime) {
-    if (!isCarFired) {
-        StartRoutine(MakeCarDarker());
-        isCarFired = true;
-        // A wait of 0 still ends only in the next frame.
-        co_await eng::WaitSeconds{waitTime};
-        Invoke("RemovePlayer", REMOVE_DELAY);
-    }
-    SpawnCarEffect(hitEffect, GetTransform());
-    if (GameManager* state = GameManager::Instance(); state && state->IsEnableSounds()) {
-        if (carExplodeAS) carExplodeAS->Play();
-        if (carEngineAS) carEngineAS->Pause();
-    }
-    SpawnCarEffect(deathEffect, GetTransform());
-}
+eng::Routine PlayerCarController::BlastCar(float waitTime) { return BlastSequence(*this, waitTime); }
 
 eng::Routine PlayerCarController::MakeCarDarker() {
     PlayerCarMovement* movement = carMovement.Get();
@@ -222,16 +230,7 @@ void PlayerCarMovement::StopShieldPowerUp() {
 
 void AICarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
 
-eng::Routine AICarController::BlastCar(float waitTime) {
-    if (!isCarFired) {
-        StartRoutine(MakeCarDarker());
-        isCarFired = true;
-        co_await eng::WaitSeconds{waitTime};
-        Invoke("RemovePlayer", REMOVE_DELAY);
-    }
-    SpawnCarEffect(hitEffect, GetTransform());
-    SpawnCarEffect(deathEffect, GetTransform());
-}
+eng::Routine AICarController::BlastCar(float waitTime) { return BlastSequence(*this, waitTime); }
 
 eng::Routine AICarController::MakeCarDarker() {
     AICarMovement* movement = carMovement.Get();
