@@ -23,19 +23,23 @@
 
 namespace {
 
-std::unique_ptr<eng::Window> OpenWindow(benchmark::State& state) {
-    eng::WindowOptions o;
-    o.vsync = false;
-    o.maxFps = 0;
-    o.resizable = false;
-    std::string error;
-    auto w = eng::Window::Create(o, error);
-    if (!w) state.SkipWithError(("no window: " + error).c_str());
-    return w;
+// One window for the whole run: every benchmark draws into the same one.
+eng::Window* OpenWindow(benchmark::State& state) {
+    static std::unique_ptr<eng::Window> window;
+    static std::string error;
+    if (!window && error.empty()) {
+        eng::WindowOptions o;
+        o.vsync = false;
+        o.maxFps = 0;
+        o.resizable = false;
+        window = eng::Window::Create(o, error);
+    }
+    if (!window) state.SkipWithError(("no window: " + error).c_str());
+    return window.get();
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
-    auto window = OpenWindow(state);
+    eng::Window* window = OpenWindow(state);
     if (!window) return;
     std::string error;
     auto render = eng::RenderSystem::Create(*window, error);
@@ -54,7 +58,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_TestSceneFrame(benchmark::State& state) {
-    auto window = OpenWindow(state);
+    eng::Window* window = OpenWindow(state);
     if (!window) return;
     std::string error;
     auto render = eng::RenderSystem::Create(*window, error);
@@ -91,7 +95,7 @@ void BM_TestSceneFrame(benchmark::State& state) {
 BENCHMARK(BM_TestSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_MatchFrame(benchmark::State& state) {
-    auto window = OpenWindow(state);
+    eng::Window* window = OpenWindow(state);
     if (!window) return;
     std::string error;
     auto render = eng::RenderSystem::Create(*window, error);

@@ -54,7 +54,8 @@ def renderer(mesh, material):
 
 
 def track_slabs(R, r_in, sectors):
-    """Radial slabs covering the ring between r_in and R; each slab is as wide as its sector at the rim."""
+    """Collision slabs covering the ring between r_in and R; each is as wide as its sector at the rim.
+    They overlap, so they carry no mesh: one ring draws the surface without coplanar faces."""
     slabs = []
     width = 2 * R * math.tan(math.pi / sectors) * 1.01
     length = R - r_in
@@ -65,10 +66,7 @@ def track_slabs(R, r_in, sectors):
             "name": "Slab%02d" % k,
             "position": r3([x, -TRACK_THICKNESS / 2, z]),
             "rotation": [0, round(angle, 3), 0],
-            "components": [
-                renderer({"kind": "box", "size": r3([width, TRACK_THICKNESS, length])}, "arena/Track"),
-                {"type": "BoxCollider", "size": r3([width, TRACK_THICKNESS, length])},
-            ],
+            "components": [{"type": "BoxCollider", "size": r3([width, TRACK_THICKNESS, length])}],
         })
     return slabs
 
@@ -163,12 +161,16 @@ def gameplay(index):
     children = []
 
     track = {"name": "Track", "position": [0, 0, 0], "children": track_slabs(R, hole, cfg["sectors"])}
+    track["children"].append({"name": "Surface", "position": [0, -TRACK_THICKNESS / 2, 0],
+                              "components": [renderer({"kind": "ring", "radius": R, "innerRadius": hole,
+                                                       "height": TRACK_THICKNESS, "segments": cfg["sectors"]},
+                                                      "arena/Track")]})
     track["children"].append({"name": "Rim", "position": [0, -0.02, 0],
                               "components": [renderer({"kind": "ring", "radius": R + 0.25, "innerRadius": R - 0.5,
                                                        "height": 0.06, "segments": cfg["sectors"]}, "arena/Rim")]})
-    track["children"].append({"name": "Skirt", "position": [0, -0.6, 0],
-                              "components": [renderer({"kind": "cylinder", "radius": R, "radiusTop": R,
-                                                       "height": 1.2, "segments": cfg["sectors"]}, "arena/Skirt")]})
+    track["children"].append({"name": "Skirt", "position": [0, -0.72, 0],
+                              "components": [renderer({"kind": "ring", "radius": R + 0.02, "innerRadius": R - 0.4,
+                                                       "height": 1.4, "segments": cfg["sectors"]}, "arena/Skirt")]})
     children.append(track)
 
     # The hole: its cover body belongs to the track until the piece has sunk.
@@ -261,10 +263,10 @@ def gameplay(index):
 
 
 MATERIALS = {
-    "arena/Track": {"color": [0.55, 0.58, 0.62, 1]},
+    "arena/Track": {"color": [0.44, 0.47, 0.52, 1]},
     "arena/Rim": {"color": [0.95, 0.95, 0.95, 1], "texture": {"pattern": "stripes", "colors": [[0.95, 0.95, 0.95, 1], [0.85, 0.15, 0.12, 1]], "tiling": [48, 1]}},
     "arena/Skirt": {"color": [0.32, 0.34, 0.38, 1]},
-    "arena/HolePiece": {"color": [0.5, 0.53, 0.58, 1]},
+    "arena/HolePiece": {"color": [0.4, 0.43, 0.48, 1]},
     "arena/HoleSeam": {"color": [0.3, 0.3, 0.32, 1]},
     "arena/Barrier": {"color": [1, 0.75, 0.1, 1], "texture": {"pattern": "stripes", "colors": [[1, 0.75, 0.1, 1], [0.1, 0.1, 0.1, 1]], "tiling": [16, 1]}},
     "arena/Dip": {"color": [0.18, 0.19, 0.22, 1]},

@@ -4,6 +4,7 @@
 #include "game/cars/CarElimination.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSource.h"
@@ -22,6 +23,7 @@
 #include "game/cars/PlayerCarMovement.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 #include "game/screens/GameHUDController.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
@@ -40,6 +42,10 @@ void AppendMaterials(std::vector<std::shared_ptr<eng::Material>>& out, eng::Game
     if (!object) return;
     if (auto* renderer = object->GetComponent<eng::MeshRenderer>())
         for (const auto& m : renderer->materials()) out.push_back(m);
+}
+
+void TraceDeath(const eng::GameObject& car, const eng::GameObject* lastHitter) {
+    MatchEvent("died", {{"car", car.Name()}, {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}});
 }
 
 void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
@@ -63,6 +69,27 @@ void GroundContact(Controller& controller, const eng::Contact& contact) {
             body->SetAngularVelocity(eng::Vec3(0));
         }
     }
+}
+
+// The first explosion of a car darkens it, waits and schedules its removal; every explosion shows
+// the effects (and, on the human's car, sounds) at once. The routine's owner is part of the car.
+template <class Controller>
+eng::Routine BlastSequence(Controller& car, float waitTime) {
+    if (!car.isCarFired) {
+        car.StartRoutine(car.MakeCarDarker());
+        car.isCarFired = true;
+        // A wait of 0 still ends only in the next frame.
+        co_await eng::WaitSeconds{waitTime};
+        car.Invoke("RemovePlayer", REMOVE_DELAY);
+    }
+    SpawnCarEffect(car.hitEffect, car.GetTransform());
+    if constexpr (std::is_same_v<Controller, PlayerCarController>) {
+        if (GameManager* state = GameManager::Instance(); state && state->IsEnableSounds()) {
+            if (car.carExplodeAS) car.carExplodeAS->Play();
+            if (car.carEngineAS) car.carEngineAS->Pause();
+        }
+    }
+    SpawnCarEffect(car.deathEffect, car.GetTransform());
 }
 
 }  // namespace
@@ -123,21 +150,7 @@ void ShowObject(eng::GameObject* object, bool on) {
 
 void PlayerCarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
 
-eng::Routine PlayerCarController::BlastCar(float waitTime) {
-    if (!isCarFired) {
-        StartRoutine(MakeCarDarker());
-        isCarFired = true;
-        // A wait of 0 still ends only in the next frame.
-        co_await eng::WaitSeconds{waitTime};
-        Invoke("RemovePlayer", REMOVE_DELAY);
-    }
-    SpawnCarEffect(hitEffect, GetTransform());
-    if (GameManager* state = GameManager::Instance(); state && state->IsEnableSounds()) {
-        if (carExplodeAS) carExplodeAS->Play();
-        if (carEngineAS) carEngineAS->Pause();
-    }
-    SpawnCarEffect(deathEffect, GetTransform());
-}
+eng::Routine PlayerCarController::BlastCar(float waitTime) { return BlastSequence(*this, waitTime); }
 
 eng::Routine PlayerCarController::MakeCarDarker() {
     PlayerCarMovement* movement = carMovement.Get();
@@ -152,7 +165,9 @@ void PlayerCarController::RemovePlayer() {
     const bool continueUsed = match && match->UsedGameContinueOption();
     const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
     const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
-    if (continueUsed || !videoLoaded || carsLeft >= 5) {
+    const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5;
+    MatchEvent("removed", {{"car", Object().Name()}, {"continueOffered", offerContinue}});
+    if (!offerContinue) {
         if (screens) {
             screens->ActivateGameHUDPanel(false);
             screens->ActivateGameOverPanel(true);
@@ -176,6 +191,7 @@ void PlayerCarController::HumanPlayerWin() {
 
 void PlayerCarMovement::PlayerDied() {
     if (isDead) return;
+    TraceDeath(Object(), lastCollidedEnemy.Get());
     GameController* match = gameController.Get();
     if (GameManager* state = GameManager::Instance(); state && match)
         state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
@@ -214,16 +230,7 @@ void PlayerCarMovement::StopShieldPowerUp() {
 
 void AICarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
 
-eng::Routine AICarController::BlastCar(float waitTime) {
-    if (!isCarFired) {
-        StartRoutine(MakeCarDarker());
-        isCarFired = true;
-        co_await eng::WaitSeconds{waitTime};
-        Invoke("RemovePlayer", REMOVE_DELAY);
-    }
-    SpawnCarEffect(hitEffect, GetTransform());
-    SpawnCarEffect(deathEffect, GetTransform());
-}
+eng::Routine AICarController::BlastCar(float waitTime) { return BlastSequence(*this, waitTime); }
 
 eng::Routine AICarController::MakeCarDarker() {
     AICarMovement* movement = carMovement.Get();
@@ -231,7 +238,10 @@ eng::Routine AICarController::MakeCarDarker() {
     return DarkenMaterials(BurntMaterials(movement->chassis.Get(), *movement));
 }
 
-void AICarController::RemovePlayer() { GetScene().Destroy(Object()); }
+void AICarController::RemovePlayer() {
+    MatchEvent("removed", {{"car", Object().Name()}});
+    GetScene().Destroy(Object());
+}
 
 void AICarController::IncreaseStrength() {
     GrowCar(Object());
@@ -240,6 +250,7 @@ void AICarController::IncreaseStrength() {
 
 void AICarMovement::EnemyDied() {
     if (isDead) return;
+    TraceDeath(Object(), lastCollidedEnemy.Get());
     ReleaseFreezes(myBody.Get());
     ShowObject(shieldObj.Get(), false);
     CreditKill(lastCollidedEnemy.Get());

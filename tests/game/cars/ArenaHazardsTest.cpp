@@ -7,6 +7,9 @@
 #include "engine/physics/RigidBody.h"
 #include "game/cars/Attractor.h"
 #include "game/cars/CustomSkidTrail.h"
+#include "game/cars/MaterialOffsetScrolling.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "tests/support/Recorder.h"
 
 namespace {
@@ -106,6 +109,24 @@ TEST(CustomSkidTrail, RemovesOnlyMarksPlacedUnderTheDetachedHolder) {
         rig.Frames(300);
         EXPECT_EQ(!ref, c.removed);
     }
+}
+
+TEST(MaterialOffsetScrolling, ScrollsItsOwnCopyWithTheGameClock) {
+    test::EngineFixture rig;
+    auto shared = std::make_shared<eng::Material>();
+    shared->name = "Stripes";
+    eng::GameObject& a = rig.scene().CreateObject("Scrolling");
+    a.AddComponent<eng::MeshRenderer>().sharedMaterials = {shared};
+    a.AddComponent<kurvo::MaterialOffsetScrolling>().scrollSpeed = 0.5f;
+    eng::GameObject& b = rig.scene().CreateObject("Still");
+    b.AddComponent<eng::MeshRenderer>().sharedMaterials = {shared};
+    rig.Frames(90);
+    const eng::Vec2 offset = a.GetComponent<eng::MeshRenderer>()->material()->GetTextureOffset(eng::Material::MAIN_TEX);
+    EXPECT_NEAR(offset.x, static_cast<float>(eng::Time().time) * 0.5f, 1e-3);
+    EXPECT_GT(offset.x, 0.7f);
+    EXPECT_EQ(offset.y, 0);
+    EXPECT_EQ(shared->GetTextureOffset(eng::Material::MAIN_TEX), eng::Vec2(0));
+    EXPECT_EQ(b.GetComponent<eng::MeshRenderer>()->sharedMaterials[0], shared);
 }
 
 }  // namespace
