@@ -166,7 +166,9 @@ void Scene::StartPass() {
     for (int round = 0; round < 64 && !pendingRun.empty(); ++round) {
         startScratch.swap(pendingRun);
         pendingRun.clear();
-        std::stable_sort(startScratch.begin(), startScratch.end(), RunsBefore);
+        // (order, sequence) is unique per component, so the plain sort keeps the order and,
+        // unlike a stable sort, needs no buffer from the heap.
+        std::sort(startScratch.begin(), startScratch.end(), RunsBefore);
         bool progressed = false;
         for (Component* c : startScratch) {
             if (c->removed || c->started) continue;
