@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/services/AdsSimulator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/WidgetPath.h"
@@ -96,6 +97,8 @@ void Bot::Poll(eng::ScriptedInput& input) {
 }
 
 void Bot::Navigate(eng::ScriptedInput& input) {
+    // While a video plays the viewer settings decide; the bot waits for it to close.
+    if (auto* ads = engine.FindSystem<eng::AdsSimulator>(); ads && ads->CurrentOverlay().showing) return;
     // Whatever else is shown, the quit dialog is answered No.
     if (TapButton("OnNoButtonClick")) return;
     if (style == Style::Monkey && Chance(0.25f)) {
@@ -138,8 +141,10 @@ void Bot::Navigate(eng::ScriptedInput& input) {
                 return;
             }
         }
-        triedEarnCoins = false;
-        if (TapButton("OnRetryButtonClick")) ++retries;
+        if (TapButton("OnRetryButtonClick")) {
+            triedEarnCoins = false;
+            leftGameOver = true;
+        }
         return;
     }
     if (ButtonShown("OnNextCarButtonClick")) {
@@ -153,6 +158,11 @@ void Bot::Navigate(eng::ScriptedInput& input) {
         return;
     }
     if (ButtonShown("OnPlayButtonClick")) {
+        // A match counts once Retry has brought the main menu back.
+        if (leftGameOver) {
+            leftGameOver = false;
+            ++retries;
+        }
         if (retries >= matchLimit) {
             stopped = true;
             return;
@@ -195,19 +205,31 @@ void Bot::Steer(eng::ScriptedInput& input) {
         eng::Vec3 toCentre = centre - pos;
         toCentre.y = 0;
         const float fromCentre = eng::Magnitude(toCentre);
-        // Where the bot wants to go: the nearest rival, pushed through toward the edge.
+        // Where the bot wants to go: a little beyond the nearest rival on the side away from the
+        // centre, so that the ram pushes it toward the edge.
         eng::Vec3 goal = centre;
         float best = 1e9f;
         for (const auto& entry : match->gamePlayCarList) {
             eng::GameObject* other = entry.Get();
             if (!other || other == &car->Object()) continue;
-            eng::Vec3 d = other->GetTransform().position() - pos;
+            const eng::Vec3 at = other->GetTransform().position();
+            eng::Vec3 d = at - pos;
             d.y = 0;
             const float dist = eng::Magnitude(d);
             if (dist < best) {
                 best = dist;
-                goal = other->GetTransform().position();
+                eng::Vec3 outward = at - centre;
+                outward.y = 0;
+                goal = at + eng::Normalize(outward) * 2.0f;
             }
+        }
+        // Pinned against a rival or an obstacle: break away for a moment, then come back.
+        eng::Vec3 moved = pos - lastPosition;
+        moved.y = 0;
+        if (++stuckCheck >= 60) {
+            stuckCheck = 0;
+            if (eng::Magnitude(moved) < 2.0f) breakAway = 45;
+            lastPosition = pos;
         }
         // Near the edge (or heading out of it), the centre wins.
         const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
@@ -223,6 +245,10 @@ void Bot::Steer(eng::ScriptedInput& input) {
         want.y = 0;
         const float angle = eng::SignedAngle(eng::Vec3{forward.x, 0, forward.z}, want, eng::Vec3{0, 1, 0});
         steerDirection = angle > 12.0f ? 1.0f : (angle < -12.0f ? -1.0f : 0.0f);
+        if (breakAway > 0) {
+            --breakAway;
+            steerDirection = 1.0f;
+        }
     }
     if (steerDirection > 0)
         input.SetPointer(true, {width * 0.75f, height * 0.5f});

@@ -60,10 +60,14 @@ private:
     // Decisions taken once per showing of a screen.
     bool decidedContinue = false;
     bool triedEarnCoins = false;
+    bool leftGameOver = false;
     int garageSteps = 0;
     int pauseFrames = 0;
     int steerHold = 0;
     float steerDirection = 0;
+    eng::Vec3 lastPosition{0};
+    int stuckCheck = 0;
+    int breakAway = 0;
     mutable std::vector<eng::ui::Button*> shownButtons;
     mutable int64_t shownButtonsFrame = -1;
 };

@@ -12,7 +12,8 @@ namespace kurvo {
 namespace {
 
 int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -24,9 +25,11 @@ void StartupProbe::OnInput(eng::Engine& engine) {
     if (seenAtEndOfFrame == Seen::Menu) {
         menuShown = Now();
         done = true;
-        std::fprintf(stderr, "{\"startup\":{\"splash_shown_ns\":%lld,\"splash_left_ns\":%lld,\"menu_shown_ns\":%lld}}\n",
-                     static_cast<long long>(splashShown), static_cast<long long>(splashLeft),
-                     static_cast<long long>(menuShown));
+        std::fprintf(
+            stderr,
+            "{\"startup\":{\"splash_shown_ns\":%lld,\"splash_left_ns\":%lld,\"menu_shown_ns\":%lld}}\n",
+            static_cast<long long>(splashShown), static_cast<long long>(splashLeft),
+            static_cast<long long>(menuShown));
         engine.Quit();
     }
 }

@@ -45,13 +45,15 @@ void AppendMaterials(std::vector<std::shared_ptr<eng::Material>>& out, eng::Game
 }
 
 void TraceDeath(const eng::GameObject& car, const eng::GameObject* lastHitter) {
-    MatchEvent("died", {{"car", car.Name()}, {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}});
+    MatchEvent("died", {{"car", car.Name()},
+                        {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}});
 }
 
 void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
     if (!match) return;
     auto& list = match->gamePlayCarList;
-    auto it = std::find_if(list.begin(), list.end(), [&car](const eng::Ref<eng::GameObject>& e) { return e.Get() == &car; });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&car](const eng::Ref<eng::GameObject>& e) { return e.Get() == &car; });
     if (it != list.end()) list.erase(it);
 }
 
@@ -148,9 +150,13 @@ void ShowObject(eng::GameObject* object, bool on) {
 
 // ---- the human's car
 
-void PlayerCarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
+void PlayerCarController::OnContactEnter(const eng::Contact& contact) {
+    GroundContact(*this, contact);
+}
 
-eng::Routine PlayerCarController::BlastCar(float waitTime) { return BlastSequence(*this, waitTime); }
+eng::Routine PlayerCarController::BlastCar(float waitTime) {
+    return BlastSequence(*this, waitTime);
+}
 
 eng::Routine PlayerCarController::MakeCarDarker() {
     PlayerCarMovement* movement = carMovement.Get();
@@ -165,7 +171,13 @@ void PlayerCarController::RemovePlayer() {
     const bool continueUsed = match && match->UsedGameContinueOption();
     const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
     const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
-    const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5;
+    // A continue with no rival left would put the human back into a match it could never win.
+    bool rivalLeft = false;
+    if (match)
+        for (const auto& entry : match->gamePlayCarList)
+            if (eng::GameObject* car = entry.Get(); car && car != &Object() && !car->IsDestroyed())
+                rivalLeft = true;
+    const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
     MatchEvent("removed", {{"car", Object().Name()}, {"continueOffered", offerContinue}});
     if (!offerContinue) {
         if (screens) {
@@ -196,7 +208,8 @@ void PlayerCarMovement::PlayerDied() {
     if (GameManager* state = GameManager::Instance(); state && match)
         state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
     ReleaseFreezes(myBody.Get());
-    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), false);
+    if (auto* controller = GetComponent<PlayerCarController>())
+        ShowObject(controller->shieldObj.Get(), false);
     CreditKill(lastCollidedEnemy.Get());
     Rotate(0);
     DoSkidTrail(0);
@@ -214,6 +227,7 @@ void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     // A pick-up already taken in this step (by another car) is gone for everyone else.
     if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
     GetScene().Destroy(pickup);
+    MatchEvent("shield pick-up", {{"car", Object().Name()}, {"human", true}});
     isShielded = true;
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
     if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), true);
@@ -223,14 +237,19 @@ void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
 void PlayerCarMovement::StopShieldPowerUp() {
     isShielded = false;
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
-    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), false);
+    if (auto* controller = GetComponent<PlayerCarController>())
+        ShowObject(controller->shieldObj.Get(), false);
 }
 
 // ---- a rival's car
 
-void AICarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
+void AICarController::OnContactEnter(const eng::Contact& contact) {
+    GroundContact(*this, contact);
+}
 
-eng::Routine AICarController::BlastCar(float waitTime) { return BlastSequence(*this, waitTime); }
+eng::Routine AICarController::BlastCar(float waitTime) {
+    return BlastSequence(*this, waitTime);
+}
 
 eng::Routine AICarController::MakeCarDarker() {
     AICarMovement* movement = carMovement.Get();
@@ -270,6 +289,7 @@ void AICarMovement::OnTriggerEnter(eng::Collider& other) {
     }
     if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
     GetScene().Destroy(entered);
+    MatchEvent("shield pick-up", {{"car", Object().Name()}, {"human", false}});
     isShielded = true;
     ShowObject(shieldObj.Get(), true);
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);

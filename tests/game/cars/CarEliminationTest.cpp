@@ -141,6 +141,8 @@ TEST(CarElimination, TheFallenHumanIsOfferedTheContinueOnlyWithFourRivalsAVideoA
         {"five rivals", 5, true, false, false},
         {"no video loaded", 4, false, false, false},
         {"the continue already used", 4, true, true, false},
+        // Alone in the arena a continued human could never win: no offer, the match ends.
+        {"no rival left", 0, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
