@@ -140,7 +140,10 @@ int main(int argc, char** argv) {
 #if defined(__GLIBC__)
     // The audio clips are synthesized on short-lived threads at start-up; glibc would give each
     // its own heap arena and keep their freed scratch memory for the whole run (about 15 MB).
+    // A fixed mmap threshold sends big scratch buffers (synthesis, scene parsing) back to the
+    // system when freed, instead of letting the threshold grow and keeping them in the heap.
     mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     eng::CommandLine cl = MakeFlags();
     std::string error;
