@@ -132,6 +132,12 @@ void Bot::Navigate(eng::ScriptedInput& input) {
     }
     decidedContinue = false;
     if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) {
+        if (!readResults) {
+            // A player reads the results before going on.
+            readResults = true;
+            Wait(120);
+            return;
+        }
         if (!triedEarnCoins) {
             triedEarnCoins = true;
             auto* ads = AdMobAdsController::Instance();
@@ -143,6 +149,7 @@ void Bot::Navigate(eng::ScriptedInput& input) {
         }
         if (TapButton("OnRetryButtonClick")) {
             triedEarnCoins = false;
+            readResults = false;
             leftGameOver = true;
         }
         return;
