@@ -8,7 +8,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/services/AdsSimulator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/WidgetPath.h"
 #include "game/ads/AdMobAdsController.h"
 #include "game/cars/PlayerCarMovement.h"
@@ -25,16 +27,12 @@ namespace {
 // Arena radii by round index, the edge the bot keeps away from.
 constexpr float ARENA_RADIUS[] = {22, 25, 28};
 
-eng::ui::Button* FindShownButton(eng::Scene& scene, const std::string& op) {
-    std::vector<eng::ui::Button*> buttons;
-    for (eng::GameObject* root : scene.Roots()) {
-        if (!root->activeInHierarchy()) continue;
-        buttons.clear();
-        root->GetComponentsInChildren<eng::ui::Button>(buttons);
-        for (eng::ui::Button* b : buttons)
-            if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
-    }
-    return nullptr;
+// The buttons of the shown objects, in the order a depth-first walk of the roots meets them.
+void CollectShownButtons(const eng::GameObject& object, std::vector<eng::ui::Button*>& out) {
+    if (!object.activeInHierarchy()) return;  // nor is anything below it
+    for (const auto& c : object.Components())
+        if (auto* b = dynamic_cast<eng::ui::Button*>(c.get())) out.push_back(b);
+    for (eng::Transform* child : object.GetTransform().Children()) CollectShownButtons(child->Object(), out);
 }
 
 }  // namespace
@@ -43,12 +41,26 @@ Bot::Bot(eng::Engine& e, Style s, uint64_t seed) : engine(e), style(s) {
     random.Seed(seed ^ 0x9e3779b97f4a7c15ull);
 }
 
+// The bot asks about several buttons each frame; the scene is walked once per frame for them.
+eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
+    if (shownButtonsFrame != engine.clock.frameCount) {
+        shownButtonsFrame = engine.clock.frameCount;
+        shownButtons.clear();
+        // Buttons answer only under a shown canvas; the rest of the scene is not walked.
+        for (const eng::ui::Canvas* canvas : eng::ui::Canvas::Enabled())
+            if (canvas->IsRoot()) CollectShownButtons(canvas->Object(), shownButtons);
+    }
+    for (eng::ui::Button* b : shownButtons)
+        if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
+    return nullptr;
+}
+
 bool Bot::ButtonShown(const std::string& op) const {
-    return FindShownButton(engine.GetScene(), op) != nullptr;
+    return FindShownButton(op) != nullptr;
 }
 
 bool Bot::TapButton(const std::string& op) {
-    eng::ui::Button* button = FindShownButton(engine.GetScene(), op);
+    eng::ui::Button* button = FindShownButton(op);
     if (!button) return false;
     if (!tap.Start(engine.GetScene(), eng::ui::ObjectPath(button->Object()))) return false;
     // The black flash catches touches for a moment after most taps: give it time before the next.
@@ -85,6 +97,8 @@ void Bot::Poll(eng::ScriptedInput& input) {
 }
 
 void Bot::Navigate(eng::ScriptedInput& input) {
+    // While a video plays the viewer settings decide; the bot waits for it to close.
+    if (auto* ads = engine.FindSystem<eng::AdsSimulator>(); ads && ads->CurrentOverlay().showing) return;
     // Whatever else is shown, the quit dialog is answered No.
     if (TapButton("OnNoButtonClick")) return;
     if (style == Style::Monkey && Chance(0.25f)) {
@@ -127,8 +141,10 @@ void Bot::Navigate(eng::ScriptedInput& input) {
                 return;
             }
         }
-        triedEarnCoins = false;
-        if (TapButton("OnRetryButtonClick")) ++retries;
+        if (TapButton("OnRetryButtonClick")) {
+            triedEarnCoins = false;
+            leftGameOver = true;
+        }
         return;
     }
     if (ButtonShown("OnNextCarButtonClick")) {
@@ -142,6 +158,11 @@ void Bot::Navigate(eng::ScriptedInput& input) {
         return;
     }
     if (ButtonShown("OnPlayButtonClick")) {
+        // A match counts once Retry has brought the main menu back.
+        if (leftGameOver) {
+            leftGameOver = false;
+            ++retries;
+        }
         if (retries >= matchLimit) {
             stopped = true;
             return;
@@ -184,19 +205,31 @@ void Bot::Steer(eng::ScriptedInput& input) {
         eng::Vec3 toCentre = centre - pos;
         toCentre.y = 0;
         const float fromCentre = eng::Magnitude(toCentre);
-        // Where the bot wants to go: the nearest rival, pushed through toward the edge.
+        // Where the bot wants to go: a little beyond the nearest rival on the side away from the
+        // centre, so that the ram pushes it toward the edge.
         eng::Vec3 goal = centre;
         float best = 1e9f;
         for (const auto& entry : match->gamePlayCarList) {
             eng::GameObject* other = entry.Get();
             if (!other || other == &car->Object()) continue;
-            eng::Vec3 d = other->GetTransform().position() - pos;
+            const eng::Vec3 at = other->GetTransform().position();
+            eng::Vec3 d = at - pos;
             d.y = 0;
             const float dist = eng::Magnitude(d);
             if (dist < best) {
                 best = dist;
-                goal = other->GetTransform().position();
+                eng::Vec3 outward = at - centre;
+                outward.y = 0;
+                goal = at + eng::Normalize(outward) * 2.0f;
             }
+        }
+        // Pinned against a rival or an obstacle: break away for a moment, then come back.
+        eng::Vec3 moved = pos - lastPosition;
+        moved.y = 0;
+        if (++stuckCheck >= 60) {
+            stuckCheck = 0;
+            if (eng::Magnitude(moved) < 2.0f) breakAway = 45;
+            lastPosition = pos;
         }
         // Near the edge (or heading out of it), the centre wins.
         const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
@@ -212,6 +245,10 @@ void Bot::Steer(eng::ScriptedInput& input) {
         want.y = 0;
         const float angle = eng::SignedAngle(eng::Vec3{forward.x, 0, forward.z}, want, eng::Vec3{0, 1, 0});
         steerDirection = angle > 12.0f ? 1.0f : (angle < -12.0f ? -1.0f : 0.0f);
+        if (breakAway > 0) {
+            --breakAway;
+            steerDirection = 1.0f;
+        }
     }
     if (steerDirection > 0)
         input.SetPointer(true, {width * 0.75f, height * 0.5f});

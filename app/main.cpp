@@ -8,6 +8,7 @@
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
+#include "app/StartupProbe.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -46,6 +47,9 @@ eng::CommandLine MakeFlags() {
     cl.Add("--replay", "FILE", "headless: play a recorded run again");
     cl.Add("--ads-latency", "SECONDS", "time until an ad load answers (default 1)");
     cl.Add("--ads-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
+    cl.Add("--startup-probe", "",
+           "print the wall-clock moments the splash and the main menu were first shown (one JSON line on "
+           "stderr) and quit");
     cl.Add("--ads-viewer", "WHO",
            "who watches shown videos: watch (to the reward), close (early), click, player (default: watch "
            "headless, player windowed)");
@@ -200,7 +204,10 @@ int main(int argc, char** argv) {
     // Nobody presses the overlay's close button while the bot plays in the window.
     if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
 
+    // Declared before the engine, which calls its systems until it is gone.
+    kurvo::StartupProbe startupProbe;
     eng::Engine engine;
+    if (cl.Has("--startup-probe")) engine.AddSystem(startupProbe);
     engine.random.Seed(run.seed);
     engine.headless = headless;
     // Services after the engine, so they are gone before it.

@@ -1,9 +1,8 @@
 // How the rivals' tuning plays against a simple human bot, by level: many short headless matches
 // on the shipped arenas, with the bot steering by the pointer (chase the nearest rival, turn back
-// from the edge). A car whose centre passes the arena's edge counts as knocked out and leaves the
-// match, as the walls will make it; the counters report, per match, the rivals the human knocked
-// out (last hitter), the rivals knocked out by others or on their own, and how often and how soon
-// the human fell. Measured figures, not pass or fail: run `match_balance_bench` and read them.
+// from the edge). The counters report, per match, the rivals the human knocked out (its last
+// hitter), the rivals knocked out by others or on their own, how often the human won and fell,
+// and how long it lasted. Measured figures, not pass or fail: run `match_balance_bench`.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -32,12 +31,21 @@ struct Outcome {
     bool humanFell = false;
     float humanLife = 0;
     bool humanWon = false;
+    bool humanPushed = false;  // the human fell within 1.5 s of a rival's hit
 };
 
-// Steering for the human: toward the nearest rival, back toward the centre near the edge.
-float BotSteer(const eng::Transform& car, const std::vector<eng::GameObject*>& rivals, float radius) {
+// Steering for the human, as a careful beginner plays: away from a dip ahead, back toward the
+// centre near the edge, otherwise toward the nearest rival.
+float BotSteer(const eng::Transform& car, const std::vector<eng::GameObject*>& rivals,
+               const std::vector<eng::GameObject*>& dips, float radius) {
     const eng::Vec3 p = car.position();
     const eng::Vec3 f = car.forward();
+    const eng::Vec3 right = glm::cross(eng::Up(), f);
+    for (eng::GameObject* dip : dips) {
+        eng::Vec3 to = dip->GetTransform().position() - p;
+        to.y = 0;
+        if (eng::Magnitude(to) < 7 && eng::Angle(f, to) < 35) return glm::dot(right, to) > 0 ? -1.0f : 1.0f;
+    }
     eng::Vec3 aim{0};
     const float r = std::hypot(p.x, p.z);
     if (r > radius - 4 && glm::dot(f, eng::Vec3(p.x, 0, p.z)) > 0) {
@@ -54,7 +62,7 @@ float BotSteer(const eng::Transform& car, const std::vector<eng::GameObject*>& r
     }
     aim.y = 0;
     if (eng::Angle(f, aim) < 8) return 0;
-    return glm::dot(glm::cross(eng::Up(), f), aim) > 0 ? 1.0f : -1.0f;
+    return glm::dot(right, aim) > 0 ? 1.0f : -1.0f;
 }
 
 Outcome PlayOne(int round, int level, uint64_t seed) {
@@ -79,43 +87,32 @@ Outcome PlayOne(int round, int level, uint64_t seed) {
     engine.RunFrames(60 * 5);
     PlayerCarMovement* human = match.playerCarObject.Get();
     const float radius = ARENA_RADIUS[round];
-    for (int frame = 0; frame < MATCH_FRAMES && human; ++frame) {
+    const std::vector<eng::GameObject*> dips = engine.GetScene().FindObjectsWithTag("Dip");
+    std::vector<eng::Ref<AICarMovement>> alive;
+    for (auto& car : match.gamePlayCarList)
+        if (car)
+            if (auto* rival = car->GetComponent<AICarMovement>()) alive.emplace_back(rival);
+    for (int frame = 0; frame < MATCH_FRAMES && human && !human->isDead; ++frame) {
         std::vector<eng::GameObject*> rivals;
-        for (auto& car : match.gamePlayCarList)
-            if (car && car->GetComponent<AICarMovement>()) rivals.push_back(car.Get());
-        if (rivals.empty()) {
-            out.humanWon = true;
-            break;
-        }
-        float d = BotSteer(human->GetTransform(), rivals, radius);
+        for (auto& r : alive)
+            if (r && !r->isDead) rivals.push_back(&r->Object());
+        if (rivals.empty()) break;
+        float d = BotSteer(human->GetTransform(), rivals, dips, radius);
         input.SetPointer(d != 0, {d > 0 ? 1100.0f : 180.0f, 360});
         engine.Frame(1.0f / 60.0f);
-        // Off the edge: out of the match.
-        for (size_t i = 0; i < match.gamePlayCarList.size();) {
-            eng::GameObject* car = match.gamePlayCarList[i].Get();
-            eng::Vec3 p = car ? car->GetTransform().position() : eng::Vec3(0);
-            if (car && std::hypot(p.x, p.z) < radius + 0.3f) {
-                ++i;
-                continue;
-            }
-            if (car) {
-                if (auto* movement = car->GetComponent<PlayerCarMovement>()) {
-                    out.humanFell = true;
-                    out.humanLife = static_cast<float>(frame) / 60.0f;
-                    human = nullptr;
-                    movement->isDead = true;
-                } else if (auto* rival = car->GetComponent<AICarMovement>()) {
-                    rival->isDead = true;
-                    if (rival->lastCollidedEnemy && rival->lastCollidedEnemy->CompareTag("Player"))
-                        ++out.humanKills;
-                    else
-                        ++out.otherFalls;
-                }
-                engine.GetScene().Destroy(*car);
-            }
-            match.gamePlayCarList.erase(match.gamePlayCarList.begin() + static_cast<long>(i));
+        for (auto& r : alive) {
+            if (!r || !r->isDead) continue;
+            const bool byHuman = r->lastCollidedEnemy && r->lastCollidedEnemy->CompareTag("Player");
+            ++(byHuman ? out.humanKills : out.otherFalls);
+            r.Reset();
+        }
+        if (human && human->isDead) {
+            out.humanFell = true;
+            out.humanPushed = human->elapsedEngineStartWaiting < 1.5f;
+            out.humanLife = static_cast<float>(frame) / 60.0f;
         }
     }
+    out.humanWon = game.IsPlayerWin();
     if (!out.humanFell) out.humanLife = MATCH_FRAMES / 60.0f;
     engine.RemoveSystem(audio);
     return out;
@@ -124,9 +121,9 @@ Outcome PlayOne(int round, int level, uint64_t seed) {
 void BM_MatchBalance(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const int round = static_cast<int>(state.range(1));
-    const int matches = 24;
+    const int matches = 40;
     Outcome total;
-    int fell = 0, won = 0;
+    int fell = 0, won = 0, pushed = 0;
     float life = 0;
     for (auto _ : state) {
         for (int m = 0; m < matches; ++m) {
@@ -134,6 +131,7 @@ void BM_MatchBalance(benchmark::State& state) {
             total.humanKills += o.humanKills;
             total.otherFalls += o.otherFalls;
             fell += o.humanFell;
+            pushed += o.humanPushed;
             won += o.humanWon;
             life += o.humanLife;
         }
@@ -141,6 +139,7 @@ void BM_MatchBalance(benchmark::State& state) {
     state.counters["humanKills/match"] = total.humanKills / static_cast<double>(matches);
     state.counters["otherFalls/match"] = total.otherFalls / static_cast<double>(matches);
     state.counters["humanFell%"] = 100.0 * fell / matches;
+    state.counters["fellPushed%"] = 100.0 * pushed / matches;
     state.counters["humanWon%"] = 100.0 * won / matches;
     state.counters["humanLife_s"] = life / matches;
 }

@@ -1,12 +1,18 @@
 // One rendered frame (headless, 60 per second) of a full round-2 match: 14 cars from the shipped
 // templates driving, steering, drifting and ramming on the shipped arena, with every game
-// component, the physics and the null audio running. Also counts heap allocations per frame in
-// the steady state.
+// component, the physics and the null audio running. Measured over the first 4 s after the lobby,
+// while most cars are still in play (the counter `cars` is the average); also counts heap
+// allocations per frame and reports the median and 99th percentile of one frame's CPU time.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSystem.h"
@@ -18,6 +24,19 @@
 namespace {
 
 std::atomic<long> allocations{0};
+
+int64_t ThreadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+double PercentileMicroseconds(std::vector<int64_t> ns, double p) {
+    if (ns.empty()) return 0;
+    std::sort(ns.begin(), ns.end());
+    const size_t i = std::min(ns.size() - 1, static_cast<size_t>(p * static_cast<double>(ns.size() - 1) + 0.5));
+    return static_cast<double>(ns[i]) / 1000.0;
+}
 
 void BM_MatchFrame14Cars(benchmark::State& state) {
     eng::AudioSystem audio{eng::AudioBackend::Null};
@@ -35,19 +54,30 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
     }
     engine.Frame(1.0f / 60.0f);
     root->GetComponent<kurvo::GameController>()->StartGame();
-    engine.RunFrames(6 * 60);  // the lobby has filled and the cars drive
+    for (int i = 0; i < 10 * 60 && !kurvo::GameController::gameStarted; ++i) engine.Frame(1.0f / 60.0f);
+    engine.RunFrames(30);  // past the rivals' start wait
+    auto& cars = root->GetComponent<kurvo::GameController>()->gamePlayCarList;
+    std::vector<int64_t> cpu;
+    cpu.reserve(static_cast<size_t>(state.max_iterations));
     long before = allocations.load();
     long frames = 0;
+    double carFrames = 0;
     for (auto _ : state) {
+        const int64_t start = ThreadCpuNanoseconds();
         engine.Frame(1.0f / 60.0f);
+        cpu.push_back(ThreadCpuNanoseconds() - start);
         ++frames;
+        carFrames += static_cast<double>(cars.size());
     }
+    const long allocated = allocations.load() - before;
+    state.counters["cpu_us_median"] = PercentileMicroseconds(cpu, 0.5);
+    state.counters["cpu_us_p99"] = PercentileMicroseconds(cpu, 0.99);
     state.counters["news/frame"] =
-        frames ? static_cast<double>(allocations.load() - before) / static_cast<double>(frames) : 0;
-    state.counters["cars"] = static_cast<double>(root->GetComponent<kurvo::GameController>()->gamePlayCarList.size());
+        frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
+    state.counters["cars"] = frames ? carFrames / static_cast<double>(frames) : 0;
     engine.RemoveSystem(audio);
 }
-BENCHMARK(BM_MatchFrame14Cars)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+BENCHMARK(BM_MatchFrame14Cars)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
 }  // namespace
 

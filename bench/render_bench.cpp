@@ -1,6 +1,7 @@
-// Frames per second in a real window: an empty frame (clear and swap only) against the
+// Frames per second in a real window, in one run: an empty frame (clear and swap only), the
 // renderer's 14-car test scene (lit meshes, physics, trails, shadows, particles, a label and the
-// interface), in the same run. Needs a display; for the reference figures run it as
+// interface), and a real 14-car match (round index 2) played by the bot through the game's
+// screens. Needs a display; for the reference figures run it as
 //   LP_NUM_THREADS=2 xvfb-run -s "-screen 0 1280x720x24" ./build/release/render_bench
 // Each iteration is one frame, finished on the GPU, so items_per_second is frames
 // per second.
@@ -9,27 +10,36 @@
 #include <memory>
 #include <string>
 
+#include "app/Bot.h"
+#include "app/GameSession.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/prefs/MemoryStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestScene.h"
 #include "engine/render/Window.h"
+#include "engine/services/PlatformServices.h"
+#include "game/data/DataStorage.h"
 
 namespace {
 
-std::unique_ptr<eng::Window> OpenWindow(benchmark::State& state) {
-    eng::WindowOptions o;
-    o.vsync = false;
-    o.maxFps = 0;
-    o.resizable = false;
-    std::string error;
-    auto w = eng::Window::Create(o, error);
-    if (!w) state.SkipWithError(("no window: " + error).c_str());
-    return w;
+// One window for the whole run: every benchmark draws into the same one.
+eng::Window* OpenWindow(benchmark::State& state) {
+    static std::unique_ptr<eng::Window> window;
+    static std::string error;
+    if (!window && error.empty()) {
+        eng::WindowOptions o;
+        o.vsync = false;
+        o.maxFps = 0;
+        o.resizable = false;
+        window = eng::Window::Create(o, error);
+    }
+    if (!window) state.SkipWithError(("no window: " + error).c_str());
+    return window.get();
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
-    auto window = OpenWindow(state);
+    eng::Window* window = OpenWindow(state);
     if (!window) return;
     std::string error;
     auto render = eng::RenderSystem::Create(*window, error);
@@ -48,7 +58,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_TestSceneFrame(benchmark::State& state) {
-    auto window = OpenWindow(state);
+    eng::Window* window = OpenWindow(state);
     if (!window) return;
     std::string error;
     auto render = eng::RenderSystem::Create(*window, error);
@@ -83,6 +93,53 @@ void BM_TestSceneFrame(benchmark::State& state) {
     engine.GetScene().Clear();
 }
 BENCHMARK(BM_TestSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+void BM_MatchFrame(benchmark::State& state) {
+    eng::Window* window = OpenWindow(state);
+    if (!window) return;
+    std::string error;
+    auto render = eng::RenderSystem::Create(*window, error);
+    if (!render) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    eng::Engine engine;
+    engine.headless = false;
+    eng::PlatformServices::Options services;
+    services.dataFolder = "/tmp/kurvo-render-bench";
+    services.headless = true;  // ads watched to the end, no device services
+    eng::PlatformServices platform(engine, services);
+    eng::MemoryStore progress;
+    kurvo::DataStorage::Use(progress);
+    kurvo::DataStorage::StoreCurrentRoundIndex(2);  // the round with 14 players
+    eng::ScriptedInput input;
+    const glm::ivec2 size = window->DrawableSize();
+    input.SetScreenSize(size.x, size.y);
+    kurvo::GameSession session(engine, true);
+    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, 7);
+    input.beforePoll = [&bot](eng::ScriptedInput& in) { bot.Poll(in); };
+    engine.SetInputSource(&input);
+    engine.AddSystem(*render);
+    session.Start();
+    // Into the match: splash, menu, Play, the lobby filling with 14 cars, the go.
+    for (int i = 0; i < 60 * 9; ++i) {
+        engine.Frame(1.0f / 60.0f);
+        render->Renderer().Finish();
+        window->Present();
+    }
+    for (auto _ : state) {
+        window->PollEvents();
+        engine.Frame(1.0f / 60.0f);
+        render->Renderer().Finish();
+        window->Present();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["draw_items"] = static_cast<double>(render->LastFrame().items.size());
+    engine.RemoveSystem(*render);
+    engine.GetScene().Clear();
+    kurvo::DataStorage::Detach();
+}
+BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

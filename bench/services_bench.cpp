@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "KurvoConfig.h"
 #include "engine/prefs/SqliteStore.h"
+#include "engine/prefs/TamperCheckedStore.h"
 #include "engine/services/Analytics.h"
 
 namespace {
@@ -62,6 +64,21 @@ void BM_GroupOfThreeWrites(benchmark::State& state) {
     RemoveStore(file);
 }
 
+// The same through the tamper-checked layer the game stores its progress with (digest included).
+void BM_TamperCheckedWrite(benchmark::State& state) {
+    const fs::path file = BenchFolder() / "bench-checked.db";
+    RemoveStore(file);
+    {
+        eng::SqliteStore store(file);
+        const auto& salts = kurvo::config::TAMPER_SALTS;
+        eng::TamperCheckedStore checked(store, kurvo::config::TAMPER_PRIVATE_TEXT,
+                                        eng::TamperCheckedStore::Salts{salts[0], salts[1], salts[2]});
+        int32_t value = 0;
+        for (auto _ : state) checked.SetInt("EarnedCoins", ++value);
+    }
+    RemoveStore(file);
+}
+
 void BM_Read(benchmark::State& state) {
     const fs::path file = BenchFolder() / "bench-read.db";
     RemoveStore(file);
@@ -89,6 +106,7 @@ BENCHMARK(BM_CommittedWrite_WalNormal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommittedWrite_WalFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommittedWrite_DeleteFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupOfThreeWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TamperCheckedWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalyticsEvent)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

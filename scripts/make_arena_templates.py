@@ -22,16 +22,18 @@ LAYER_HAZARD = 12
 LAYER_PICKUP = 13
 
 ROUNDS = [
-    # radius, hole radius, dips (angle degrees, distance fraction, radius), pillars, rivals, temp targets
+    # radius, hole radius, dips (angle degrees, distance fraction, radius), pillars, rivals, temp targets.
+    # Dips and pillars keep off the ring of start markers (0.6 of the radius) and off the human's
+    # line into the centre (angle 180), so that no car starts in or drives at once into a hazard.
     dict(radius=22, hole=4.5, sectors=32,
-         dips=[(60, 0.62, 1.9), (240, 0.62, 1.9)],
+         dips=[(60, 0.36, 1.9), (240, 0.82, 1.9)],
          pillars=[], rivals=9, targets=8),
     dict(radius=25, hole=5.5, sectors=36,
-         dips=[(30, 0.6, 2.0), (150, 0.6, 2.0), (270, 0.6, 2.0)],
-         pillars=[(90, 0.45, 1.4), (210, 0.45, 1.4), (330, 0.45, 1.4)], rivals=11, targets=9),
+         dips=[(30, 0.4, 2.0), (150, 0.84, 2.0), (270, 0.4, 2.0)],
+         pillars=[(90, 0.42, 1.4), (210, 0.84, 1.4), (330, 0.42, 1.4)], rivals=11, targets=9),
     dict(radius=28, hole=7.0, sectors=40,
-         dips=[(0, 0.55, 2.0), (90, 0.7, 2.2), (180, 0.55, 2.0), (270, 0.7, 2.2)],
-         pillars=[(45, 0.5, 1.3), (135, 0.72, 1.3), (225, 0.5, 1.3), (315, 0.72, 1.3)], rivals=13, targets=10),
+         dips=[(45, 0.4, 2.0), (135, 0.84, 2.2), (225, 0.84, 2.2), (315, 0.4, 2.0)],
+         pillars=[(0, 0.4, 1.3), (90, 0.82, 1.3), (270, 0.82, 1.3)], rivals=13, targets=10),
 ]
 
 TRACK_THICKNESS = 1.0
@@ -52,7 +54,8 @@ def renderer(mesh, material):
 
 
 def track_slabs(R, r_in, sectors):
-    """Radial slabs covering the ring between r_in and R; each slab is as wide as its sector at the rim."""
+    """Collision slabs covering the ring between r_in and R; each is as wide as its sector at the rim.
+    They overlap, so they carry no mesh: one ring draws the surface without coplanar faces."""
     slabs = []
     width = 2 * R * math.tan(math.pi / sectors) * 1.01
     length = R - r_in
@@ -63,10 +66,7 @@ def track_slabs(R, r_in, sectors):
             "name": "Slab%02d" % k,
             "position": r3([x, -TRACK_THICKNESS / 2, z]),
             "rotation": [0, round(angle, 3), 0],
-            "components": [
-                renderer({"kind": "box", "size": r3([width, TRACK_THICKNESS, length])}, "arena/Track"),
-                {"type": "BoxCollider", "size": r3([width, TRACK_THICKNESS, length])},
-            ],
+            "components": [{"type": "BoxCollider", "size": r3([width, TRACK_THICKNESS, length])}],
         })
     return slabs
 
@@ -137,7 +137,7 @@ def pillar(k, angle, frac, radius, R):
 
 # Attractors (angle degrees, distance fraction, reach): a whirl on the track that draws cars in,
 # placed over a dip so that a car fighting near it has to steer against the pull.
-ATTRACTORS = {1: [(270, 0.6, 5.0)], 2: [(90, 0.7, 5.5), (270, 0.7, 5.5)]}
+ATTRACTORS = {1: [(270, 0.4, 5.0)], 2: [(45, 0.4, 5.5), (315, 0.4, 5.5)]}
 ATTRACTOR_MASS = 10
 
 
@@ -161,12 +161,16 @@ def gameplay(index):
     children = []
 
     track = {"name": "Track", "position": [0, 0, 0], "children": track_slabs(R, hole, cfg["sectors"])}
+    track["children"].append({"name": "Surface", "position": [0, -TRACK_THICKNESS / 2, 0],
+                              "components": [renderer({"kind": "ring", "radius": R, "innerRadius": hole,
+                                                       "height": TRACK_THICKNESS, "segments": cfg["sectors"]},
+                                                      "arena/Track")]})
     track["children"].append({"name": "Rim", "position": [0, -0.02, 0],
                               "components": [renderer({"kind": "ring", "radius": R + 0.25, "innerRadius": R - 0.5,
                                                        "height": 0.06, "segments": cfg["sectors"]}, "arena/Rim")]})
-    track["children"].append({"name": "Skirt", "position": [0, -0.6, 0],
-                              "components": [renderer({"kind": "cylinder", "radius": R, "radiusTop": R,
-                                                       "height": 1.2, "segments": cfg["sectors"]}, "arena/Skirt")]})
+    track["children"].append({"name": "Skirt", "position": [0, -0.72, 0],
+                              "components": [renderer({"kind": "ring", "radius": R + 0.02, "innerRadius": R - 0.4,
+                                                       "height": 1.4, "segments": cfg["sectors"]}, "arena/Skirt")]})
     children.append(track)
 
     # The hole: its cover body belongs to the track until the piece has sunk.
@@ -213,16 +217,25 @@ def gameplay(index):
         rivals.append({"name": "RivalStart%02d" % k, "position": r3([x, 0, z]),
                        "rotation": [0, round((angle + 180.0) % 360.0, 3), 0]})
     children.append({"name": "RivalStarts", "children": rivals})
+    hazards = [(polar(a, R * f), r + 3.0) for a, f, r in cfg["dips"]] + \
+              [(polar(a, R * f), r + 2.5) for a, f, r in cfg["pillars"]]
+
+    def clear_spot(angle, frac):
+        # Turns the spot round the arena until it keeps its distance from every dip and pillar.
+        for step in range(24):
+            x, z = polar(angle + 15 * step, R * frac)
+            if all(math.hypot(x - hx, z - hz) >= keep for (hx, hz), keep in hazards):
+                return x, z
+        raise SystemExit("round %d: no clear spot at %.2f of the radius" % (index, frac))
+
     respawns = []
     for k in range(6):
-        x, z = polar(30 + 60 * k, R * 0.42)
+        x, z = clear_spot(30 + 60 * k, 0.5)
         respawns.append({"name": "Respawn%d" % k, "position": r3([x, 0, z])})
     children.append({"name": "Respawns", "children": respawns})
     targets = []
     for k in range(cfg["targets"]):
-        angle = 20 + 360.0 * k / cfg["targets"]
-        frac = 0.35 if k % 2 == 0 else 0.75
-        x, z = polar(angle, R * frac)
+        x, z = clear_spot(20 + 360.0 * k / cfg["targets"], 0.35 if k % 2 == 0 else 0.72)
         targets.append({"name": "Target%02d" % k, "tag": "TempTarget", "layer": LAYER_PICKUP, "position": r3([x, 0.8, z]),
                         "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 1.5}]})
     children.append({"name": "TempTargets", "children": targets})
@@ -250,10 +263,10 @@ def gameplay(index):
 
 
 MATERIALS = {
-    "arena/Track": {"color": [0.55, 0.58, 0.62, 1]},
+    "arena/Track": {"color": [0.44, 0.47, 0.52, 1]},
     "arena/Rim": {"color": [0.95, 0.95, 0.95, 1], "texture": {"pattern": "stripes", "colors": [[0.95, 0.95, 0.95, 1], [0.85, 0.15, 0.12, 1]], "tiling": [48, 1]}},
     "arena/Skirt": {"color": [0.32, 0.34, 0.38, 1]},
-    "arena/HolePiece": {"color": [0.5, 0.53, 0.58, 1]},
+    "arena/HolePiece": {"color": [0.4, 0.43, 0.48, 1]},
     "arena/HoleSeam": {"color": [0.3, 0.3, 0.32, 1]},
     "arena/Barrier": {"color": [1, 0.75, 0.1, 1], "texture": {"pattern": "stripes", "colors": [[1, 0.75, 0.1, 1], [0.1, 0.1, 0.1, 1]], "tiling": [16, 1]}},
     "arena/Dip": {"color": [0.18, 0.19, 0.22, 1]},

@@ -128,7 +128,7 @@ def body_template(i):
     # Cabin: dark glass on a slightly narrower block.
     chassis_children.append(box("Cabin", [W * taper, ch, cl], [0, body_top + ch / 2, cz], ["cars/Glass"], kind="roundedBox",
                                 extra={"radius": 0.08, "segments": 1}))
-    chassis_children.append(box("Roof", [W * taper * 0.96, 0.06, cl * 0.92], [0, body_top + ch + 0.03, cz], ["cars/Trim"]))
+    chassis_children.append(box("Roof", [W * taper * 0.96, 0.06, cl * 0.92], [0, body_top + ch + 0.03, cz], ["cars/Roof"]))
     chassis_children.append(box("HeadlightL", [0.32, 0.12, 0.05], [-W * 0.33, body_mid + body_h * 0.15, L / 2 + 0.01], ["cars/Lamp"]))
     chassis_children.append(box("HeadlightR", [0.32, 0.12, 0.05], [W * 0.33, body_mid + body_h * 0.15, L / 2 + 0.01], ["cars/Lamp"]))
     chassis_children.append(box("TaillightL", [0.3, 0.1, 0.05], [-W * 0.34, body_mid + body_h * 0.2, -L / 2 - 0.01], ["cars/Tail"]))
@@ -324,10 +324,11 @@ BODY_COLOURS = [
 ]
 
 MATERIALS = {
-    "cars/Glass": {"color": [0.08, 0.1, 0.14, 1]},
+    "cars/Glass": {"color": [0.16, 0.21, 0.3, 1]},
     "cars/Tyre": {"color": [0.07, 0.07, 0.08, 1]},
     "cars/Hub": {"color": [0.72, 0.74, 0.78, 1]},
     "cars/Trim": {"color": [0.16, 0.16, 0.18, 1]},
+    "cars/Roof": {"color": [0.93, 0.93, 0.95, 1]},
     "cars/Chrome": {"color": [0.82, 0.84, 0.88, 1]},
     "cars/Lamp": {"color": [1, 0.95, 0.7, 1]},
     "cars/Tail": {"color": [0.85, 0.08, 0.08, 1]},

@@ -4,11 +4,9 @@ of a hit, the explosion of a knocked-out car and the shield pick-up. (The winner
 ConfettiRainbow, is the presentation's own.)
 Run from the repository root; the output is deterministic.
 """
-import json
-import os
 import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+from make_car_templates import write
 
 LAYER_PICKUP = 13  # met only by car bodies (game/match/GameLayers)
 
@@ -70,14 +68,6 @@ MATERIALS = {
     "effects/ShieldHalo": {"color": [0.55, 0.95, 1, 0.9],
                            "texture": {"pattern": "stripes", "colors": [[0.55, 0.95, 1, 0.9], [0.1, 0.45, 0.8, 0.9]], "tiling": [10, 1]}},
 }
-
-
-def write(path, doc):
-    full = os.path.join(ROOT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
 
 
 def main():

@@ -99,7 +99,9 @@ void AudioMixer::Transition(uint32_t slot, uint32_t generation, AudioEventKind k
             case AudioEventKind::Play:
                 s->state = State::Playing;
                 s->position = 0;
-                s->gain = s->volume;  // a fresh start has nothing to glide from
+                // A clip that starts in silence starts at its volume; one that starts mid-sound
+                // (a loop whose end is folded onto its start) glides in instead of clicking.
+                s->gain = StartsLoud(*s->clip) ? 0 : s->volume;
                 changed = true;
                 break;
             case AudioEventKind::Stop:
@@ -113,7 +115,10 @@ void AudioMixer::Transition(uint32_t slot, uint32_t generation, AudioEventKind k
                 break;
             case AudioEventKind::Resume:
                 changed = s->state == State::Paused;
-                if (changed) s->state = State::Playing;
+                if (changed) {
+                    s->state = State::Playing;
+                    s->gain = 0;  // resumes mid-sound: glide in
+                }
                 break;
         }
         if (changed) event = AudioEvent{kind, s->clip->Name(), slot, 0};
@@ -129,6 +134,14 @@ void AudioMixer::Notify(std::optional<AudioEvent> event) {
         target = listener;
     }
     if (target) target->OnAudioEvent(std::move(*event));
+}
+
+bool AudioMixer::StartsLoud(const AudioClip& clip) {
+    constexpr float AUDIBLE = 1.0f / 256;
+    if (clip.FrameCount() == 0) return false;
+    for (int c = 0; c < clip.Channels(); ++c)
+        if (std::fabs(clip.Sample(0, c)) > AUDIBLE) return true;
+    return false;
 }
 
 bool AudioMixer::KeepPlaying(Slot& s) {
@@ -195,7 +208,11 @@ void AudioMixer::Mix(float* stereoOut, size_t frames) {
     std::lock_guard lock(mutex);
     for (Slot& s : slots) {
         if (s.tail.remaining > 0 && s.tail.clip) MixTail(s.tail, stereoOut, frames);
-        if (s.used && s.state == State::Playing && s.clip && s.pitch > 0) MixSlot(s, stereoOut, frames);
+        if (!s.used || s.state != State::Playing || !s.clip) continue;
+        if (s.pitch > 0)
+            MixSlot(s, stereoOut, frames);
+        else
+            s.gain = 0;  // silent while held: glides in when it moves again
     }
     for (size_t i = 0; i < frames * 2; ++i) stereoOut[i] = SoftClip(stereoOut[i] * masterVolume);
 }

@@ -22,7 +22,8 @@ public:
     // The mix is linear up to this level and bends smoothly toward ±1 above it.
     static constexpr float SOFT_CLIP_KNEE = 0.75f;
     // A playing voice's volume glides to a new value over at most this long instead of jumping,
-    // so volume ramps set once per frame do not crackle.
+    // so volume ramps set once per frame do not crackle. The same glide brings in a sound that
+    // starts mid-waveform: a resume, a pitch leaving 0, a clip whose first sample is not silent.
     static constexpr double VOLUME_GLIDE_SECONDS = 0.005;
     // A sound cut off while heard (paused, stopped, restarted, its clip changed, its voice
     // dropped) fades out over
@@ -81,6 +82,7 @@ private:
     Slot* Find(uint32_t slot, uint32_t generation);
     const Slot* Find(uint32_t slot, uint32_t generation) const;
     static bool KeepPlaying(Slot& s);
+    static bool StartsLoud(const AudioClip& clip);
     static void MixSlot(Slot& s, float* out, size_t frames);
     static void MixTail(Slot::Tail& t, float* out, size_t frames);
     // Starts the fade of what the slot plays right now, if it is heard; returns the clip of the

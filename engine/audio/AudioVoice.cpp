@@ -89,10 +89,15 @@ float AudioVoice::Volume() const {
 }
 
 void AudioVoice::SetPitch(float pitch) {
-    With(false, [&](AudioMixer::Slot& s) {
-        s.pitch = std::isnan(pitch) ? 0.0f : std::clamp(pitch, 0.0f, MAX_PITCH);
-        return true;
-    });
+    if (!mixer) return;
+    const float clamped = std::isnan(pitch) ? 0.0f : std::clamp(pitch, 0.0f, MAX_PITCH);
+    std::shared_ptr<const AudioClip> droppedTail;  // freed after the lock is let go
+    std::lock_guard lock(mixer->mutex);
+    AudioMixer::Slot* s = mixer->Find(slot, generation);
+    if (!s) return;
+    // Held at 0 the voice falls silent: like any cut, it fades out rather than clicks.
+    if (clamped <= 0) droppedTail = AudioMixer::CutOff(*s);
+    s->pitch = clamped;
 }
 
 float AudioVoice::Pitch() const {

@@ -3,6 +3,7 @@
 // A routine stops when its owner is disabled or destroyed, or by its handle.
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -22,6 +23,11 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+
+        // Frames are recycled through free lists by size: cars start short routines on every
+        // hit, and the steady state of a match allocates nothing.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -80,6 +80,7 @@ void Scene::DiscardConstruction(const std::vector<GameObject*>& roots) {
 void Scene::Register(Component& c) {
     c.sequence = nextSequence++;
     pendingRun.push_back(&c);
+    startWanted = true;
 }
 
 void Scene::MarkDestroyed(GameObject& o) {
@@ -159,11 +160,15 @@ GameObject* Scene::Find(std::string_view path) const {
 }
 
 void Scene::StartPass() {
+    if (!startWanted) return;
+    startWanted = false;
     // Components created by OnStart are started in the same pass; bounded for safety.
     for (int round = 0; round < 64 && !pendingRun.empty(); ++round) {
         startScratch.swap(pendingRun);
         pendingRun.clear();
-        std::stable_sort(startScratch.begin(), startScratch.end(), RunsBefore);
+        // (order, sequence) is unique per component, so the plain sort keeps the order and,
+        // unlike a stable sort, needs no buffer from the heap.
+        std::sort(startScratch.begin(), startScratch.end(), RunsBefore);
         bool progressed = false;
         for (Component* c : startScratch) {
             if (c->removed || c->started) continue;

@@ -110,7 +110,7 @@ private:
     std::string name;
     std::vector<std::unique_ptr<GameObject>> objects;
     std::vector<Component*> running;     // started components, sorted by (order, sequence)
-    std::vector<Component*> pendingRun;  // created since the last start pass
+    std::vector<Component*> pendingRun;  // created since the last start pass, or waiting to be enabled
     std::vector<Component*> startScratch;
     std::vector<InvokeEntry> invokes;
     std::vector<RoutineEntry> routines;
@@ -120,6 +120,9 @@ private:
     uint64_t nextRoutineId = 1;
     int constructionDepth = 0;
     bool anyDestroyed = false;
+    // A component was added or enabled since the last start pass; until then the pending ones
+    // (mostly on hidden objects) cannot start and the pass has nothing to do.
+    bool startWanted = false;
 };
 
 }  // namespace eng

@@ -113,29 +113,53 @@ bool Raycast(const Vec3& origin, const Vec3& direction, float length, uint32_t m
 // ---------------------------------------------------------------------------------------------
 // Presentation
 
+namespace {
+
+// The simulated body that carries the object (on it or on an ancestor) and whose pose is the
+// stepped one, or nullptr: objects moved by game code since the step are drawn where they are.
+const BodyRecord* Carrier(const PhysicsSystem::World& w, const Transform& object, const Transform*& bodyT) {
+    if (w.bodies.empty()) return nullptr;
+    for (const Transform* t = &object; t; t = t->parent()) {
+        for (const auto& b : w.bodies) {
+            if (&b->rigidBody->GetTransform() != t) continue;
+            if (b->rigidBody->isKinematic() || ChainStamp(*t, nullptr) != b->stamp) return nullptr;
+            bodyT = t;
+            return b.get();
+        }
+    }
+    return nullptr;
+}
+
+Pose Drawn(const BodyRecord& rec, float alpha) {
+    return {Lerp(rec.previous.position, rec.current.position, alpha),
+            Slerp(rec.previous.rotation, rec.current.rotation, alpha)};
+}
+
+}  // namespace
+
 Pose PhysicsSystem::PresentationPose(const GameObject& object, float alpha) const {
     const Transform& ot = object.GetTransform();
-    for (const Transform* t = &ot; t; t = t->parent()) {
-        RigidBody* rb = t->Object().GetComponent<RigidBody>();
-        if (!rb || !rb->record || rb->system != this) continue;
-        const BodyRecord& rec = *rb->record;
-        // Moved by game code since the step (or not simulated): draw it where it is.
-        if (rb->isKinematic() || ChainStamp(*t, nullptr) != rec.stamp) break;
-        Pose drawn{Lerp(rec.previous.position, rec.current.position, alpha),
-                   Slerp(rec.previous.rotation, rec.current.rotation, alpha)};
-        if (t == &ot) return drawn;
-        Quat inv = glm::inverse(t->rotation());
-        Vec3 relPos = inv * (ot.position() - t->position());
-        Quat relRot = inv * ot.rotation();
-        return {drawn.position + drawn.rotation * relPos, glm::normalize(drawn.rotation * relRot)};
-    }
-    return {ot.position(), ot.rotation()};
+    const Transform* bt = nullptr;
+    const BodyRecord* rec = Carrier(*world, ot, bt);
+    if (!rec) return {ot.position(), ot.rotation()};
+    Pose drawn = Drawn(*rec, alpha);
+    if (bt == &ot) return drawn;
+    Quat inv = glm::inverse(rec->current.rotation);
+    Vec3 relPos = inv * (ot.position() - rec->current.position);
+    Quat relRot = inv * ot.rotation();
+    return {drawn.position + drawn.rotation * relPos, glm::normalize(drawn.rotation * relRot)};
 }
 
 Mat4 PhysicsSystem::PresentationMatrix(const GameObject& object, float alpha) const {
-    Pose p = PresentationPose(object, alpha);
-    return glm::translate(Mat4(1), p.position) * glm::mat4_cast(p.rotation) *
-           glm::scale(Mat4(1), object.GetTransform().lossyScale());
+    const Transform& ot = object.GetTransform();
+    const Transform* bt = nullptr;
+    const BodyRecord* rec = Carrier(*world, ot, bt);
+    Mat4 m = ot.LocalToWorld();
+    if (!rec) return m;
+    // Drawn = (drawn body pose) x (stepped body pose)^-1 x (object's world matrix).
+    Pose drawn = Drawn(*rec, alpha);
+    Mat4 undo = glm::mat4_cast(glm::conjugate(rec->current.rotation)) * glm::translate(Mat4(1), -rec->current.position);
+    return glm::translate(Mat4(1), drawn.position) * glm::mat4_cast(drawn.rotation) * undo * m;
 }
 
 }  // namespace eng

@@ -242,9 +242,10 @@ void PhysicsSystem::World::RemoveCollider(ColliderRecord* rec) {
 }
 
 BodyRecord* PhysicsSystem::World::OwnerOf(const Collider& c) const {
+    // Bodies are few; comparing transforms beats looking through every ancestor's components.
     for (const Transform* t = &c.Object().GetTransform(); t; t = t->parent())
-        for (RigidBody* rb : t->Object().GetComponents<RigidBody>())
-            if (rb->record && rb->system && rb->system->world.get() == this) return rb->record;
+        for (const auto& b : bodies)
+            if (&b->rigidBody->GetTransform() == t) return b.get();
     return nullptr;
 }
 

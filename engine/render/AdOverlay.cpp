@@ -9,7 +9,7 @@
 
 namespace eng {
 
-AdOverlay::AdOverlay(AdsSimulator& a, InputSource& i) : ads(a), inner(i) {}
+AdOverlay::AdOverlay(AdsSimulator& a, InputSource& i) : ads(a), inner(&i) {}
 
 PixelRect AdOverlay::CloseButton(glm::vec2 screen) {
     const float size = std::max(48.0f, screen.y * 0.09f);
@@ -18,7 +18,7 @@ PixelRect AdOverlay::CloseButton(glm::vec2 screen) {
 }
 
 void AdOverlay::Poll(InputState& state) {
-    inner.Poll(innerState);
+    inner->Poll(innerState);
     state = innerState;
     if (!ads.CurrentOverlay().showing) {
         closePressed = false;

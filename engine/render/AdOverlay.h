@@ -25,7 +25,7 @@ public:
 
 private:
     AdsSimulator& ads;
-    InputSource& inner;
+    InputSource* inner;
     InputState innerState;  // the inner source's own view, so its edges stay right while masked
     bool closePressed = false;
 };

@@ -285,16 +285,17 @@ struct GlRenderer::Impl {
                  {col, col, col, col}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, SHADOW);
         }
         for (const Ribbon& rb : frame.ribbons) {
-            const size_t n = rb.points.size();
+            const std::span<const glm::vec3> points = frame.PointsOf(rb);
+            const size_t n = points.size();
             if (n < 2) continue;
             glm::vec3 side{0.0f};
             glm::vec3 prevL{0.0f}, prevR{0.0f};
             glm::vec4 prevColor{0.0f};
             for (size_t i = 0; i < n; ++i) {
-                const glm::vec3 tangent = rb.points[std::min(i + 1, n - 1)] - rb.points[i > 0 ? i - 1 : 0];
+                const glm::vec3 tangent = points[std::min(i + 1, n - 1)] - points[i > 0 ? i - 1 : 0];
                 const glm::vec3 s = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), tangent);
                 if (glm::dot(s, s) > 1e-10f) side = glm::normalize(s) * (rb.width * 0.5f);
-                const glm::vec3 p = rb.points[i] + glm::vec3(0.0f, GROUND_LIFT, 0.0f);
+                const glm::vec3 p = points[i] + glm::vec3(0.0f, GROUND_LIFT, 0.0f);
                 const glm::vec3 l = p - side, r = p + side;
                 const glm::vec4 color =
                     glm::mix(rb.tailColor, rb.headColor, static_cast<float>(i) / static_cast<float>(n - 1));

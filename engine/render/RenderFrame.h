@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <string>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -67,7 +68,8 @@ struct BlobShadow {
 // A strip laid on the ground through `points` (oldest first), e.g. a skid mark; its colour runs
 // from the tail (oldest) to the head (newest).
 struct Ribbon {
-    std::vector<glm::vec3> points;
+    uint32_t first = 0;  // its points are RenderFrame::ribbonPoints[first, first + count)
+    uint32_t count = 0;
     float width = 0.3f;
     glm::vec4 headColor{0.1f, 0.1f, 0.1f, 0.6f};
     glm::vec4 tailColor{0.1f, 0.1f, 0.1f, 0.0f};
@@ -84,10 +86,11 @@ struct Sprite {
     SpriteShape shape = SpriteShape::Soft;
 };
 
-// Text hung at a world point, drawn facing the camera at a fixed pixel size.
+// Text hung at a world point, drawn facing the camera at a fixed pixel size. The text is not
+// copied: it must live until the frame is drawn (a label's own text component does).
 struct WorldLabel {
     glm::vec3 position{0.0f};
-    std::string text;
+    std::string_view text;
     float size = 28.0f;  // pixels
     glm::vec4 color{1.0f};
 };
@@ -101,13 +104,20 @@ struct RenderFrame {
     std::vector<DrawItem> items;
     std::vector<BlobShadow> shadows;
     std::vector<Ribbon> ribbons;
+    std::vector<glm::vec3> ribbonPoints;  // all ribbons' points in one list, so frames reuse it
     std::vector<Sprite> sprites;
     std::vector<WorldLabel> labels;
+
+    // The points of a ribbon, oldest first.
+    std::span<const glm::vec3> PointsOf(const Ribbon& r) const {
+        return {ribbonPoints.data() + r.first, r.count};
+    }
 
     void Clear() {
         items.clear();
         shadows.clear();
         ribbons.clear();
+        ribbonPoints.clear();
         sprites.clear();
         labels.clear();
     }

@@ -120,15 +120,15 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
             trail && trail->IsActiveAndEnabled()) {
             const auto& points = trail->Points();
             if (!points.empty()) {
-                Ribbon ribbon;
+                Ribbon& ribbon = frame.ribbons.emplace_back();
+                ribbon.first = static_cast<uint32_t>(frame.ribbonPoints.size());
+                for (const auto& p : points) frame.ribbonPoints.push_back(p.position);
+                if (trail->emitting) frame.ribbonPoints.push_back(Vec3(model[3]));
+                ribbon.count = static_cast<uint32_t>(frame.ribbonPoints.size()) - ribbon.first;
                 ribbon.width = trail->width;
                 // The newest end wears the start colour, the oldest the end colour.
                 ribbon.headColor = Rgba(trail->startColor);
                 ribbon.tailColor = Rgba(trail->endColor);
-                ribbon.points.reserve(points.size() + 1);
-                for (const auto& p : points) ribbon.points.push_back(p.position);
-                if (trail->emitting) ribbon.points.push_back(Vec3(model[3]));
-                frame.ribbons.push_back(std::move(ribbon));
             }
         }
         if (ParticleEffect* fx = object.GetComponent<ParticleEffect>(); fx && fx->IsPlaying()) {

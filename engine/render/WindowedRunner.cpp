@@ -18,8 +18,8 @@ namespace eng {
 WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
-        if (engine->GetInputSource() == input.get() || engine->GetInputSource() == adOverlay.get())
-            engine->SetInputSource(nullptr);
+        const InputSource* in = engine->GetInputSource();
+        if (in == input.get() || in == adOverlay.get()) engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
     render.reset();

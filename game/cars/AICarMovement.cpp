@@ -53,7 +53,7 @@ void AICarMovement::AssignTargetPlayer() {
     const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
     const float carChance = DataCollection::ROUNDS_TARGET_CARS_PROPORTION[static_cast<size_t>(round)];
     // Picking itself is repeated; with two or more entries another car (or a point) comes up.
-    // The bound only guards a list of nothing but this car and stale entries.
+    // The bound only guards against a list that holds this car twice.
     for (int attempt = 0; attempt < 10000; ++attempt) {
         if (match->gamePlayCarList.size() < 2) {
             targetPlayer.Reset();

@@ -4,6 +4,7 @@
 #include "game/cars/CarElimination.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSource.h"
@@ -22,6 +23,7 @@
 #include "game/cars/PlayerCarMovement.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 #include "game/screens/GameHUDController.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
@@ -42,10 +44,16 @@ void AppendMaterials(std::vector<std::shared_ptr<eng::Material>>& out, eng::Game
         for (const auto& m : renderer->materials()) out.push_back(m);
 }
 
+void TraceDeath(const eng::GameObject& car, const eng::GameObject* lastHitter) {
+    MatchEvent("died", {{"car", car.Name()},
+                        {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}});
+}
+
 void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
     if (!match) return;
     auto& list = match->gamePlayCarList;
-    auto it = std::find_if(list.begin(), list.end(), [&car](const eng::Ref<eng::GameObject>& e) { return e.Get() == &car; });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&car](const eng::Ref<eng::GameObject>& e) { return e.Get() == &car; });
     if (it != list.end()) list.erase(it);
 }
 
@@ -63,6 +71,27 @@ void GroundContact(Controller& controller, const eng::Contact& contact) {
             body->SetAngularVelocity(eng::Vec3(0));
         }
     }
+}
+
+// The first explosion of a car darkens it, waits and schedules its removal; every explosion shows
+// the effects (and, on the human's car, sounds) at once. The routine's owner is part of the car.
+template <class Controller>
+eng::Routine BlastSequence(Controller& car, float waitTime) {
+    if (!car.isCarFired) {
+        car.StartRoutine(car.MakeCarDarker());
+        car.isCarFired = true;
+        // A wait of 0 still ends only in the next frame.
+        co_await eng::WaitSeconds{waitTime};
+        car.Invoke("RemovePlayer", REMOVE_DELAY);
+    }
+    SpawnCarEffect(car.hitEffect, car.GetTransform());
+    if constexpr (std::is_same_v<Controller, PlayerCarController>) {
+        if (GameManager* state = GameManager::Instance(); state && state->IsEnableSounds()) {
+            if (car.carExplodeAS) car.carExplodeAS->Play();
+            if (car.carEngineAS) car.carEngineAS->Pause();
+        }
+    }
+    SpawnCarEffect(car.deathEffect, car.GetTransform());
 }
 
 }  // namespace
@@ -121,22 +150,12 @@ void ShowObject(eng::GameObject* object, bool on) {
 
 // ---- the human's car
 
-void PlayerCarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
+void PlayerCarController::OnContactEnter(const eng::Contact& contact) {
+    GroundContact(*this, contact);
+}
 
 eng::Routine PlayerCarController::BlastCar(float waitTime) {
-    if (!isCarFired) {
-        StartRoutine(MakeCarDarker());
-        isCarFired = true;
-        // A wait of 0 still ends only in the next frame.
-        co_await eng::WaitSeconds{waitTime};
-        Invoke("RemovePlayer", REMOVE_DELAY);
-    }
-    SpawnCarEffect(hitEffect, GetTransform());
-    if (GameManager* state = GameManager::Instance(); state && state->IsEnableSounds()) {
-        if (carExplodeAS) carExplodeAS->Play();
-        if (carEngineAS) carEngineAS->Pause();
-    }
-    SpawnCarEffect(deathEffect, GetTransform());
+    return BlastSequence(*this, waitTime);
 }
 
 eng::Routine PlayerCarController::MakeCarDarker() {
@@ -152,7 +171,15 @@ void PlayerCarController::RemovePlayer() {
     const bool continueUsed = match && match->UsedGameContinueOption();
     const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
     const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
-    if (continueUsed || !videoLoaded || carsLeft >= 5) {
+    // A continue with no rival left would put the human back into a match it could never win.
+    bool rivalLeft = false;
+    if (match)
+        for (const auto& entry : match->gamePlayCarList)
+            if (eng::GameObject* car = entry.Get(); car && car != &Object() && !car->IsDestroyed())
+                rivalLeft = true;
+    const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
+    MatchEvent("removed", {{"car", Object().Name()}, {"continueOffered", offerContinue}});
+    if (!offerContinue) {
         if (screens) {
             screens->ActivateGameHUDPanel(false);
             screens->ActivateGameOverPanel(true);
@@ -176,11 +203,13 @@ void PlayerCarController::HumanPlayerWin() {
 
 void PlayerCarMovement::PlayerDied() {
     if (isDead) return;
+    TraceDeath(Object(), lastCollidedEnemy.Get());
     GameController* match = gameController.Get();
     if (GameManager* state = GameManager::Instance(); state && match)
         state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
     ReleaseFreezes(myBody.Get());
-    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), false);
+    if (auto* controller = GetComponent<PlayerCarController>())
+        ShowObject(controller->shieldObj.Get(), false);
     CreditKill(lastCollidedEnemy.Get());
     Rotate(0);
     DoSkidTrail(0);
@@ -195,7 +224,8 @@ void PlayerCarMovement::PlayerDied() {
 
 void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& pickup = other.Object();
-    if (!pickup.CompareTag(GameConstants::TAG_SHIELD)) return;
+    // A pick-up already taken in this step (by another car) is gone for everyone else.
+    if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
     GetScene().Destroy(pickup);
     isShielded = true;
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
@@ -206,22 +236,18 @@ void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
 void PlayerCarMovement::StopShieldPowerUp() {
     isShielded = false;
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
-    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), false);
+    if (auto* controller = GetComponent<PlayerCarController>())
+        ShowObject(controller->shieldObj.Get(), false);
 }
 
 // ---- a rival's car
 
-void AICarController::OnContactEnter(const eng::Contact& contact) { GroundContact(*this, contact); }
+void AICarController::OnContactEnter(const eng::Contact& contact) {
+    GroundContact(*this, contact);
+}
 
 eng::Routine AICarController::BlastCar(float waitTime) {
-    if (!isCarFired) {
-        StartRoutine(MakeCarDarker());
-        isCarFired = true;
-        co_await eng::WaitSeconds{waitTime};
-        Invoke("RemovePlayer", REMOVE_DELAY);
-    }
-    SpawnCarEffect(hitEffect, GetTransform());
-    SpawnCarEffect(deathEffect, GetTransform());
+    return BlastSequence(*this, waitTime);
 }
 
 eng::Routine AICarController::MakeCarDarker() {
@@ -230,7 +256,10 @@ eng::Routine AICarController::MakeCarDarker() {
     return DarkenMaterials(BurntMaterials(movement->chassis.Get(), *movement));
 }
 
-void AICarController::RemovePlayer() { GetScene().Destroy(Object()); }
+void AICarController::RemovePlayer() {
+    MatchEvent("removed", {{"car", Object().Name()}});
+    GetScene().Destroy(Object());
+}
 
 void AICarController::IncreaseStrength() {
     GrowCar(Object());
@@ -239,6 +268,7 @@ void AICarController::IncreaseStrength() {
 
 void AICarMovement::EnemyDied() {
     if (isDead) return;
+    TraceDeath(Object(), lastCollidedEnemy.Get());
     ReleaseFreezes(myBody.Get());
     ShowObject(shieldObj.Get(), false);
     CreditKill(lastCollidedEnemy.Get());
@@ -256,7 +286,7 @@ void AICarMovement::OnTriggerEnter(eng::Collider& other) {
         if (targetPlayer.Get() == &entered) AssignTargetPlayer();
         return;
     }
-    if (!entered.CompareTag(GameConstants::TAG_SHIELD)) return;
+    if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
     GetScene().Destroy(entered);
     isShielded = true;
     ShowObject(shieldObj.Get(), true);

@@ -174,9 +174,7 @@ void CarsPanelController::OnChooseCarButtonClick() {
     if (GameManager* game = GameManager::Instance()) game->SetPlayerCarIndex(currentCarIndex);
     DataStorage::StorePlayerCarIndex(currentCarIndex);
     DataStorage::StorePlayerCarColorIndex(colorIndex);
-    // The match replaces the human's car in the arena with the chosen one.
-    if (GameController* match = GameController::Instance())
-        eng::TypeRegistry::Get().Call(*match, "UpdatePlayerCar");
+    if (GameController* match = GameController::Instance()) match->UpdatePlayerCar();
     ChangeCarsColorToDefault();
     if (ScreenController* screens = ScreenController::Instance()) {
         screens->ActivateBlackFlashPanel(true);

@@ -13,6 +13,7 @@
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 #include "game/presentation/SoundManager.h"
 #include "game/screens/RewardText.h"
 #include "game/screens/ScreenController.h"
@@ -57,6 +58,9 @@ void GameOverPanelController::Init() {
     if (auto* match = GameController::Instance()) match->SetUsedGameContinueOption(false);
 
     GameManager& state = *GameManager::Instance();
+    MatchEvent("outcome", {{"won", state.IsPlayerWin()},
+                           {"rank", state.PlayerCarRank()},
+                           {"kills", state.PlayerKilledCounter()}});
     // The rank counts the cars of the round just played, read before a win moves the round on.
     const int round = state.CurrentRoundIndex();
     const int cars = round >= 0 && round < GameConstants::TOTAL_LEVEL_ROUNDS

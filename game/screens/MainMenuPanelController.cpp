@@ -61,19 +61,14 @@ CameraFollow* MainMenuPanelController::Camera() const {
     return cameraFollow ? cameraFollow.Get() : CameraFollow::Instance();
 }
 
-// The camera's moves are reached through its registered operations, like every call by name.
-void MainMenuPanelController::CameraOp(const char* op) const {
-    if (CameraFollow* camera = Camera()) eng::TypeRegistry::Get().Call(*camera, op);
-}
-
 void MainMenuPanelController::ResetCameraCoroutine() {
-    CameraOp("ResetUIBasedCameraSettings");
+    if (CameraFollow* camera = Camera()) camera->ResetUIBasedCameraSettings();
 }
 
 void MainMenuPanelController::OnPlayButtonClick() {
     SoundManager::ButtonClick();
     SoundManager::GameMusic(true);
-    CameraOp("MoveCameraUIToGamePosition");
+    if (CameraFollow* camera = Camera()) camera->MoveCameraUIToGamePosition();
     if (ScreenController* screens = ScreenController::Instance()) {
         screens->ActivateMainMenuPanel(false);
         screens->ActivateGameInstructionPanel(true);

@@ -45,7 +45,6 @@ private:
     // The screens are templates apart from the scene's camera: without a set reference the
     // menu uses the camera of the scene.
     CameraFollow* Camera() const;
-    void CameraOp(const char* op) const;
 };
 
 }  // namespace kurvo

@@ -3,8 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/prefs/SqliteStore.h"
+#include "game/data/DataStorage.h"
 #include "tests/support/RunKurvo.h"
 #include "tests/support/TempFolder.h"
 
@@ -40,6 +47,104 @@ TEST(HeadlessRunner, BadFlagsAndFilesAreRefusedWithAMessageAndStatusTwo) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("Segmentation"), std::string::npos);
     }
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A data folder whose stored progress starts at the given round index, written through the
+// game's own storage as a previous run would have.
+void PrepareProgress(const std::filesystem::path& folder, int roundIndex) {
+    std::filesystem::create_directories(folder);
+    eng::SqliteStore store(folder / "settings.db");
+    kurvo::DataStorage::Use(store);
+    kurvo::DataStorage::StoreCurrentRoundIndex(roundIndex);
+    kurvo::DataStorage::Detach();
+}
+
+struct Counts {
+    int gameOvers = 0, wins = 0, continues = 0, videos = 0, kills = 0;
+};
+
+Counts CountTrace(const std::string& trace) {
+    Counts c;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto e = nlohmann::json::parse(line, nullptr, false);
+        if (e.is_discarded()) {
+            ADD_FAILURE() << "not JSON: " << line;
+            continue;
+        }
+        const std::string kind = e.value("kind", ""), name = e.value("name", ""), event = e.value("event", "");
+        if (kind == "analytics" && name == "GameOver") ++c.gameOvers;
+        if (kind == "analytics" && name == "GameContinue") ++c.continues, ++c.videos;
+        if (kind == "analytics" && name == "WatchAdsCoinsReward") ++c.videos;
+        if (kind == "match" && event == "outcome") {
+            c.wins += e.value("won", false) ? 1 : 0;
+            c.kills += e.value("kills", 0);
+        }
+    }
+    return c;
+}
+
+TEST(HeadlessRunner, TheBotPlaysThreeMatchesAtEveryRoundIndexAndTheSummaryAgreesWithTheTrace) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        test::TempFolder dir;
+        PrepareProgress(dir / "data", round);
+        const auto trace = dir / "trace.jsonl";
+        test::KurvoRun run = test::RunKurvo("--headless --bot --matches 3 --seed " + std::to_string(11 + round) +
+                                                " --data-dir " + (dir / "data").string() + " --trace " + trace.string(),
+                                            (dir / "err").string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto summary = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(summary.is_discarded()) << run.out;
+        const Counts c = CountTrace(ReadAll(trace));
+        EXPECT_EQ(summary["matches"], 3);
+        EXPECT_EQ(c.gameOvers, 3);
+        EXPECT_EQ(summary["wins"], c.wins);
+        EXPECT_EQ(summary["losses"], 3 - c.wins);
+        EXPECT_EQ(summary["kills"], c.kills);
+        EXPECT_EQ(summary["continues"], c.continues);
+        EXPECT_EQ(summary["videos_watched"], c.videos);
+        EXPECT_GT(summary["game_seconds"].get<double>(), 10.0);
+    }
+}
+
+TEST(HeadlessRunner, TheSameSeedGivesTheSameTraceAndARecordedRunReplaysToIt) {
+    test::TempFolder dir;
+    auto runOnce = [&](const std::string& name, const std::string& args) {
+        const auto trace = dir / (name + ".jsonl");
+        test::KurvoRun run = test::RunKurvo("--headless " + args + " --data-dir " + (dir / name).string() +
+                                                " --trace " + trace.string(),
+                                            (dir / (name + ".err")).string());
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        return ReadAll(trace);
+    };
+    const std::string first = runOnce("first", "--bot --matches 2 --seed 5 --record " + (dir / "tape").string());
+    const std::string second = runOnce("second", "--bot --matches 2 --seed 5");
+    const std::string other = runOnce("other", "--bot --matches 2 --seed 6");
+    const std::string replayed = runOnce("replayed", "--replay " + (dir / "tape").string());
+    EXPECT_GT(first.size(), 1000u);
+    EXPECT_TRUE(first == second) << "two runs with seed 5 differ";
+    EXPECT_FALSE(first == other) << "seeds 5 and 6 gave the same run";
+    EXPECT_TRUE(first == replayed) << "the replay differs from the recorded run";
+}
+
+TEST(HeadlessRunner, TwentyMonkeyMatchesEndCleanly) {
+    test::TempFolder dir;
+    test::KurvoRun run = test::RunKurvo("--headless --monkey --matches 20 --seed 9 --data-dir " + (dir / "data").string(),
+                                        (dir / "err").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto summary = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded()) << run.out;
+    EXPECT_EQ(summary["matches"], 20);
+    EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos);
 }
 
 }  // namespace

@@ -92,17 +92,23 @@ protected:
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
     // The executable in a 1280x720 virtual screen, with Mesa's software renderer on 2 threads.
-    RunResult Windowed(const std::string& args) {
+    // With `script`, `args` is a shell line run inside the virtual display after the
+    // executable's path (so it can start helpers such as xdotool beside it).
+    RunResult Windowed(const std::string& args, bool script = false) {
         // xvfb-run -a can hand two servers that start at once the same display number; the
         // loser finds no display. Try again a few times before calling that a failure.
         RunResult r;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            r = WindowedOnce(args);
+            r = WindowedOnce(args, script);
             if (r.output.find("no display could be opened") == std::string::npos) break;
         }
         return r;
     }
-    RunResult WindowedOnce(const std::string& args) {
+    RunResult WindowedOnce(const std::string& args, bool script) {
+        if (script)
+            return RunCommand(
+                "LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" bash -c '" +
+                std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args + "'");
         return RunCommand("LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" " +
                           std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args);
     }
@@ -138,6 +144,48 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
     EXPECT_GT(button.bright, 0.02);
     // No corner of the frame is left black: sky, fog or ground everywhere.
     EXPECT_LT(Stats(img, 0, 0, 1280, 10).dark, 0.01);
+}
+
+// The game itself: the bot presses Play, and some seconds into the match the view shows the
+// arena with several cars of different colours and the HUD's kill counter and pause button.
+TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
+    const std::string shot = (dir / "match.png").string();
+    const RunResult r =
+        Windowed("--bot --seed 3 --screenshot " + shot + " --screenshot-at 9 --quit-after 9.5");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    ASSERT_EQ(img.width, 1280) << error;
+
+    const RegionStats arena = Stats(img, 240, 140, 1040, 600);
+    EXPECT_GT(arena.meanLuma, 90) << "the arena's floor fills the middle of the view";
+    EXPECT_GT(arena.saturated, 0.02);
+    EXPECT_GE(arena.hues, 3) << "several cars of different colours";
+    // Kill counter top left and pause button top right: dark panels with white marks on them.
+    const RegionStats kills = Stats(img, 25, 25, 215, 90);
+    EXPECT_LT(kills.meanLuma, 110) << kills.meanLuma;
+    EXPECT_GT(kills.bright, 0.03);
+    const RegionStats pause = Stats(img, 1175, 25, 1255, 105);
+    EXPECT_LT(pause.meanLuma, 110) << pause.meanLuma;
+    EXPECT_GT(pause.bright, 0.03);
+}
+
+// A real click through X reaches the interface: Cars on the main menu opens the garage, whose
+// orange Choose button fills the bottom right corner.
+TEST_F(WindowTest, MouseClickOnCarsOpensTheGarage) {
+    if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string shot = (dir / "garage.png").string();
+    const RunResult r = Windowed(
+        "--screenshot " + shot +
+            " --screenshot-at 12 --quit-after 13 & "
+            "xdotool search --sync --name Kurvo >/dev/null; sleep 5; xdotool mousemove 100 616 click 1; wait",
+        true);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    ASSERT_EQ(img.width, 1280) << error;
+    const RegionStats choose = Stats(img, 960, 610, 1240, 680);
+    EXPECT_GT(choose.saturated, 0.6) << "the garage's Choose button";
 }
 
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {

@@ -14,12 +14,12 @@ namespace {
 TEST(AudioClip, MadeInBackgroundIsWaitedForByTheVoiceNotTheMix) {
     std::promise<void> go;
     std::shared_future<void> released = go.get_future().share();
-    auto clip = AudioClip::MakeInBackground("Late", 1, 100, [released] {
+    auto clip = AudioClip::MakeInBackground("Late", 1, 600, [released] {
         released.wait();
-        return std::vector<float>(60, 0.5f);  // short: the rest is silence
+        return std::vector<float>(400, 0.5f);  // short: the rest is silence
     });
     EXPECT_FALSE(clip->Ready());
-    EXPECT_EQ(clip->FrameCount(), 100u);
+    EXPECT_EQ(clip->FrameCount(), 600u);
     EXPECT_EQ(clip->Name(), "Late");
 
     auto mixer = AudioMixer::Create();
@@ -32,10 +32,10 @@ TEST(AudioClip, MadeInBackgroundIsWaitedForByTheVoiceNotTheMix) {
     later.join();
     EXPECT_TRUE(clip->Ready());
     voice.Play();
-    std::vector<float> out(2 * 100);
-    mixer->Mix(out.data(), 100);
-    EXPECT_FLOAT_EQ(out[2 * 10], 0.5f);
-    EXPECT_FLOAT_EQ(out[2 * 80], 0.0f);
+    std::vector<float> out(2 * 600);
+    mixer->Mix(out.data(), 600);
+    EXPECT_FLOAT_EQ(out[2 * 300], 0.5f);
+    EXPECT_FLOAT_EQ(out[2 * 500], 0.0f);
 }
 
 TEST(AudioClip, MakerThatFailsLeavesASilentClip) {

@@ -19,6 +19,16 @@ std::shared_ptr<const AudioClip> Constant(const std::string& name, double second
                                              std::vector<float>(static_cast<size_t>(seconds * RATE), value));
 }
 
+// A constant level after one silent sample, as real sounds start.
+std::shared_ptr<const AudioClip> StartsSilent(double seconds, float value) {
+    std::vector<float> pcm(static_cast<size_t>(seconds * RATE), value);
+    pcm[0] = 0;
+    return std::make_shared<const AudioClip>("soft", 1, std::move(pcm));
+}
+
+// Frames a glide (volume) or fade (cut) takes.
+const size_t GLIDE = static_cast<size_t>(AudioMixer::VOLUME_GLIDE_SECONDS * RATE);
+
 // Sample i holds i * scale, so a mixed value tells where in the clip it came from.
 std::shared_ptr<const AudioClip> Ramp(size_t frames, float scale) {
     std::vector<float> pcm(frames);
@@ -165,27 +175,59 @@ TEST(AudioMixer, ZeroPitchHoldsPositionSilently) {
 TEST(AudioMixer, VolumeGlidesInsteadOfJumping) {
     auto mixer = AudioMixer::Create();
     AudioVoice voice = mixer->CreateVoice();
-    voice.SetClip(Constant("c", 1.0, 1.0f));
+    voice.SetClip(StartsSilent(1.0, 1.0f));
     voice.SetVolume(0.2f);
     voice.Play();
     std::vector<float> out(2 * 512);
     mixer->Mix(out.data(), 16);
-    EXPECT_FLOAT_EQ(out[0], 0.2f) << "a new sound starts at its volume";
+    EXPECT_FLOAT_EQ(out[2], 0.2f) << "a sound that starts in silence starts at its volume";
     voice.SetVolume(0.7f);
-    const size_t glide = static_cast<size_t>(AudioMixer::VOLUME_GLIDE_SECONDS * RATE);
     mixer->Mix(out.data(), 512);
     float previous = 0.2f;
     for (size_t i = 0; i < 512; ++i) {
-        ASSERT_LE(std::fabs(out[2 * i] - previous), 1.0f / glide + 1e-6f) << "frame " << i;
+        ASSERT_LE(std::fabs(out[2 * i] - previous), 1.0f / GLIDE + 1e-6f) << "frame " << i;
         previous = out[2 * i];
     }
-    EXPECT_NEAR(out[2 * (glide + 1)], 0.7f, 1e-6);
+    EXPECT_NEAR(out[2 * (GLIDE + 1)], 0.7f, 1e-6);
+}
+
+// Whatever brings in a sound mid-waveform glides it in instead of stepping to it.
+TEST(AudioMixer, SoundsThatStartMidWaveGlideIn) {
+    const char* starts[] = {"loud first sample", "resume", "pitch leaves 0"};
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        auto mixer = AudioMixer::Create();
+        AudioVoice voice = mixer->CreateVoice();
+        voice.SetClip(start == starts[0] ? Constant("c", 1.0, 0.5f) : StartsSilent(1.0, 0.5f));
+        std::vector<float> out(2 * 512);
+        voice.Play();
+        if (start == starts[1]) {
+            mixer->Mix(out.data(), 300);
+            voice.Pause();
+            mixer->Mix(out.data(), 300);  // the pause's own fade
+            voice.Resume();
+        } else if (start == starts[2]) {
+            mixer->Mix(out.data(), 300);
+            voice.SetPitch(0);
+            mixer->Mix(out.data(), 300);
+            voice.SetPitch(1);
+        }
+        mixer->Mix(out.data(), 512);
+        EXPECT_LE(out[0], 0.5f / GLIDE + 1e-6f);
+        float previous = 0;
+        for (size_t i = 0; i < 512; ++i) {
+            ASSERT_GE(out[2 * i], previous - 1e-6f) << "frame " << i;
+            ASSERT_LE(out[2 * i] - previous, 1.0f / GLIDE + 1e-6f) << "frame " << i;
+            previous = out[2 * i];
+        }
+        EXPECT_FLOAT_EQ(out[2 * (GLIDE + 1)], 0.5f);
+    }
 }
 
 // Cutting a heard sound off (the skid paused mid-turn, a jingle replaced by the next) fades it
 // out instead of clicking; the voice itself changes at once.
 TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
-    const char* cuts[] = {"pause", "stop", "new clip", "dropped"};
+    const char* cuts[] = {"pause", "stop", "new clip", "dropped", "pitch 0"};
     for (const char* cut : cuts) {
         SCOPED_TRACE(cut);
         auto mixer = AudioMixer::Create();
@@ -194,7 +236,7 @@ TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
         voice.SetVolume(0.8f);
         voice.Play();
         std::vector<float> out(2 * 512);
-        mixer->Mix(out.data(), 100);
+        mixer->Mix(out.data(), 400);  // past the glide in
         double before = voice.Time();
         if (cut == cuts[0])
             voice.Pause();
@@ -202,10 +244,13 @@ TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
             voice.Stop();
         else if (cut == cuts[2])
             voice.SetClip(Constant("d", 1.0, 0.5f));
-        else
+        else if (cut == cuts[3])
             voice = AudioVoice();
-        EXPECT_FALSE(voice.IsPlaying());
-        EXPECT_EQ(voice.Time(), cut == cuts[0] ? before : 0.0);
+        else
+            voice.SetPitch(0);
+        const bool held = cut == cuts[0] || cut == cuts[4];  // these keep their place
+        EXPECT_EQ(voice.IsPlaying(), cut == cuts[4]);
+        EXPECT_EQ(voice.Time(), held ? before : 0.0);
         mixer->Mix(out.data(), 512);
         const size_t fade = static_cast<size_t>(AudioMixer::CUT_FADE_SECONDS * RATE);
         float previous = 0.4f;
@@ -215,7 +260,7 @@ TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
             previous = out[2 * i];
         }
         EXPECT_EQ(out[2 * fade], 0.0f);
-        EXPECT_EQ(voice.Time(), cut == cuts[0] ? before : 0.0) << "the fade does not move the voice";
+        EXPECT_EQ(voice.Time(), held ? before : 0.0) << "the fade does not move the voice";
     }
 }
 
@@ -270,11 +315,11 @@ TEST_P(MixSum, SumsThenSoftClips) {
         voices.back().SetVolume(c.volume);
         voices.back().Play();
     }
-    std::vector<float> out(2 * 32);
-    mixer->Mix(out.data(), 32);
-    for (float s : out) {
-        ASSERT_GE(s, c.low);
-        ASSERT_LE(s, c.high);
+    std::vector<float> out(2 * (GLIDE + 32));
+    mixer->Mix(out.data(), GLIDE + 32);  // constant clips start loud and glide in first
+    for (size_t i = 2 * (GLIDE + 1); i < out.size(); ++i) {
+        ASSERT_GE(out[i], c.low);
+        ASSERT_LE(out[i], c.high);
     }
 }
 

@@ -31,6 +31,14 @@ TEST(PhysicsInterpolation, PresentationBlendsTheLastTwoStepsAndCarriesChildren) 
     Pose c = f.physics.PresentationPose(chassis, 0);
     ExpectNear(c.position, before + turnedBefore * Vec3(0, 1, 0));
     ExpectNear(f.physics.PresentationPose(rock, 0.3f).position, {9, 9, 9});
+    // The matrix agrees with the pose and keeps the child's scale; at 1 it is the transform's.
+    chassis.GetTransform().SetLocalScale({2, 1, 3});
+    Mat4 halfway = f.physics.PresentationMatrix(chassis, 0.5f);
+    ExpectNear(Vec3(halfway[3]), f.physics.PresentationPose(chassis, 0.5f).position);
+    EXPECT_NEAR(glm::length(Vec3(halfway[2])), 3, 1e-4f);
+    Mat4 stepped = f.physics.PresentationMatrix(chassis, 1);
+    Mat4 now = chassis.GetTransform().LocalToWorld();
+    for (int col = 0; col < 4; ++col) ExpectNear(Vec3(stepped[col]), Vec3(now[col]));
     // Presentation never changes what the game reads.
     ExpectNear(car.GetTransform().position(), after);
     ExpectNear(body.position(), after);

@@ -62,6 +62,23 @@ TEST(PhysicsRaycastLimits, LengthAndDirectionBoundTheRay) {
     EXPECT_TRUE(Raycast({0, 0, 0}, {0, 0, 7}, 10));
 }
 
+// A body's parts may sit on their own layers; the mask is applied to the part hit.
+TEST(PhysicsRaycastLimits, MaskAppliesToEachPartOfABody) {
+    test::PhysicsFixture f;
+    GameObject& car = f.Object("Car", {0, 0, 0});
+    f.Body(car, 1, false);
+    f.Box("Bumper", {0, 0, 2}, {1, 1, 0.5f}, 0, false, &car.GetTransform()).SetLayer(12);
+    f.Box("Chassis", {0, 0, 0}, {1, 1, 2}, 0, false, &car.GetTransform());
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(f.physics.Raycast({0, 0, 10}, {0, 0, -1}, 20, Layers::EVERYTHING, &hit));
+    EXPECT_EQ(hit.gameObject()->Name(), "Bumper");
+    ASSERT_TRUE(f.physics.Raycast({0, 0, 10}, {0, 0, -1}, 20, ~(1u << 12), &hit));
+    EXPECT_EQ(hit.gameObject()->Name(), "Chassis");
+    EXPECT_NEAR(hit.distance, 9, 1e-3f);
+    EXPECT_FALSE(f.physics.Raycast({0, 0, 10}, {0, 0, -1}, 20, 1u << 3));
+}
+
 TEST(PhysicsRaycastLimits, ColliderSwitchedOffIsNotHit) {
     test::PhysicsFixture f;
     GameObject& rock = f.Box("Rock", {0, 0, 5}, {2, 2, 1});

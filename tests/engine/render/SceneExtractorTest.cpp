@@ -113,8 +113,8 @@ TEST(SceneExtractorTest, TrailsParticlesAndLabelsBecomeRibbonsSpritesAndWorldTex
     f.Extract();
     ASSERT_EQ(f.frame.ribbons.size(), 1u);
     const eng::Ribbon& r = f.frame.ribbons[0];
-    EXPECT_GE(r.points.size(), 5u);
-    EXPECT_EQ(r.points.back(), glm::vec3(5, 0, 0));  // runs on to the car
+    EXPECT_GE(f.frame.PointsOf(r).size(), 5u);
+    EXPECT_EQ(f.frame.PointsOf(r).back(), glm::vec3(5, 0, 0));  // runs on to the car
     EXPECT_EQ(r.headColor, glm::vec4(0, 0, 0, 0.8f));
     EXPECT_EQ(r.tailColor, glm::vec4(0, 0, 0, 0));
     EXPECT_EQ(static_cast<int>(f.frame.sprites.size()), fx.AliveCount());
@@ -130,7 +130,7 @@ TEST(SceneExtractorTest, TrailsParticlesAndLabelsBecomeRibbonsSpritesAndWorldTex
     EXPECT_TRUE(f.frame.sprites.empty());
     ASSERT_LE(f.frame.ribbons.size(), 1u);
     if (!f.frame.ribbons.empty()) {
-        EXPECT_LT(f.frame.ribbons[0].points.size(), 3u);
+        EXPECT_LT(f.frame.PointsOf(f.frame.ribbons[0]).size(), 3u);
     }
 }
 

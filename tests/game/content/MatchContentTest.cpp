@@ -2,6 +2,7 @@
 // tuning follows their ratings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -145,6 +146,16 @@ TEST(MatchContent, EachRoundHoldsItsArenaAndMarkers) {
                           6.0f);
         for (const char* tag : {"Wall", "Dip", "Field", "UnderGround"})
             EXPECT_FALSE(f.scene().FindObjectsWithTag(tag).empty()) << tag;
+        // No car starts in or next to a dip, and no chase point lures rivals into one.
+        std::vector<std::pair<eng::Vec3, float>> starts{{match.playerCarPosition->GetTransform().position(), 4.5f}};
+        for (auto& m : match.aiCarPositionsList) starts.push_back({m->GetTransform().position(), 4.5f});
+        for (auto& m : match.playerRespawnOptions) starts.push_back({m->GetTransform().position(), 4.5f});
+        for (auto& t : match.tempTargets) starts.push_back({t->GetTransform().position(), 3.5f});
+        for (eng::GameObject* dip : f.scene().FindObjectsWithTag("Dip"))
+            for (auto& [at, clearance] : starts) {
+                eng::Vec3 d = dip->GetTransform().position() - at;
+                EXPECT_GE(std::hypot(d.x, d.z), clearance) << at.x << "," << at.z;
+            }
     }
 }
 

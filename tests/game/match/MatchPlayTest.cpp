@@ -109,4 +109,25 @@ TEST(MatchPlay, RivalsDriveAndRamWhileTheHumanSteersByThePointer) {
     EXPECT_EQ(m.arena->gamePlayCarList.size(), inPlay);
 }
 
+// Each round fills its lobby from its own markers and plays on; the same seed plays the same match.
+TEST(MatchPlay, EveryRoundPlaysAndRepeatsItselfFromItsSeed) {
+    const size_t rivals[] = {9, 11, 13};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<eng::Vec3> runs[2];
+        for (int run = 0; run < 2; ++run) {
+            ArenaMatch m(round, 14);
+            m.engine.random.Seed(77);
+            m.arena->StartGame();
+            m.Frames(6 * 60);
+            EXPECT_TRUE(GameController::gameStarted) << round;
+            // Every marker gave a rival (some may be knocked out already).
+            EXPECT_TRUE(m.arena->aiCarPositionsList.empty()) << round;
+            EXPECT_LE(m.Rivals().size(), rivals[round]) << round;
+            for (auto& car : m.arena->gamePlayCarList) runs[run].push_back(car->GetTransform().position());
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size()) << round;
+        for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_EQ(runs[0][i], runs[1][i]) << round << " car " << i;
+    }
+}
+
 }  // namespace

@@ -14,9 +14,12 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/WidgetPress.h"
+#include "game/cars/AICarMovement.h"
 #include "game/cars/PlayerCarController.h"
+#include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
+#include "game/match/GameController.h"
 #include "tests/support/GameFixture.h"
 
 namespace {
@@ -106,6 +109,46 @@ TEST(GarageInTheGame, BrowseUnlockPaintAndBack) {
     EXPECT_EQ(eng::Camera::Main(), gameCamera);
     EXPECT_EQ(DataStorage::RetrievePlayerCarColorIndex(), 0);
     EXPECT_EQ(DataStorage::RetrievePlayerCarIndex(), 0);
+}
+
+// Choosing another car replaces the human's car in the arena at once: the new car wears its
+// default colour, and the old car's entry stays stale in the match list until the first death.
+TEST(GarageInTheGame, ChooseReplacesTheHumansCar) {
+    GameRig rig(1000);
+    auto* match = kurvo::GameController::Instance();
+    ASSERT_NE(match, nullptr);
+    eng::Ref<kurvo::PlayerCarController> oldCar = kurvo::PlayerCarController::Instance();
+    ASSERT_TRUE(oldCar);
+    ASSERT_EQ(match->gamePlayCarList.size(), 1u);
+
+    rig.Press("Canvas/MainMenu/Column/CarsButton");
+    for (int i = 0; i < 5; ++i) rig.Press("Canvas/Cars/NextButton");
+    rig.Press("Canvas/Cars/Buy/UnlockButton");
+    rig.Press("Canvas/Cars/Buy/ChooseButton");
+    EXPECT_TRUE(rig.Active("Canvas/MainMenu"));
+    EXPECT_FALSE(rig.Active("Garage"));
+    EXPECT_EQ(DataStorage::RetrievePlayerCarIndex(), 5);
+    EXPECT_EQ(DataStorage::RetrievePlayerCarColorIndex(), -1);
+
+    auto* newCar = kurvo::PlayerCarController::Instance();
+    ASSERT_NE(newCar, nullptr);
+    EXPECT_FALSE(oldCar);
+    EXPECT_EQ(newCar->GetCarChassisMaterial()->color, DataCollection::CARS_DEFAULT_COLOR[5]);
+    ASSERT_EQ(match->gamePlayCarList.size(), 2u);
+    EXPECT_FALSE(match->gamePlayCarList[0]);
+    EXPECT_EQ(match->gamePlayCarList[1].Get(), &newCar->Object());
+
+    rig.Press("Canvas/MainMenu/Column/PlayButton");
+    rig.f.Frames(240);
+    ASSERT_TRUE(kurvo::GameController::gameStarted);
+    const size_t inPlay = match->gamePlayCarList.size();
+    ASSERT_EQ(inPlay, 11u);  // the stale entry, the human and nine rivals
+    kurvo::AICarMovement* rival = match->gamePlayCarList.back()->GetComponent<kurvo::AICarMovement>();
+    ASSERT_NE(rival, nullptr);
+    rival->EnemyDied();
+    EXPECT_EQ(match->gamePlayCarList.size(), inPlay - 2);
+    for (const auto& car : match->gamePlayCarList) EXPECT_TRUE(car);
+    kurvo::GameController::gameStarted = false;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "KurvoConfig.h"
 #include "engine/core/Log.h"
 #include "engine/ui/InputField.h"
+#include "game/cars/CameraFollow.h"
 #include "game/match/GameController.h"
 #include "game/screens/GameHUDController.h"
 #include "game/screens/GameInstructionPanelController.h"
@@ -50,6 +51,39 @@ struct MenuRig : test::ScreenRig {
         f.Frames(1);
     }
 };
+
+// The follow camera with its camera node and the two view anchors.
+struct CameraRig {
+    kurvo::CameraFollow* follow = nullptr;
+    eng::GameObject* camera = nullptr;
+    explicit CameraRig(test::ScreenRig& rig) {
+        eng::GameObject& root = rig.f.scene().CreateObject("CameraRig");
+        camera = &rig.Child(root, "Camera");
+        eng::GameObject& menuView = rig.Child(root, "MenuView");
+        eng::GameObject& playView = rig.Child(root, "PlayView");
+        camera->GetTransform().SetPosition(eng::Vec3(5, 5, 5));
+        menuView.GetTransform().SetPosition(eng::Vec3(1, 2, 3));
+        playView.GetTransform().SetPosition(eng::Vec3(0, 12, -10));
+        rig.f.scene().BeginConstruction();
+        follow = &root.AddComponent<kurvo::CameraFollow>();
+        follow->cameraNode = camera;
+        follow->startGameCameraPosition = menuView;
+        follow->gamePlayCameraPosition = playView;
+        rig.f.scene().EndConstruction({&root});
+    }
+    eng::Vec3 At() const { return camera->GetTransform().position(); }
+};
+
+TEST(MainMenu, EnablingPutsTheCameraBackIntoTheMenuViewATenthOfASecondLater) {
+    MenuRig rig;
+    CameraRig camera(rig);
+    rig.screens->ActivateMainMenuPanel(true);
+    const double shown = rig.f.engine.clock.time;
+    rig.RunUntil(shown + 0.08);
+    EXPECT_EQ(camera.At(), eng::Vec3(5, 5, 5));
+    rig.RunUntil(shown + 0.12);
+    EXPECT_EQ(camera.At(), eng::Vec3(1, 2, 3));
+}
 
 struct FirstStartCase {
     const char* label;
@@ -159,17 +193,19 @@ TEST(MainMenu, CarsAndSettingsButtons) {
     EXPECT_EQ(rig.Events(), (std::vector<std::string>{"play Click", "play Click"}));
 }
 
-// Play: the click, then the music, then the menu gives way to the lobby, and the match starts
-// with the lobby already shown; at the end of the lobby the HUD shows Kill:0.
+// Play: the click, the music, the camera's fly-in, then the menu gives way to the lobby, and the
+// match starts with the lobby already shown; at the end of the lobby the HUD shows Kill:0.
 TEST(MainMenu, PlayStartsTheMatchBehindTheLobby) {
     MenuRig rig;
     auto& lobby = rig.screens->gameInstructionPanel->AddComponent<kurvo::GameInstructionPanelController>();
     auto& hud = rig.screens->gameHUDPanel->AddComponent<kurvo::GameHUDController>();
     hud.playerKilledText = rig.AddText(*rig.screens->gameHUDPanel, "Kills");
     auto& match = rig.f.scene().CreateObject("GamePlay").AddComponent<kurvo::GameController>();
+    CameraRig camera(rig);
     rig.game->playerKilledCounter = 5;
     rig.Open();
     rig.Mark();
+    const size_t routines = rig.f.scene().RoutineCount();
 
     std::vector<std::string> steps;
     const int sink = eng::Trace::AddSink([&](const nlohmann::json& e) {
@@ -178,20 +214,22 @@ TEST(MainMenu, PlayStartsTheMatchBehindTheLobby) {
         // What had happened when the screens switched.
         step += rig.Events().empty() ? " silent" : " after " + rig.Events().front();
         step += rig.Music().IsPlaying() ? " with music" : "";
+        step += rig.f.scene().RoutineCount() > routines ? " camera flying" : "";
         step += match.IsInvoking("HideGameInstructionPanel") ? " match started" : "";
         steps.push_back(step);
     });
     rig.menu.OnPlayButtonClick();
     eng::Trace::RemoveSink(sink);
 
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{"ActivateMainMenuPanel off after play Click with music",
-                                        "ActivateGameInstructionPanel on after play Click with music"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "ActivateMainMenuPanel off after play Click with music camera flying",
+                         "ActivateGameInstructionPanel on after play Click with music camera flying"}));
     EXPECT_EQ(rig.Events(), (std::vector<std::string>{"play Click", "play Music"}));
     EXPECT_TRUE(match.IsInvoking("HideGameInstructionPanel"));
     EXPECT_TRUE(lobby.enabled() && rig.Shown(rig.screens->gameInstructionPanel));
 
     rig.RunUntil(3.35);
+    EXPECT_EQ(camera.At(), eng::Vec3(0, 12, -10));
     EXPECT_FALSE(rig.Shown(rig.screens->gameInstructionPanel));
     EXPECT_TRUE(rig.Shown(rig.screens->gameHUDPanel));
     EXPECT_EQ(hud.playerKilledText->text(), "Kill:0");

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Takes the screenshots in docs/ from the real game in a virtual 1280x720 screen:
+#   scripts/docs-screenshots.sh [path/to/kurvo]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exe="${1:-build/release/kurvo}"
+out=docs/screenshots
+mkdir -p "$out"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+shot() {  # name, then kurvo's flags
+    local name="$1"; shift
+    rm -rf "$data"/*
+    xvfb-run -a -s "-screen 0 1280x720x24" "$exe" --data-dir "$data" --screenshot "$out/$name.png" "$@" >/dev/null 2>&1
+}
+shot main-menu --screenshot-at 3 --quit-after 3.5
+shot lobby --bot --seed 3 --screenshot-at 3.4 --quit-after 4
+shot match --bot --seed 3 --screenshot-at 9 --quit-after 9.5
+# The garage: the player clicks Cars on the main menu (xdotool drives the virtual screen).
+rm -rf "$data"/*
+xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
+    '$exe' --data-dir '$data' --screenshot '$out/garage.png' --screenshot-at 5 --quit-after 5.5 >/dev/null 2>&1 &
+    sleep 3; xdotool mousemove 100 616 click 1; wait"

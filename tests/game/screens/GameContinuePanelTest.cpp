@@ -1,0 +1,103 @@
+#include "game/screens/GameContinuePanelController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/assets/AssetLibrary.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Image.h"
+#include "game/ads/AdMobAdsController.h"
+#include "game/cars/PlayerCarMovement.h"
+#include "game/match/GameController.h"
+#include "game/screens/ScreenController.h"
+#include "tests/support/GameFixture.h"
+
+namespace {
+
+using Viewer = eng::AdsSimulator::Viewer;
+
+eng::AdsSimulator::Settings Viewing(Viewer viewer) {
+    auto s = test::GameFixture::AdsSettings();
+    s.viewer = viewer;
+    return s;
+}
+
+// The scene "Game" with a match under way, and the continue offer switched on as a knock-out
+// would.
+struct ContinueRig : test::GameFixture {
+    eng::AssetLibrary library;
+    kurvo::ScreenController* screens = nullptr;
+    kurvo::GameContinuePanelController* panel = nullptr;
+    eng::GameObject* hud = nullptr;
+    eng::GameObject* over = nullptr;
+
+    explicit ContinueRig(Viewer viewer) : test::GameFixture(Viewing(viewer)) {
+        kurvo::DataStorage::StoreGameFirstRunStatus(0);
+        eng::InstallSceneLoader(engine);
+        engine.LoadScene("Game");
+        Frames(150);
+        screens = kurvo::ScreenController::Instance();
+        panel = screens->gameContinuePanel->GetComponent<kurvo::GameContinuePanelController>();
+        hud = screens->gameHUDPanel.Get();
+        over = screens->gameOverPanel.Get();
+        screens->ActivateGameHUDPanel(true);
+        screens->ActivateGameContinuePanel(true);
+    }
+    bool Shown() const { return panel->Object().activeSelf(); }
+    float Fill() const { return panel->fillCircleImage->fillAmount(); }
+    template <class F>
+    bool FramesUntil(F condition, int limit = 1200) {
+        for (int i = 0; i < limit && !condition(); ++i) Frames(1);
+        return condition();
+    }
+};
+
+TEST(GameContinuePanel, WithoutInputTheCountdownRunsOutIntoTheGameOverPanel) {
+    ContinueRig rig(Viewer::Watch);
+    ASSERT_NE(rig.panel, nullptr);
+    ASSERT_TRUE(rig.Shown());
+    rig.Frames(150);
+    EXPECT_NEAR(rig.Fill(), 0.5f, 0.02f);
+    rig.Frames(148);
+    EXPECT_TRUE(rig.Shown());
+    rig.Frames(4);
+    EXPECT_FALSE(rig.Shown());
+    EXPECT_FALSE(rig.hud->activeSelf());
+    EXPECT_TRUE(rig.over->activeSelf());
+}
+
+TEST(GameContinuePanel, AWatchedVideoPutsTheHumanBackOnceAndAClosedOneOnlyPausesTheCountdown) {
+    struct Case {
+        const char* name;
+        Viewer viewer;
+        bool respawned;
+    } cases[] = {{"watched", Viewer::Watch, true}, {"closed early", Viewer::CloseEarly, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContinueRig rig(c.viewer);
+        auto* match = kurvo::GameController::Instance();
+        ASSERT_NE(match, nullptr);
+        ASSERT_TRUE(kurvo::AdMobAdsController::Instance()->IsAdmobRewardedVideoLoaded());
+        const auto carBefore = match->playerCarObject;
+        rig.Frames(30);
+        rig.panel->OnGameContinueButtonClick();
+        ASSERT_TRUE(rig.FramesUntil([&] { return rig.engine.clock.timeScale == 0; }));
+        const float leftWhenOpened = rig.panel->elapsedWaitTime;
+        ASSERT_TRUE(rig.FramesUntil([&] { return rig.engine.clock.timeScale == 1; }));
+        const auto continues =
+            std::count_if(rig.events.begin(), rig.events.end(),
+                          [](const eng::AnalyticsEvent& e) { return e.name == "GameContinue"; });
+        EXPECT_EQ(continues, c.respawned ? 1 : 0);
+        EXPECT_EQ(rig.Shown(), !c.respawned);
+        EXPECT_EQ(match->UsedGameContinueOption(), c.respawned);
+        EXPECT_EQ(match->playerCarObject != carBefore, c.respawned);
+        if (!c.respawned) {
+            EXPECT_NEAR(rig.panel->elapsedWaitTime, leftWhenOpened, 0.05f);
+            EXPECT_FALSE(rig.over->activeSelf());
+        }
+    }
+}
+
+}  // namespace
