@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (document.is_discarded()) return 0;
     for (bool scene : {false, true}) {
         eng::LoadResult<eng::Template> r = eng::Template::Parse(document, "fuzz.json", library, scene);
-        // Every refusal says why; every success is a whole tree.
+        // Every refusal says why; every loaded template is a whole tree (a scene may be empty).
         if (!r && r.error.empty()) std::abort();
-        if (r && r.asset->NodeCount() == 0) std::abort();
+        if (r && !scene && r.asset->NodeCount() == 0) std::abort();
     }
     return 0;
 }

@@ -120,6 +120,15 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
         ASSERT_GT(pid, 0);
         for (int wait = 0; wait < 1000 && !fs::exists(file); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The first run goes on until the first coins are committed (slow builds take a while to
+        // get there), so that every later kill has progress to lose.
+        Entries seen;
+        std::string ignored;
+        for (int wait = 0; run == 0 && wait < 600; ++wait) {
+            if (ReadCommitted(file, seen, ignored) && seen.count(std::string(kurvo::GameConstants::PLAYERPREF_EARNED_COINS)))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs(rng)));
         // Stopped first, so that what is committed can be read before the kill and nothing is
         // committed in between.
