@@ -1,6 +1,9 @@
 // The kurvo executable: the game in a window, or headless runs of it.
 #include <chrono>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 #include <string>
 
@@ -136,6 +139,11 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The audio clips are synthesized on short-lived threads at start-up; glibc would give each
+    // its own heap arena and keep their freed scratch memory for the whole run (about 15 MB).
+    mallopt(M_ARENA_MAX, 2);
+#endif
     eng::CommandLine cl = MakeFlags();
     std::string error;
     if (!cl.Parse(argc, argv, error)) {

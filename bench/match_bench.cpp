@@ -42,7 +42,7 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
     eng::AudioSystem audio{eng::AudioBackend::Null};
     eng::Engine engine;
     engine.AddSystem(audio);
-    eng::PhysicsSystem::Of(engine);
+    eng::PhysicsSystem& physics = eng::PhysicsSystem::Of(engine);
     eng::AssetLibrary library;
     auto& game = engine.GetScene().CreateObject("GameManager").AddComponent<kurvo::GameManager>();
     game.SetCurrentRoundIndex(2);
@@ -61,13 +61,14 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
     cpu.reserve(static_cast<size_t>(state.max_iterations));
     long before = allocations.load();
     long frames = 0;
-    double carFrames = 0;
+    double carFrames = 0, manifoldFrames = 0;
     for (auto _ : state) {
         const int64_t start = ThreadCpuNanoseconds();
         engine.Frame(1.0f / 60.0f);
         cpu.push_back(ThreadCpuNanoseconds() - start);
         ++frames;
         carFrames += static_cast<double>(cars.size());
+        manifoldFrames += physics.ManifoldCount();
     }
     const long allocated = allocations.load() - before;
     state.counters["cpu_us_median"] = PercentileMicroseconds(cpu, 0.5);
@@ -75,6 +76,9 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
     state.counters["news/frame"] =
         frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
     state.counters["cars"] = frames ? carFrames / static_cast<double>(frames) : 0;
+    // Pairs the narrow phase tracks: with the cars awake, they decide the cost of a step.
+    state.counters["manifolds"] = frames ? manifoldFrames / static_cast<double>(frames) : 0;
+    state.counters["colliders"] = physics.ColliderCount();
     engine.RemoveSystem(audio);
 }
 BENCHMARK(BM_MatchFrame14Cars)->Unit(benchmark::kMicrosecond)->Iterations(240);

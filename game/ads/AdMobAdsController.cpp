@@ -140,8 +140,26 @@ void AdMobAdsController::HandleRewardBasedVideoFailedToLoad(const std::string& m
     eng::Log::Debug("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
 }
 
+void AdMobAdsController::OnFrame() {
+    if (!videoOpen) return;
+    if (eng::Engine::Current().clock.unscaledTime - videoOpenedAt < VIDEO_CLOSE_TIMEOUT) return;
+    eng::Log::Debug("Rewarded video reported no close; treated as closed");
+    closedByTimeout = true;
+    CloseVideo();
+}
+
+void AdMobAdsController::CloseVideo() {
+    videoOpen = false;
+    eng::Engine::Current().clock.timeScale = 1;
+    SoundManager::GameMusic(true);
+    RequestRewardBasedVideo();
+}
+
 void AdMobAdsController::HandleRewardBasedVideoOpened() {
     eng::Log::Debug("HandleRewardBasedVideoOpened event received");
+    videoOpen = true;
+    closedByTimeout = false;
+    videoOpenedAt = eng::Engine::Current().clock.unscaledTime;
     SoundManager::GameMusic(false);
     eng::Engine::Current().clock.timeScale = 0;
 }
@@ -152,9 +170,12 @@ void AdMobAdsController::HandleRewardBasedVideoStarted() {
 
 void AdMobAdsController::HandleRewardBasedVideoClosed() {
     eng::Log::Debug("HandleRewardBasedVideoClosed event received");
-    eng::Engine::Current().clock.timeScale = 1;
-    SoundManager::GameMusic(true);
-    RequestRewardBasedVideo();
+    if (closedByTimeout) {
+        // The game has been given back already and may be paused by now.
+        closedByTimeout = false;
+        return;
+    }
+    CloseVideo();
 }
 
 void AdMobAdsController::HandleRewardBasedVideoLeftApplication() {

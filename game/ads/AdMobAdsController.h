@@ -26,10 +26,15 @@ public:
     static constexpr const char* IOS_REWARDED_VIDEO_AD_ID = "ca-app-pub-3940256099942544/1712485313";
 
     std::shared_ptr<eng::InterstitialAd> interstitial;
+    // Real seconds after which a video that opened and never reported its close counts as
+    // closed, so that the game is never left frozen behind a lost video.
+    static constexpr double VIDEO_CLOSE_TIMEOUT = 90.0;
 
     void OnCreate() override;
     void OnStart() override;
     void OnDestroy() override;
+    // Watches an open video on real time, which runs on while the game's clock is frozen.
+    void OnFrame() override;
 
     bool IsAdmobRewardedVideoLoaded();
     void ShowAdmobRewardBasedVideo();
@@ -55,10 +60,15 @@ private:
     void RequestAdMobFullscreenAds();
     void RequestVungleFullscreenAd();
     void RequestVungleRewardedVideoAd();
+    void CloseVideo();
 
     eng::AdRequest vungleInterstitialRequest;
     eng::AdRequest vungleRewardedRequest;
     std::vector<int> rewardedSubscriptions;
+    bool videoOpen = false;
+    double videoOpenedAt = 0;
+    // Set when the timeout closed the video, so that a close reported later restores nothing.
+    bool closedByTimeout = false;
 };
 
 }  // namespace kurvo

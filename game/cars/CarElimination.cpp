@@ -227,6 +227,7 @@ void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     // A pick-up already taken in this step (by another car) is gone for everyone else.
     if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
     GetScene().Destroy(pickup);
+    MatchEvent("shield pick-up", {{"car", Object().Name()}, {"human", true}});
     isShielded = true;
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
     if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), true);
@@ -288,6 +289,7 @@ void AICarMovement::OnTriggerEnter(eng::Collider& other) {
     }
     if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
     GetScene().Destroy(entered);
+    MatchEvent("shield pick-up", {{"car", Object().Name()}, {"human", false}});
     isShielded = true;
     ShowObject(shieldObj.Get(), true);
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);

@@ -1,4 +1,5 @@
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
@@ -40,7 +41,12 @@ eng::GameObject* GameController::CreateCar(const std::shared_ptr<eng::Template>&
     const eng::Transform& m = marker.GetTransform();
     eng::Vec3 at{position.x, DataCollection::CARS_Y_POSITION[static_cast<size_t>(carIndex)], position.z};
     eng::Transform* parent = carsParent ? &carsParent->GetTransform() : nullptr;
-    return eng::Instantiate(carTemplate, at, m.rotation(), parent);
+    eng::GameObject* car = eng::Instantiate(carTemplate, at, m.rotation(), parent);
+    if (car)
+        MatchEvent("spawn", {{"car", car->Name()},
+                             {"model", carIndex},
+                             {"human", car->CompareTag(GameConstants::TAG_PLAYER)}});
+    return car;
 }
 
 void GameController::SpawnPlayerCar() {
@@ -51,13 +57,16 @@ void GameController::SpawnPlayerCar() {
 }
 
 void GameController::StartGame() {
-    int players = DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(GameManager::Instance()->CurrentRoundIndex())];
+    int players =
+        DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(GameManager::Instance()->CurrentRoundIndex())];
     StartRoutine(FillLobby());
     Invoke("HideGameInstructionPanel", LobbyDuration(players));
     eng::Random& random = eng::Engine::Current().random;
-    float shieldDelay = random.Range(GameConstants::SHIELD_SPAWN_LOWER_TIME, GameConstants::SHIELD_SPAWN_HIGHER_TIME);
+    float shieldDelay =
+        random.Range(GameConstants::SHIELD_SPAWN_LOWER_TIME, GameConstants::SHIELD_SPAWN_HIGHER_TIME);
     InvokeRepeating("SpawnShieldPowerUp", shieldDelay, shieldDelay + 1.0f);
-    float holeDelay = random.Range(GameConstants::HOLE_CREATION_LOWER_TIME, GameConstants::HOLE_CREATION_HIGHER_TIME);
+    float holeDelay =
+        random.Range(GameConstants::HOLE_CREATION_LOWER_TIME, GameConstants::HOLE_CREATION_HIGHER_TIME);
     Invoke("MakeHoleInTrack", holeDelay);
 }
 
@@ -73,7 +82,8 @@ eng::Routine GameController::FillLobby() {
         // A marker lost with its object is skipped, but still consumed: no rival starts there.
         eng::GameObject* car = nullptr;
         if (marker && m < static_cast<int>(gameAICars.size()))
-            car = CreateCar(gameAICars[static_cast<size_t>(m)], m, *marker, marker->GetTransform().position());
+            car =
+                CreateCar(gameAICars[static_cast<size_t>(m)], m, *marker, marker->GetTransform().position());
         aiCarPositionsList.erase(aiCarPositionsList.begin() + k);
         const std::string name(DataCollection::RANDOM_PLAYER_NAMES[static_cast<size_t>(
             random.Range(0, static_cast<int>(DataCollection::RANDOM_PLAYER_NAMES.size())))]);
@@ -85,7 +95,8 @@ eng::Routine GameController::FillLobby() {
 }
 
 int GameController::GetLevelRandomAICarIndex() {
-    return eng::Engine::Current().random.Range(0, LevelCarModelCount(GameManager::Instance()->CurrentLevelNumber()));
+    return eng::Engine::Current().random.Range(
+        0, LevelCarModelCount(GameManager::Instance()->CurrentLevelNumber()));
 }
 
 void GameController::HideGameInstructionPanel() {

@@ -79,6 +79,11 @@ RegionStats Stats(const eng::Bitmap& img, int x0, int y0, int x1, int y1) {
     return s;
 }
 
+// Mesa's software renderer on 2 threads, no sound card. The display libraries (D-Bus, the GL
+// drivers SDL loads and unloads) keep a few allocations to the end, which a sanitizer build
+// would report as leaks of the windowed program; our own code's leaks are caught in-process.
+const std::string WINDOW_ENV = "LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,7 +96,7 @@ protected:
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
-    // The executable in a 1280x720 virtual screen, with Mesa's software renderer on 2 threads.
+    // The executable in a 1280x720 virtual screen.
     // With `script`, `args` is a shell line run inside the virtual display after the
     // executable's path (so it can start helpers such as xdotool beside it).
     RunResult Windowed(const std::string& args, bool script = false) {
@@ -106,11 +111,11 @@ protected:
     }
     RunResult WindowedOnce(const std::string& args, bool script) {
         if (script)
-            return RunCommand(
-                "LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" bash -c '" +
-                std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args + "'");
-        return RunCommand("LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-                          std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args);
+            return RunCommand(WINDOW_ENV + "xvfb-run -a -s \"-screen 0 1280x720x24\" bash -c '" +
+                              std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args +
+                              "'");
+        return RunCommand(WINDOW_ENV + "xvfb-run -a -s \"-screen 0 1280x720x24\" " + std::string(KURVO_EXE) +
+                          " --data-dir " + (dir / "data").string() + " " + args);
     }
     std::filesystem::path dir;
 };

@@ -128,4 +128,23 @@ TEST(AdMobAdsController, ShowWithNothingLoadedOnlyRequestsALoad) {
     EXPECT_EQ(rig.Count(failed), 2);
 }
 
+TEST(AdMobAdsController, AVideoThatNeverReportsItsCloseStillGivesTheGameBack) {
+    AdsRig rig(Viewer::Watch);
+    ASSERT_TRUE(rig.FramesUntil([&] { return rig.controller->IsAdmobRewardedVideoLoaded(); }));
+    auto& video = rig.ads.RewardedVideo();
+    video.opening.Raise();
+    EXPECT_EQ(rig.engine.clock.timeScale, 0);
+    EXPECT_FALSE(rig.music->IsPlaying());
+    rig.Frames(static_cast<int>(kurvo::AdMobAdsController::VIDEO_CLOSE_TIMEOUT * 60) - 60);
+    EXPECT_EQ(rig.engine.clock.timeScale, 0);
+    rig.Frames(120);
+    EXPECT_EQ(rig.engine.clock.timeScale, 1);
+    EXPECT_TRUE(rig.music->IsPlaying());
+    EXPECT_EQ(rig.Count("Rewarded video reported no close; treated as closed"), 1);
+    // A close reported after all changes nothing: here the player has paused in the meantime.
+    rig.engine.clock.timeScale = 0;
+    video.closed.Raise();
+    EXPECT_EQ(rig.engine.clock.timeScale, 0);
+}
+
 }  // namespace
