@@ -69,6 +69,9 @@ bool Bot::TapButton(const std::string& op) {
 }
 
 void Bot::Poll(eng::ScriptedInput& input) {
+    // A match counts once its game-over panel was shown and the main menu came back, whoever
+    // pressed Retry (the monkey's taps may).
+    if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) leftGameOver = true;
     if (tap.Active()) {
         tap.Poll(input);
         return;
@@ -99,6 +102,19 @@ void Bot::Poll(eng::ScriptedInput& input) {
 void Bot::Navigate(eng::ScriptedInput& input) {
     // While a video plays the viewer settings decide; the bot waits for it to close.
     if (auto* ads = engine.FindSystem<eng::AdsSimulator>(); ads && ads->CurrentOverlay().showing) return;
+    // Back on the main menu after a game over: that match is done. Checked before anything
+    // else, so that a random tap cannot start a match past the limit.
+    if (ButtonShown("OnPlayButtonClick")) {
+        if (leftGameOver) {
+            leftGameOver = false;
+            readResults = false;
+            ++retries;
+        }
+        if (retries >= matchLimit) {
+            stopped = true;
+            return;
+        }
+    }
     // Whatever else is shown, the quit dialog is answered No.
     if (TapButton("OnNoButtonClick")) return;
     if (style == Style::Monkey && Chance(0.25f)) {
@@ -132,6 +148,12 @@ void Bot::Navigate(eng::ScriptedInput& input) {
     }
     decidedContinue = false;
     if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) {
+        if (!readResults) {
+            // A player reads the results before going on.
+            readResults = true;
+            Wait(120);
+            return;
+        }
         if (!triedEarnCoins) {
             triedEarnCoins = true;
             auto* ads = AdMobAdsController::Instance();
@@ -143,7 +165,7 @@ void Bot::Navigate(eng::ScriptedInput& input) {
         }
         if (TapButton("OnRetryButtonClick")) {
             triedEarnCoins = false;
-            leftGameOver = true;
+            readResults = false;
         }
         return;
     }
@@ -158,15 +180,6 @@ void Bot::Navigate(eng::ScriptedInput& input) {
         return;
     }
     if (ButtonShown("OnPlayButtonClick")) {
-        // A match counts once Retry has brought the main menu back.
-        if (leftGameOver) {
-            leftGameOver = false;
-            ++retries;
-        }
-        if (retries >= matchLimit) {
-            stopped = true;
-            return;
-        }
         const int coins = DataStorage::RetrieveEarnedCoins();
         bool affordable = false;
         for (int car = 0; car < 16; ++car)

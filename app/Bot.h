@@ -60,6 +60,7 @@ private:
     // Decisions taken once per showing of a screen.
     bool decidedContinue = false;
     bool triedEarnCoins = false;
+    bool readResults = false;
     bool leftGameOver = false;
     int garageSteps = 0;
     int pauseFrames = 0;

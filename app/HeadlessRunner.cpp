@@ -3,13 +3,19 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "app/InputTape.h"
+#include "app/MatchInvariants.h"
 #include "app/RunTrace.h"
 #include "engine/core/Engine.h"
 #include "game/data/DataStorage.h"
+#include "game/match/GameController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -49,12 +55,70 @@ struct Tally {
     }
 };
 
+// Checks after each game over, and again once the next gameplay has replaced the one that ended.
+class InvariantWatch {
+public:
+    explicit InvariantWatch(eng::Engine& e) : engine(e) {}
+    void GameOver() { gameOverSeen = true; }
+    void AfterFrame(long long frame) {
+        if (gameOverSeen) {
+            gameOverSeen = false;
+            Report(frame, CheckAtGameOver(engine));
+            ended = GameController::instance;
+            waiting = true;
+        } else if (waiting) {
+            GameController* now = GameController::Instance();
+            if (now && GameController::instance != ended) {
+                waiting = false;
+                ++checkedMatches;
+                Report(frame, CheckBetweenMatches(engine));
+                residentKb.push_back(ResidentKilobytes());
+            }
+        }
+    }
+    // The last match counts once its next gameplay is in place.
+    bool Settled() const { return !waiting && !gameOverSeen; }
+    int Checked() const { return checkedMatches; }
+    int Broken() const { return broken; }
+    // The resident memory after each checked match, for a long run's growth.
+    const std::vector<long>& ResidentKb() const { return residentKb; }
+
+private:
+    static long ResidentKilobytes() {
+        long pages = 0, resident = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+            std::fclose(f);
+        }
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    }
+    void Report(long long frame, const std::vector<std::string>& found) {
+        for (const std::string& what : found)
+            std::fprintf(stderr, "kurvo: invariant broken after match %d (frame %lld): %s\n", checkedMatches,
+                         frame, what.c_str());
+        broken += static_cast<int>(found.size());
+    }
+    eng::Engine& engine;
+    eng::Ref<GameController> ended;
+    bool gameOverSeen = false;
+    bool waiting = false;
+    int checkedMatches = 0;
+    int broken = 0;
+    std::vector<long> residentKb;
+};
+
 }  // namespace
 
 int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape* replay,
                 const std::function<void()>& start) {
     Tally tally;
-    RunTrace trace(options.tracePath, [&](const nlohmann::json& e) { tally.Hear(e); });
+    InvariantWatch watch(engine);
+    RunTrace trace(options.tracePath, [&](const nlohmann::json& e) {
+        tally.Hear(e);
+        if (options.checkInvariants && e.value("kind", std::string()) == "analytics" &&
+            e.value("name", std::string()) == "GameOver")
+            watch.GameOver();
+    });
     if (!trace.Ok()) {
         std::fprintf(stderr, "kurvo: %s\n", trace.Error().c_str());
         return 2;
@@ -103,7 +167,8 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
     while (frames < budget && !engine.QuitRequested()) {
         engine.Frame(options.frameTime);
         ++frames;
-        if (bot && bot->WantsToStop()) {
+        if (options.checkInvariants) watch.AfterFrame(frames);
+        if (bot && bot->WantsToStop() && (!options.checkInvariants || watch.Settled())) {
             finished = true;
             break;
         }
@@ -122,13 +187,18 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
                               {"frames", frames},
                               {"game_seconds", engine.clock.time},
                               {"wall_seconds", wall}};
+    if (options.checkInvariants) {
+        summary["invariants_checked"] = watch.Checked();
+        summary["invariants_broken"] = watch.Broken();
+        summary["resident_kb"] = watch.ResidentKb();
+    }
     std::printf("%s\n", summary.dump().c_str());
     if (!finished) {
         std::fprintf(stderr, "kurvo: the run did not get through %d match(es) in %lld frames\n",
                      options.matches, budget);
         return 1;
     }
-    return 0;
+    return options.checkInvariants && watch.Broken() > 0 ? 3 : 0;
 }
 
 }  // namespace kurvo

@@ -27,6 +27,9 @@ struct HeadlessOptions {
     std::string adsViewer;
     double adsLatency = 1.0;
     double adsFill = 1.0;
+    // After every match: check what must hold between matches (app/MatchInvariants.h), report
+    // each broken one on stderr and end with status 3.
+    bool checkInvariants = false;
 };
 
 struct Tape;
@@ -34,7 +37,7 @@ struct Tape;
 // Runs the game set up on `engine` (scene loader, services, session); `start` loads the first
 // scene once the trace listens. With a tape, its input is played instead of a player's.
 // Returns the exit status: 0 when every match went through, 1 when the run got stuck, 2 when a
-// file could not be written.
+// file could not be written, 3 when an invariant checked after a match did not hold.
 int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape* replay,
                 const std::function<void()>& start);
 

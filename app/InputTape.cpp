@@ -1,8 +1,10 @@
 #include "app/InputTape.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "game/data/DataStorage.h"
 
@@ -94,6 +96,58 @@ TapeWriter::~TapeWriter() {
     if (out) std::fclose(out);
 }
 
+namespace {
+
+// A switch of a frame: absent, false/true or a whole number (0 is off).
+bool ReadSwitch(const nlohmann::json& j, const char* key, bool& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (it->is_boolean()) out = it->get<bool>();
+    else if (it->is_number_integer()) out = it->get<long long>() != 0;
+    else return false;
+    return true;
+}
+
+// A coordinate: absent, or a number a float can hold.
+bool ReadCoordinate(const nlohmann::json& j, const char* key, float& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_number()) return false;
+    const double v = it->get<double>();
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+// The header's run settings, where given, must be values the command line would accept: the
+// runner takes them as they stand.
+std::string HeaderProblem(const nlohmann::json& h) {
+    auto format = h.find("format");
+    if (format == h.end() || !format->is_string() || format->get<std::string>() != TAPE_FORMAT)
+        return "not a replay file (its first line must be the replay header)";
+    auto seed = h.find("seed");
+    if (seed == h.end() || !seed->is_number_integer()) return "the replay header has no whole-number seed";
+    auto number = [&](const char* key, double low, double high, bool whole) {
+        auto it = h.find(key);
+        if (it == h.end()) return true;
+        if (whole ? !it->is_number_integer() : !it->is_number()) return false;
+        const double v = it->get<double>();
+        return v >= low && v <= high;
+    };
+    if (!number("matches", 1, 1e9, true)) return "the replay header's matches must be a whole number from 1";
+    if (!number("frameTime", 1e-6, 0.1, false)) return "the replay header's frameTime must be in (0, 0.1]";
+    if (!number("adsLatency", 0, 1e9, false)) return "the replay header's adsLatency must be 0 or more";
+    if (!number("adsFill", 0, 1, false)) return "the replay header's adsFill must be between 0 and 1";
+    for (const char* key : {"adsViewer", "player"})
+        if (auto it = h.find(key); it != h.end() && !it->is_string())
+            return std::string("the replay header's ") + key + " must be a text";
+    if (auto it = h.find("progress"); it != h.end() && !it->is_object())
+        return "the replay header's progress must be an object";
+    return {};
+}
+
+}  // namespace
+
 std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -112,27 +166,23 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
             return std::nullopt;
         }
         if (number == 1) {
-            if (j.value("format", std::string()) != TAPE_FORMAT || !j.contains("seed") ||
-                !j["seed"].is_number_integer()) {
-                error = where + "not a replay file (its first line must be the replay header)";
+            if (std::string problem = HeaderProblem(j); !problem.empty()) {
+                error = where + problem;
                 return std::nullopt;
             }
             tape.header = std::move(j);
             continue;
         }
         TapeFrame f;
-        try {
-            f.held = j.value("h", 0) != 0;
-            f.x = j.value("x", 0.0f);
-            f.y = j.value("y", 0.0f);
-            f.back = j.value("b", 0) != 0;
-            f.text = j.value("t", std::string());
-            f.endEdit = j.value("e", 0) != 0;
-            f.backspace = j.value("k", 0) != 0;
-        } catch (const nlohmann::json::exception&) {
-            error = where + "a frame's values have the wrong type";
+        auto text = j.find("t");
+        const bool ok = ReadSwitch(j, "h", f.held) && ReadCoordinate(j, "x", f.x) && ReadCoordinate(j, "y", f.y) &&
+                        ReadSwitch(j, "b", f.back) && ReadSwitch(j, "e", f.endEdit) &&
+                        ReadSwitch(j, "k", f.backspace) && (text == j.end() || text->is_string());
+        if (!ok) {
+            error = where + "a frame's values have the wrong type or are out of range";
             return std::nullopt;
         }
+        if (text != j.end()) f.text = text->get<std::string>();
         tape.frames.push_back(std::move(f));
     }
     if (number == 0) {

@@ -43,6 +43,8 @@ eng::CommandLine MakeFlags() {
            "headless with --bot or --monkey: matches to play from Play to Retry (default 1)");
     cl.Add("--bot", "", "a bot plays: headless through the real screens, or in the window");
     cl.Add("--monkey", "", "headless: random presses, back keys, pauses and garage visits");
+    cl.Add("--check-invariants", "",
+           "headless: after every match check what must hold between matches; status 3 if any fails");
     cl.Add("--trace", "FILE", "headless: write every event of the run as JSON lines");
     cl.Add("--record", "FILE", "headless: write the seed, the flags and every frame's input");
     cl.Add("--replay", "FILE", "headless: play a recorded run again");
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool headless = cl.Has("--headless");
-    for (const char* flag : {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames"})
+    for (const char* flag : {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames", "--check-invariants"})
         if (!headless && cl.Has(flag)) return Fail(std::string(flag) + " needs --headless");
     if (cl.Has("--bot") && cl.Has("--monkey")) return Fail("--bot and --monkey exclude each other");
     if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
     run.adsViewer = cl.Get("--ads-viewer");
     run.bot = cl.Has("--bot");
     run.monkey = cl.Has("--monkey");
+    run.checkInvariants = cl.Has("--check-invariants");
     run.tracePath = cl.Get("--trace");
     run.recordPath = cl.Get("--record");
     if (tape) {

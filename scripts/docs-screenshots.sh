@@ -16,6 +16,10 @@ shot() {  # name, then kurvo's flags
 shot main-menu --screenshot-at 3 --quit-after 3.5
 shot lobby --bot --seed 3 --screenshot-at 3.4 --quit-after 4
 shot match --bot --seed 3 --screenshot-at 9 --quit-after 9.5
+# The bot wins its first match with seed 3 at about 30 s; the window runs on real time, so the
+# moment can shift a little from machine to machine.
+shot victory --bot --seed 3 --screenshot-at 32 --quit-after 45
+shot game-over --bot --seed 3 --screenshot-at 35 --quit-after 48
 # The garage: the player clicks Cars on the main menu (xdotool drives the virtual screen).
 rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "

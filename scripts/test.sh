@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Set-up, build and run the whole test suite.
+# Set-up, build and run the whole test suite: the debug build, the same suite under the
+# sanitizers (asan preset), and a short run of every fuzz target (fuzz preset, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$(nproc)"
 ctest --preset debug
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$(nproc)"
+ctest --preset asan
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+ctest --preset fuzz

@@ -199,7 +199,7 @@ private:
                 }
                 FieldDesc fd{key, &value, file, Pointer(cpath, key), scope, top};
                 auto same = std::find_if(target->fields.begin(), target->fields.end(),
-                                         [&](const FieldDesc& f) { return f.name == key; });
+                                         [&name = key](const FieldDesc& f) { return f.name == name; });
                 if (same != target->fields.end())
                     *same = std::move(fd);
                 else

@@ -329,6 +329,15 @@ void Scene::StopRoutinesOf(const Component& owner) {
 
 size_t Scene::RoutineCount() const { return routines.size(); }
 
+size_t Scene::OrphanedWorkCount() const {
+    size_t n = 0;
+    for (auto& e : invokes)
+        if (!e.target) ++n;
+    for (auto& r : routines)
+        if (!r.owner) ++n;
+    return n;
+}
+
 void Scene::RunDueRoutines() {
     const GameClock& clock = engine->clock;
     // Routines started during this pass wait for a later frame, so walk only the current ones.

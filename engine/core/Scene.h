@@ -66,6 +66,9 @@ public:
     void EndOfFrame();
     size_t PendingInvokeCount() const;
     size_t RoutineCount() const;
+    // Delayed calls and routines still held for a component that is gone (a leak between frames:
+    // none should outlive the end of the frame that removed their owner).
+    size_t OrphanedWorkCount() const;
 
     // Delayed calls and routines (reached through Component).
     void ScheduleInvoke(Component& c, std::string_view op, float delay, float rate);

@@ -203,7 +203,7 @@ bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
     static const char* const KEYS[] = {"name", "clip", "duration", "loop", "ease", "from", "to", "amplitude",
                                        "fromAlpha", "toAlpha", "property", "endEvent", "next"};
     for (auto& [key, value] : v.items())
-        if (std::find_if(std::begin(KEYS), std::end(KEYS), [&](const char* k) { return key == k; }) == std::end(KEYS))
+        if (std::find_if(std::begin(KEYS), std::end(KEYS), [&name = key](const char* k) { return name == k; }) == std::end(KEYS))
             return fail(key, "not a clip key (name, clip, duration, loop, ease, from, to, amplitude, fromAlpha, "
                              "toAlpha, property, endEvent, next)");
     if (!text("name", c.name)) return false;

@@ -120,15 +120,33 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
             trail && trail->IsActiveAndEnabled()) {
             const auto& points = trail->Points();
             if (!points.empty()) {
-                Ribbon& ribbon = frame.ribbons.emplace_back();
-                ribbon.first = static_cast<uint32_t>(frame.ribbonPoints.size());
+                const auto first = static_cast<uint32_t>(frame.ribbonPoints.size());
                 for (const auto& p : points) frame.ribbonPoints.push_back(p.position);
                 if (trail->emitting) frame.ribbonPoints.push_back(Vec3(model[3]));
-                ribbon.count = static_cast<uint32_t>(frame.ribbonPoints.size()) - ribbon.first;
-                ribbon.width = trail->width;
-                // The newest end wears the start colour, the oldest the end colour.
-                ribbon.headColor = Rgba(trail->startColor);
-                ribbon.tailColor = Rgba(trail->endColor);
+                const auto total = static_cast<uint32_t>(frame.ribbonPoints.size()) - first;
+                // The newest end wears the start colour, the oldest the end colour. A jump
+                // between two points (the car was put somewhere else) splits the mark there, so
+                // no line is drawn across the arena.
+                const glm::vec4 tail = Rgba(trail->endColor), head = Rgba(trail->startColor);
+                const auto colorAt = [&](uint32_t i) {
+                    return total > 1
+                               ? glm::mix(tail, head, static_cast<float>(i) / static_cast<float>(total - 1))
+                               : head;
+                };
+                uint32_t start = 0;
+                for (uint32_t i = 1; i <= total; ++i) {
+                    const bool end =
+                        i == total || glm::distance(frame.ribbonPoints[first + i - 1],
+                                                    frame.ribbonPoints[first + i]) > MAX_RIBBON_STEP;
+                    if (!end) continue;
+                    Ribbon& ribbon = frame.ribbons.emplace_back();
+                    ribbon.first = first + start;
+                    ribbon.count = i - start;
+                    ribbon.width = trail->width;
+                    ribbon.tailColor = colorAt(start);
+                    ribbon.headColor = colorAt(i - 1);
+                    start = i;
+                }
             }
         }
         if (ParticleEffect* fx = object.GetComponent<ParticleEffect>(); fx && fx->IsPlaying()) {

@@ -25,6 +25,8 @@ public:
 
     // Ground marks lie at most this far below a body; further down it casts none.
     static constexpr float SHADOW_REACH = 6.0f;
+    // Trail points further apart than this were not driven between (a respawn, a teleport).
+    static constexpr float MAX_RIBBON_STEP = 3.0f;
 
 private:
     void Visit(GameObject& object, Engine& engine, RenderFrame& frame, const MeshUploader& upload,

@@ -124,6 +124,22 @@ TEST(SceneExtractorTest, TrailsParticlesAndLabelsBecomeRibbonsSpritesAndWorldTex
     EXPECT_EQ(f.frame.labels[0].position, glm::vec3(5, 2, 0));
     EXPECT_FLOAT_EQ(f.frame.labels[0].size, 54.0f);
 
+    // Put somewhere else (a respawn): the mark breaks there instead of crossing the arena, and
+    // each piece keeps its share of the colour ramp.
+    car.GetTransform().SetPosition({30, 0, 0});
+    f.Frames(1);
+    car.GetTransform().SetPosition({30.5f, 0, 0});
+    f.Frames(1);
+    f.Extract();
+    ASSERT_EQ(f.frame.ribbons.size(), 2u);
+    const eng::Ribbon& before = f.frame.ribbons[0];
+    const eng::Ribbon& after = f.frame.ribbons[1];
+    EXPECT_EQ(f.frame.PointsOf(before).back(), glm::vec3(5, 0, 0));
+    EXPECT_EQ(f.frame.PointsOf(after).front(), glm::vec3(30, 0, 0));
+    EXPECT_EQ(after.headColor, glm::vec4(0, 0, 0, 0.8f));
+    EXPECT_GT(after.tailColor.a, before.headColor.a - 1e-6f);
+    EXPECT_EQ(before.tailColor, glm::vec4(0, 0, 0, 0));
+
     trail.Clear();
     fx.Stop();
     f.Extract();
