@@ -10,7 +10,6 @@
 #include "engine/core/Scene.h"
 #include "engine/services/AdsSimulator.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/WidgetPath.h"
 #include "game/ads/AdMobAdsController.h"
 #include "game/cars/PlayerCarMovement.h"
@@ -27,12 +26,16 @@ namespace {
 // Arena radii by round index, the edge the bot keeps away from.
 constexpr float ARENA_RADIUS[] = {22, 25, 28};
 
-// The buttons of the shown objects, in the order a depth-first walk of the roots meets them.
-void CollectShownButtons(const eng::GameObject& object, std::vector<eng::ui::Button*>& out) {
-    if (!object.activeInHierarchy()) return;  // nor is anything below it
-    for (const auto& c : object.Components())
-        if (auto* b = dynamic_cast<eng::ui::Button*>(c.get())) out.push_back(b);
-    for (eng::Transform* child : object.GetTransform().Children()) CollectShownButtons(child->Object(), out);
+eng::ui::Button* FindShownButton(eng::Scene& scene, const std::string& op) {
+    std::vector<eng::ui::Button*> buttons;
+    for (eng::GameObject* root : scene.Roots()) {
+        if (!root->activeInHierarchy()) continue;
+        buttons.clear();
+        root->GetComponentsInChildren<eng::ui::Button>(buttons);
+        for (eng::ui::Button* b : buttons)
+            if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -41,26 +44,12 @@ Bot::Bot(eng::Engine& e, Style s, uint64_t seed) : engine(e), style(s) {
     random.Seed(seed ^ 0x9e3779b97f4a7c15ull);
 }
 
-// The bot asks about several buttons each frame; the scene is walked once per frame for them.
-eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
-    if (shownButtonsFrame != engine.clock.frameCount) {
-        shownButtonsFrame = engine.clock.frameCount;
-        shownButtons.clear();
-        // Buttons answer only under a shown canvas; the rest of the scene is not walked.
-        for (const eng::ui::Canvas* canvas : eng::ui::Canvas::Enabled())
-            if (canvas->IsRoot()) CollectShownButtons(canvas->Object(), shownButtons);
-    }
-    for (eng::ui::Button* b : shownButtons)
-        if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
-    return nullptr;
-}
-
 bool Bot::ButtonShown(const std::string& op) const {
-    return FindShownButton(op) != nullptr;
+    return FindShownButton(engine.GetScene(), op) != nullptr;
 }
 
 bool Bot::TapButton(const std::string& op) {
-    eng::ui::Button* button = FindShownButton(op);
+    eng::ui::Button* button = FindShownButton(engine.GetScene(), op);
     if (!button) return false;
     if (!tap.Start(engine.GetScene(), eng::ui::ObjectPath(button->Object()))) return false;
     // The black flash catches touches for a moment after most taps: give it time before the next.
