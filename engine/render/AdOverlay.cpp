@@ -28,7 +28,8 @@ void AdOverlay::Poll(InputState& state) {
     const glm::vec2 at{state.pointerPosition.x, screen.y - state.pointerPosition.y};
     const bool over = CloseButton(screen).Contains(at);
     if (state.pointerPressed) closePressed = over;
-    const bool close = state.pointerReleased && closePressed && over;
+    // Like a phone's video screen, the back key leaves the ad early.
+    const bool close = (state.pointerReleased && closePressed && over) || state.backPressed;
     if (state.pointerReleased) closePressed = false;
     // The game underneath sees nothing of what the viewer does with the ad.
     state.pointerHeld = state.pointerPressed = state.pointerReleased = false;

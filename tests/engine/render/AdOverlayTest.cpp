@@ -18,7 +18,7 @@ eng::AdsSimulator::Settings PlayerViewer() {
     return s;
 }
 
-TEST(AdOverlayTest, ShownAdTakesThePointerAndBackUntilItsCloseButtonIsClicked) {
+TEST(AdOverlayTest, ShownAdTakesThePointerAndBackAndClosesOnItsButtonOrTheBackKey) {
     test::EngineFixture f;
     eng::AdsSimulator ads(f.engine, PlayerViewer());
     f.engine.AddSystem(ads);
@@ -46,9 +46,8 @@ TEST(AdOverlayTest, ShownAdTakesThePointerAndBackUntilItsCloseButtonIsClicked) {
     const eng::PixelRect close = eng::AdOverlay::CloseButton({1280, 720});
     const eng::Vec2 onClose{close.Center().x, 720 - close.Center().y};  // the pointer counts y up
 
-    // Presses elsewhere and the back key reach nothing, and do not close the ad.
+    // Presses elsewhere reach nothing and do not close the ad.
     f.input.SetPointer(true, {640, 360});
-    f.input.PressBack();
     f.Frames(1);
     EXPECT_FALSE(f.engine.input.pointerHeld);
     EXPECT_FALSE(f.engine.input.pointerPressed);
@@ -71,6 +70,23 @@ TEST(AdOverlayTest, ShownAdTakesThePointerAndBackUntilItsCloseButtonIsClicked) {
     f.input.SetPointer(true, {100, 100});
     f.Frames(1);
     EXPECT_TRUE(f.engine.input.pointerPressed);
+    f.input.ReleasePointer();
+    f.Frames(1);
+
+    // The back key closes the next ad early, and the game never sees that key press.
+    ads.RewardedVideo().LoadAd(eng::AdRequest(), "unit");
+    for (int i = 0; i < 500 && !ads.RewardedVideo().IsLoaded(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        f.Frames(1);
+    }
+    ads.RewardedVideo().Show();
+    f.Frames(2);
+    ASSERT_TRUE(ads.CurrentOverlay().showing);
+    f.input.PressBack();
+    f.Frames(1);
+    EXPECT_FALSE(f.engine.input.backPressed);
+    f.Frames(2);
+    EXPECT_FALSE(ads.CurrentOverlay().showing);
     f.engine.RemoveSystem(ads);
 }
 
