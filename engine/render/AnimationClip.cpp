@@ -15,10 +15,14 @@ namespace {
 
 float Eased(ClipEase e, float t) {
     switch (e) {
-        case ClipEase::Linear: return t;
-        case ClipEase::EaseIn: return t * t;
-        case ClipEase::EaseOut: return 1 - (1 - t) * (1 - t);
-        case ClipEase::EaseInOut: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        case ClipEase::Linear:
+            return t;
+        case ClipEase::EaseIn:
+            return t * t;
+        case ClipEase::EaseOut:
+            return 1 - (1 - t) * (1 - t);
+        case ClipEase::EaseInOut:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
     }
     return t;
 }
@@ -67,12 +71,16 @@ private:
 
 }  // namespace
 
-Animated::~Animated() { Untrack(); }
+Animated::~Animated() {
+    Untrack();
+}
 void Animated::Track() {
     AnimationSystem::Get().Add(this);
     Self().GetScene().GetEngine().AddSystem(AnimationSystem::Get());
 }
-void Animated::Untrack() { AnimationSystem::Get().Remove(this); }
+void Animated::Untrack() {
+    AnimationSystem::Get().Remove(this);
+}
 
 void CallAnimationEvent(GameObject& node, const std::string& op) {
     bool called = false;
@@ -84,7 +92,8 @@ void CallAnimationEvent(GameObject& node, const std::string& op) {
             called = true;
         }
     }
-    if (!called) Log::Engine("render", "animation event '" + op + "' on '" + node.Name() + "': no component has it");
+    if (!called)
+        Log::Engine("render", "animation event '" + op + "' on '" + node.Name() + "': no component has it");
 }
 
 void ClipPlayer::Start(const AnimationClip& c, Component& owner) {
@@ -158,7 +167,8 @@ void ClipPlayer::Apply(float t, Component& owner) {
             if (!faded && !warnedNoColor) {
                 warnedNoColor = true;
                 Log::Engine("render", "clip '" + c.name + "' on '" + owner.Object().Name() +
-                                          "' fades nothing: no component has a colour field '" + c.property + "'");
+                                          "' fades nothing: no component has a colour field '" + c.property +
+                                          "'");
             }
             break;
         }
@@ -200,12 +210,15 @@ bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
         std::string e;
         return (*FindValueReader(typeid(Vec3)))(&out, *it, e) || fail(key, "a number or [x, y, z]");
     };
-    static const char* const KEYS[] = {"name", "clip", "duration", "loop", "ease", "from", "to", "amplitude",
-                                       "fromAlpha", "toAlpha", "property", "endEvent", "next"};
+    static const char* const KEYS[] = {"name",     "clip",     "duration",  "loop",      "ease",
+                                       "from",     "to",       "amplitude", "fromAlpha", "toAlpha",
+                                       "property", "endEvent", "next"};
     for (auto& [key, value] : v.items())
-        if (std::find_if(std::begin(KEYS), std::end(KEYS), [&name = key](const char* k) { return name == k; }) == std::end(KEYS))
-            return fail(key, "not a clip key (name, clip, duration, loop, ease, from, to, amplitude, fromAlpha, "
-                             "toAlpha, property, endEvent, next)");
+        if (std::find_if(std::begin(KEYS), std::end(KEYS),
+                         [&name = key](const char* k) { return name == k; }) == std::end(KEYS))
+            return fail(key,
+                        "not a clip key (name, clip, duration, loop, ease, from, to, amplitude, fromAlpha, "
+                        "toAlpha, property, endEvent, next)");
     if (!text("name", c.name)) return false;
     if (c.name.empty()) return fail("name", "a non-empty text");
     std::string kind = "scale";
@@ -221,9 +234,9 @@ bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
     std::string ease = "linear";
     if (!text("ease", ease)) return false;
     static const std::pair<const char*, ClipEase> EASES[] = {{"linear", ClipEase::Linear},
-                                                            {"easeIn", ClipEase::EaseIn},
-                                                            {"easeOut", ClipEase::EaseOut},
-                                                            {"easeInOut", ClipEase::EaseInOut}};
+                                                             {"easeIn", ClipEase::EaseIn},
+                                                             {"easeOut", ClipEase::EaseOut},
+                                                             {"easeInOut", ClipEase::EaseInOut}};
     auto e = std::find_if(std::begin(EASES), std::end(EASES), [&](auto& p) { return ease == p.first; });
     if (e == std::end(EASES)) return fail("ease", "linear, easeIn, easeOut or easeInOut");
     c.ease = e->second;
@@ -231,9 +244,10 @@ bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
         if (!it->is_boolean()) return fail("loop", "true or false");
         c.loop = it->get<bool>();
     }
-    if (!number("duration", c.duration) || !number("amplitude", c.amplitude) || !number("fromAlpha", c.fromAlpha) ||
-        !number("toAlpha", c.toAlpha) || !scale("from", c.from) || !scale("to", c.to) ||
-        !text("property", c.property) || !text("endEvent", c.endEvent) || !text("next", c.next))
+    if (!number("duration", c.duration) || !number("amplitude", c.amplitude) ||
+        !number("fromAlpha", c.fromAlpha) || !number("toAlpha", c.toAlpha) || !scale("from", c.from) ||
+        !scale("to", c.to) || !text("property", c.property) || !text("endEvent", c.endEvent) ||
+        !text("next", c.next))
         return false;
     if (c.duration < 0) return fail("duration", "zero or more seconds");
     return true;

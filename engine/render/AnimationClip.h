@@ -1,6 +1,7 @@
 // Short procedural clips for animation states and legacy animations, defined in templates:
 //
-//   {"name": "Spawn", "clip": "scale", "duration": 0.3, "from": 0, "to": 1, "ease": "easeOut", "next": "Move"}
+//   {"name": "Spawn", "clip": "scale", "duration": 0.3, "from": 0, "to": 1, "ease": "easeOut", "next":
+//   "Move"}
 //   {"name": "Move", "clip": "bob", "duration": 0.4, "amplitude": 0.03, "loop": true}
 //   {"name": "FlashFadeOutAnim", "clip": "fade", "duration": 0.3, "fromAlpha": 1, "toAlpha": 0,
 //    "endEvent": "OnFadeOutAnimationComplete"}

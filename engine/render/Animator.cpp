@@ -17,7 +17,8 @@ void Animator::Play(std::string_view state, float normalizedTime) {
     const int hash = NameHash(state);
     if (!Find(hash) && hash != lastUnknown) {
         lastUnknown = hash;
-        Log::Engine("render", "animator on '" + Object().Name() + "' has no state '" + std::string(state) + "'");
+        Log::Engine("render",
+                    "animator on '" + Object().Name() + "' has no state '" + std::string(state) + "'");
     }
     Play(hash, normalizedTime);
 }
@@ -48,7 +49,9 @@ const std::string& Animator::CurrentState() const {
     return current ? current->name : none;
 }
 
-int Animator::CurrentStateHash() const { return current ? NameHash(current->name) : 0; }
+int Animator::CurrentStateHash() const {
+    return current ? NameHash(current->name) : 0;
+}
 
 void Animator::OnEnable() {
     Track();
@@ -58,7 +61,9 @@ void Animator::OnEnable() {
     }
 }
 
-void Animator::OnDisable() { Untrack(); }
+void Animator::OnDisable() {
+    Untrack();
+}
 
 void Animator::Advance(float dt) {
     if (!player.Playing()) return;
@@ -69,7 +74,9 @@ void Animator::Advance(float dt) {
 }
 
 ENG_REGISTER_COMPONENT(Animator, [](TypeBuilder<Animator>& t) {
-    t.Field("states", &Animator::states).Field("defaultState", &Animator::defaultState).Field("speed", &Animator::speed);
+    t.Field("states", &Animator::states)
+        .Field("defaultState", &Animator::defaultState)
+        .Field("speed", &Animator::speed);
 });
 
 }  // namespace eng

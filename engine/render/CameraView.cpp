@@ -9,7 +9,9 @@
 
 namespace eng {
 
-glm::mat4 CameraView::View() const { return glm::lookAtLH(position, position + Forward(), Up()); }
+glm::mat4 CameraView::View() const {
+    return glm::lookAtLH(position, position + Forward(), Up());
+}
 
 glm::mat4 CameraView::Projection(float aspect) const {
     return glm::perspectiveLH_NO(glm::radians(fovY), aspect > 0.0f ? aspect : 1.0f, nearPlane, farPlane);
@@ -27,7 +29,8 @@ void CameraView::LookAt(const glm::vec3& target) {
 std::optional<glm::vec3> WorldToScreen(const CameraView& camera, glm::vec2 viewport, const glm::vec3& world) {
     const float depth = glm::dot(world - camera.position, camera.Forward());
     if (depth <= 0.0f) return std::nullopt;
-    const glm::vec4 clip = camera.Projection(viewport.x / viewport.y) * camera.View() * glm::vec4(world, 1.0f);
+    const glm::vec4 clip =
+        camera.Projection(viewport.x / viewport.y) * camera.View() * glm::vec4(world, 1.0f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
     return glm::vec3((ndc.x * 0.5f + 0.5f) * viewport.x, (0.5f - ndc.y * 0.5f) * viewport.y, depth);
 }

@@ -44,7 +44,8 @@ GlProgram& GlProgram::operator=(GlProgram&& o) noexcept {
     return *this;
 }
 
-bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error) {
+bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,
+                      std::string& error) {
     std::string log;
     const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, log);
     if (!vs) {

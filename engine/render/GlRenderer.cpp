@@ -385,11 +385,11 @@ void GlRenderer::ReleaseMesh(MeshId id) {
     std::erase_if(impl->primitives, [id](const auto& kv) { return kv.second == id; });
 }
 
-MeshId GlRenderer::PrimitiveMesh(const PrimitiveSpec& spec) {
-    const std::string key = PrimitiveKey(spec);
+MeshId GlRenderer::PrimitiveMesh(const PrimitiveShape& shape) {
+    const std::string key = PrimitiveKey(shape);
     const auto it = impl->primitives.find(key);
     if (it != impl->primitives.end()) return it->second;
-    const MeshId id = UploadMesh(BuildMesh(spec));
+    const MeshId id = UploadMesh(BuildMesh(shape));
     impl->primitives.emplace(key, id);
     return id;
 }

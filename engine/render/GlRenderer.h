@@ -7,7 +7,7 @@
 
 #include "engine/render/Bitmap.h"
 #include "engine/render/MeshData.h"
-#include "engine/render/PrimitiveSpec.h"
+#include "engine/render/PrimitiveShape.h"
 #include "engine/render/RenderFrame.h"
 
 namespace eng {
@@ -26,7 +26,7 @@ public:
     MeshId UploadMesh(const MeshData& mesh);
     void ReleaseMesh(MeshId id);
     // The mesh of a primitive, built and uploaded the first time it is asked for.
-    MeshId PrimitiveMesh(const PrimitiveSpec& spec);
+    MeshId PrimitiveMesh(const PrimitiveShape& shape);
     size_t MeshCount() const;
 
     // Draws the frame into the current framebuffer over the whole `viewport` (pixels).

@@ -32,7 +32,9 @@ void LegacyAnimation::OnDisable() {
     Untrack();
 }
 
-void LegacyAnimation::Advance(float dt) { player.Advance(dt, *this); }
+void LegacyAnimation::Advance(float dt) {
+    player.Advance(dt, *this);
+}
 
 ENG_REGISTER_COMPONENT(LegacyAnimation, [](TypeBuilder<LegacyAnimation>& t) {
     t.Field("clips", &LegacyAnimation::clips)

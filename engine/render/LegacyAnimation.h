@@ -13,8 +13,8 @@ class LegacyAnimation : public Component, public Animated {
     ENG_COMPONENT(LegacyAnimation)
 public:
     std::vector<AnimationClip> clips;
-    std::string clip;                 // the clip Play() and playAutomatically use
-    bool playAutomatically = false;   // play `clip` whenever the node is enabled
+    std::string clip;                // the clip Play() and playAutomatically use
+    bool playAutomatically = false;  // play `clip` whenever the node is enabled
 
     // Plays the clip from its start, also when it is playing already; false for an unknown name.
     bool Play(std::string_view name);

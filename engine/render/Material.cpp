@@ -41,7 +41,8 @@ std::shared_ptr<Asset> LoadMaterial(const AssetSource& src, std::string& error) 
     auto m = std::make_shared<Material>();
     m->name = src.path.substr(src.path.rfind('/') + 1);
     // Game code finds a material's copies by cutting their names at the first space.
-    if (m->name.find(' ') != std::string::npos) return fail("", "expected a material file name without spaces");
+    if (m->name.find(' ') != std::string::npos)
+        return fail("", "expected a material file name without spaces");
     auto read = [&](auto& out, const json& v, const std::string& path) {
         std::string expected;
         if ((*FindValueReader(typeid(out)))(&out, v, expected)) return true;
@@ -54,27 +55,31 @@ std::shared_ptr<Asset> LoadMaterial(const AssetSource& src, std::string& error) 
         } else if (key == "offset") {
             if (!read(m->mainTextureOffset, v, "/offset")) return nullptr;
         } else if (key == "texture") {
-            if (!v.is_object()) return fail("/texture", "expected an object (a procedural texture), got " + Shown(v));
+            if (!v.is_object())
+                return fail("/texture", "expected an object (a procedural texture), got " + Shown(v));
             m->hasMainTexture = true;
             ProceduralTexture& t = m->mainTexture;
             for (auto& [tk, tv] : v.items()) {
                 const std::string path = "/texture/" + tk;
                 if (tk == "pattern") {
-                    static const std::pair<const char*, TexturePattern> NAMES[] = {{"checker", TexturePattern::Checker},
-                                                                                  {"stripes", TexturePattern::Stripes},
-                                                                                  {"dots", TexturePattern::Dots},
-                                                                                  {"noise", TexturePattern::Noise}};
+                    static const std::pair<const char*, TexturePattern> NAMES[] = {
+                        {"checker", TexturePattern::Checker},
+                        {"stripes", TexturePattern::Stripes},
+                        {"dots", TexturePattern::Dots},
+                        {"noise", TexturePattern::Noise}};
                     bool found = false;
                     for (auto& [n, p] : NAMES)
                         if (tv.is_string() && tv.get<std::string>() == n) {
                             t.pattern = p;
                             found = true;
                         }
-                    if (!found) return fail(path, "expected checker, stripes, dots or noise, got " + Shown(tv));
+                    if (!found)
+                        return fail(path, "expected checker, stripes, dots or noise, got " + Shown(tv));
                 } else if (tk == "colors") {
                     if (!tv.is_array() || tv.size() != 2)
                         return fail(path, "expected two colours [a, b], got " + Shown(tv));
-                    if (!read(t.colorA, tv[0], path + "/0") || !read(t.colorB, tv[1], path + "/1")) return nullptr;
+                    if (!read(t.colorA, tv[0], path + "/0") || !read(t.colorB, tv[1], path + "/1"))
+                        return nullptr;
                 } else if (tk == "tiling") {
                     if (!read(t.tiling, tv, path)) return nullptr;
                 } else {

@@ -24,7 +24,7 @@ Material* MeshRenderer::material() {
 
 const MeshData& MeshRenderer::Mesh() {
     if (!built) {
-        // Meshes live for the run; a car's dozen parts share a handful of specs.
+        // Meshes live for the run; a car's dozen parts share a handful of shapes.
         static std::map<std::string, std::shared_ptr<const MeshData>> cache;
         auto& slot = cache[PrimitiveKey(mesh)];
         if (!slot) slot = std::make_shared<const MeshData>(BuildMesh(mesh));
@@ -33,14 +33,14 @@ const MeshData& MeshRenderer::Mesh() {
     return *built;
 }
 
-void MeshRenderer::SetMesh(const PrimitiveSpec& spec) {
-    mesh = spec;
+void MeshRenderer::SetMesh(const PrimitiveShape& shape) {
+    mesh = shape;
     built.reset();
 }
 
 namespace {
 // A mesh in a template: {"kind": "box", "size": [1, 2, 3]} with the kind's own parameters.
-bool ReadPrimitive(PrimitiveSpec& out, const nlohmann::json& v, std::string& expected) {
+bool ReadPrimitive(PrimitiveShape& out, const nlohmann::json& v, std::string& expected) {
     expected = "a mesh {\"kind\": box|roundedBox|cylinder|wedge|sphere|disc|ring, ...parameters}";
     if (!v.is_object()) return false;
     auto kind = v.find("kind");
@@ -48,16 +48,16 @@ bool ReadPrimitive(PrimitiveSpec& out, const nlohmann::json& v, std::string& exp
     nlohmann::json params = v;
     params.erase("kind");
     std::string error;
-    auto spec = ParsePrimitive(kind->get<std::string>(), params, error);
-    if (!spec) {
+    auto shape = ParsePrimitive(kind->get<std::string>(), params, error);
+    if (!shape) {
         expected = "a valid mesh (" + error + ")";
         return false;
     }
-    out = *spec;
+    out = *shape;
     return true;
 }
 
-const bool primitiveReader = (RegisterValueReader<PrimitiveSpec>(ReadPrimitive), true);
+const bool primitiveReader = (RegisterValueReader<PrimitiveShape>(ReadPrimitive), true);
 }  // namespace
 
 ENG_REGISTER_COMPONENT(MeshRenderer, [](TypeBuilder<MeshRenderer>& t) {

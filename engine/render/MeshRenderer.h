@@ -6,14 +6,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
-#include "engine/render/PrimitiveSpec.h"
+#include "engine/render/PrimitiveShape.h"
 
 namespace eng {
 
 class MeshRenderer : public Component {
     ENG_COMPONENT(MeshRenderer)
 public:
-    PrimitiveSpec mesh;
+    PrimitiveShape mesh;
     std::vector<std::shared_ptr<Material>> sharedMaterials;
 
     // This renderer's own copies, made on first read ("<name> (Instance)").
@@ -22,9 +22,9 @@ public:
     Material* material();
     Material* sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials[0].get(); }
 
-    // The built mesh, shared by every renderer with the same spec.
+    // The built mesh, shared by every renderer with the same shape.
     const MeshData& Mesh();
-    void SetMesh(const PrimitiveSpec& spec);
+    void SetMesh(const PrimitiveShape& shape);
 
 private:
     std::vector<std::shared_ptr<Material>> ownCopies;  // held, so that no address is reused

@@ -107,7 +107,8 @@ ENG_REGISTER_ENUM(ParticleShape, {{"sphere", ParticleShape::Sphere},
                                   {"hemisphere", ParticleShape::Hemisphere},
                                   {"cone", ParticleShape::Cone},
                                   {"ring", ParticleShape::Ring}});
-ENG_REGISTER_ENUM(ParticleColorMode, {{"random", ParticleColorMode::Random}, {"overLifetime", ParticleColorMode::OverLifetime}});
+ENG_REGISTER_ENUM(ParticleColorMode,
+                  {{"random", ParticleColorMode::Random}, {"overLifetime", ParticleColorMode::OverLifetime}});
 
 ENG_REGISTER_COMPONENT(ParticleEffect, [](TypeBuilder<ParticleEffect>& t) {
     t.Field("count", &ParticleEffect::count)

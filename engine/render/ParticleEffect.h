@@ -22,28 +22,28 @@ public:
         Vec3 velocity{0};
         Color color;
         float size = 0;
-        float spin = 0;  // degrees, for flat pieces such as confetti
+        float spin = 0;   // degrees, for flat pieces such as confetti
         float age01 = 0;  // 0 at birth, 1 at death
     };
 
     int count = 20;
-    float duration = 0;       // emission spread over this many seconds; 0 emits all at once
-    float lifetime = 1;       // seconds each particle lives
+    float duration = 0;           // emission spread over this many seconds; 0 emits all at once
+    float lifetime = 1;           // seconds each particle lives
     float lifetimeSpread = 0.3f;  // fraction of random variation of lifetime and speed
     float speed = 4;
-    float gravity = 0;        // units/s² downwards (negative rises, for smoke)
-    float drag = 0;           // per second
+    float gravity = 0;  // units/s² downwards (negative rises, for smoke)
+    float drag = 0;     // per second
     float startSize = 0.2f;
     float endSize = 0.05f;
     std::vector<Color> colors{Color::White()};
     ParticleColorMode colorMode = ParticleColorMode::Random;
-    bool fadeOut = true;      // alpha falls to 0 over each particle's life
+    bool fadeOut = true;  // alpha falls to 0 over each particle's life
     ParticleShape shape = ParticleShape::Sphere;
-    float angle = 25;         // cone: half-angle in degrees around the node's up
-    float radius = 0;         // particles start this far from the centre (ring: the ring's radius)
-    float spinSpeed = 0;      // degrees per second
+    float angle = 25;     // cone: half-angle in degrees around the node's up
+    float radius = 0;     // particles start this far from the centre (ring: the ring's radius)
+    float spinSpeed = 0;  // degrees per second
     bool playOnCreate = true;
-    int seed = 0;             // 0: a seed of its own for each copy
+    int seed = 0;  // 0: a seed of its own for each copy
 
     void Play();
     void Stop() { playing = false; }

@@ -23,7 +23,8 @@ glm::vec3 OnCircle(float radius, float angle, float y) {
 std::vector<glm::vec3> Circle(float radius, int segments, float y) {
     std::vector<glm::vec3> points(static_cast<size_t>(segments));
     for (int j = 0; j < segments; ++j)
-        points[static_cast<size_t>(j)] = OnCircle(radius, TAU * static_cast<float>(j) / static_cast<float>(segments), y);
+        points[static_cast<size_t>(j)] =
+            OnCircle(radius, TAU * static_cast<float>(j) / static_cast<float>(segments), y);
     return points;
 }
 
@@ -34,7 +35,9 @@ MeshData Finish(MeshData mesh) {
 
 }  // namespace
 
-MeshData BuildBox(const glm::vec3& size) { return BuildRoundedBox(size, 0.0f, 1); }
+MeshData BuildBox(const glm::vec3& size) {
+    return BuildRoundedBox(size, 0.0f, 1);
+}
 
 MeshData BuildRoundedBox(const glm::vec3& size, float radius, int segments) {
     // A sphere of `radius` cut into octants, each moved out to its corner of the inner box; the
@@ -51,10 +54,12 @@ MeshData BuildRoundedBox(const glm::vec3& size, float radius, int segments) {
         const float polar = quarter * static_cast<float>(upper ? r : r - 1) / static_cast<float>(s);
         for (int c = 0; c < cols; ++c) {
             const int q = c / (s + 1);
-            const float azimuth = quarter * (static_cast<float>(q) + static_cast<float>(c % (s + 1)) / static_cast<float>(s));
+            const float azimuth =
+                quarter * (static_cast<float>(q) + static_cast<float>(c % (s + 1)) / static_cast<float>(s));
             const glm::vec3 dir{std::sin(polar) * std::cos(azimuth), std::cos(polar),
                                 std::sin(polar) * std::sin(azimuth)};
-            const glm::vec3 sign{(q == 0 || q == 3) ? 1.0f : -1.0f, upper ? 1.0f : -1.0f, q < 2 ? 1.0f : -1.0f};
+            const glm::vec3 sign{(q == 0 || q == 3) ? 1.0f : -1.0f, upper ? 1.0f : -1.0f,
+                                 q < 2 ? 1.0f : -1.0f};
             grid[static_cast<size_t>(r * cols + c)] = sign * inner + radius * dir;
         }
     }

@@ -47,8 +47,8 @@ std::shared_ptr<Material> MakeMaterial(std::string name, Color color) {
     return m;
 }
 
-PrimitiveSpec Spec(PrimitiveKind kind) {
-    PrimitiveSpec s;
+PrimitiveShape ShapeOf(PrimitiveKind kind) {
+    PrimitiveShape s;
     s.kind = kind;
     return s;
 }
@@ -82,14 +82,14 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
 
     GameObject& field = scene.CreateObject("Field");
     field.GetTransform().SetPosition({0, -4, 0});
-    PrimitiveSpec fieldMesh = Spec(PrimitiveKind::Box);
+    PrimitiveShape fieldMesh = ShapeOf(PrimitiveKind::Box);
     fieldMesh.size = {200, 1, 200};
     auto& fieldRenderer = field.AddComponent<MeshRenderer>();
     fieldRenderer.SetMesh(fieldMesh);
     fieldRenderer.sharedMaterials = {MakeMaterial("Field", {0.22f, 0.3f, 0.28f})};
 
     GameObject& arena = scene.CreateObject("Arena");
-    PrimitiveSpec disc = Spec(PrimitiveKind::Cylinder);
+    PrimitiveShape disc = ShapeOf(PrimitiveKind::Cylinder);
     disc.radius = disc.radiusTop = 22.0f;
     disc.height = 1.0f;
     disc.segments = 48;
@@ -105,7 +105,7 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
     arenaCollider.radius = 22.0f;
     arenaCollider.height = 1.0f;
 
-    auto bodyShape = Spec(PrimitiveKind::RoundedBox);
+    auto bodyShape = ShapeOf(PrimitiveKind::RoundedBox);
     bodyShape.size = {1.8f, 0.9f, 3.4f};
     bodyShape.radius = 0.2f;
     bodyShape.segments = 2;
@@ -128,7 +128,7 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
         if (i == 0) {
             GameObject& bubble = scene.CreateObject("Shield", &car.GetTransform());
             auto& bubbleMesh = bubble.AddComponent<MeshRenderer>();
-            PrimitiveSpec sphere = Spec(PrimitiveKind::Sphere);
+            PrimitiveShape sphere = ShapeOf(PrimitiveKind::Sphere);
             sphere.radius = 2.2f;
             bubbleMesh.SetMesh(sphere);
             bubbleMesh.sharedMaterials = {MakeMaterial("Shield", {0.4f, 0.8f, 1.0f, 0.35f})};

@@ -13,12 +13,15 @@ void TrailRenderer::OnEnable() {
     Record();
 }
 
-void TrailRenderer::OnLateFrame() { Record(); }
+void TrailRenderer::OnLateFrame() {
+    Record();
+}
 
 void TrailRenderer::Record() {
     const double now = GetScene().GetEngine().clock.time;
     if (time > 0) {
-        auto fresh = std::find_if(points.begin(), points.end(), [&](const Point& p) { return now - p.time <= time; });
+        auto fresh =
+            std::find_if(points.begin(), points.end(), [&](const Point& p) { return now - p.time <= time; });
         points.erase(points.begin(), fresh);
     }
     if (!emitting) return;

@@ -66,7 +66,7 @@ TEST_F(MaterialTest, SharedMaterialChangesEveryRendererUntilOneTakesItsOwnCopies
 TEST_F(MaterialTest, RenderersWithTheSameMeshShareOneBuild) {
     EXPECT_EQ(&A().Mesh(), &B().Mesh());
     EXPECT_GT(A().Mesh().TriangleCount(), 0u);
-    eng::PrimitiveSpec box;
+    eng::PrimitiveShape box;
     B().SetMesh(box);
     EXPECT_NE(&A().Mesh(), &B().Mesh());
     EXPECT_EQ(B().Mesh().TriangleCount(), 12u);

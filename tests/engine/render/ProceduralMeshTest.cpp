@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
-#include "engine/render/PrimitiveSpec.h"
+#include "engine/render/PrimitiveShape.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_P(PrimitiveMesh, IsWellFormedFlatShadedAndOutwardFacing) {
 INSTANTIATE_TEST_SUITE_P(Kinds, PrimitiveMesh, testing::ValuesIn(MESH_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrimitiveSpec, RejectsBadParametersWithTheKeyAndTheExpectation) {
+TEST(PrimitiveShape, RejectsBadParametersWithTheKeyAndTheExpectation) {
     struct Bad {
         const char* kind;
         json params;
@@ -147,12 +147,12 @@ TEST(PrimitiveSpec, RejectsBadParametersWithTheKeyAndTheExpectation) {
     }
 }
 
-TEST(PrimitiveSpec, KeyIsEqualExactlyWhenTheMeshIsTheSame) {
+TEST(PrimitiveShape, KeyIsEqualExactlyWhenTheMeshIsTheSame) {
     std::string error;
     auto key = [&](const char* kind, json params) {
-        const auto spec = eng::ParsePrimitive(kind, params, error);
-        EXPECT_TRUE(spec) << error;
-        return spec ? eng::PrimitiveKey(*spec) : std::string();
+        const auto shape = eng::ParsePrimitive(kind, params, error);
+        EXPECT_TRUE(shape) << error;
+        return shape ? eng::PrimitiveKey(*shape) : std::string();
     };
     EXPECT_EQ(key("cylinder", json::object()), key("cylinder", {{"radius", 0.5}, {"height", 1}}));
     EXPECT_EQ(key("box", {{"size", 2}}), key("box", {{"size", {2, 2, 2}}}));
@@ -160,9 +160,9 @@ TEST(PrimitiveSpec, KeyIsEqualExactlyWhenTheMeshIsTheSame) {
     EXPECT_NE(key("box", {{"size", 1}}), key("wedge", {{"size", 1}}));
     EXPECT_NE(key("disc", {{"radius", 1.0}}), key("disc", {{"radius", 1.0000001}}));
     // A cylinder given only a bottom radius is a straight cylinder, not a cone to the default top.
-    const auto spec = eng::ParsePrimitive("cylinder", {{"radius", 2}}, error);
-    ASSERT_TRUE(spec);
-    EXPECT_FLOAT_EQ(spec->radiusTop, 2.0f);
+    const auto shape = eng::ParsePrimitive("cylinder", {{"radius", 2}}, error);
+    ASSERT_TRUE(shape);
+    EXPECT_FLOAT_EQ(shape->radiusTop, 2.0f);
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ struct ExtractFixture : test::EngineFixture {
     eng::MeshRenderer& Renderer(eng::GameObject& o, eng::Color color,
                                 eng::PrimitiveKind kind = eng::PrimitiveKind::Box) {
         auto& mr = o.AddComponent<eng::MeshRenderer>();
-        eng::PrimitiveSpec spec;
-        spec.kind = kind;
-        spec.size = {2, 1, 4};
-        mr.SetMesh(spec);
+        eng::PrimitiveShape shape;
+        shape.kind = kind;
+        shape.size = {2, 1, 4};
+        mr.SetMesh(shape);
         auto m = std::make_shared<eng::Material>();
         m->name = "M";
         m->color = color;
@@ -73,7 +73,7 @@ TEST(SceneExtractorTest, MeshesCarryTheirMaterialsAndOnlyVisibleOnesAreDrawn) {
     EXPECT_EQ(ib.pattern.offset, glm::vec2(0.25f, 0.5f));
     EXPECT_EQ(ib.pattern.boundsMin, glm::vec2(-1, -2));  // texture space spans the mesh's x and z
     EXPECT_EQ(ib.pattern.boundsSize, glm::vec2(2, 4));
-    // Same spec, same shared mesh: uploaded once, and never again on later frames.
+    // Same shape, same shared mesh: uploaded once, and never again on later frames.
     EXPECT_EQ(ia.mesh, ib.mesh);
     f.Extract();
     EXPECT_EQ(f.uploads, 1);

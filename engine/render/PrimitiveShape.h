@@ -16,8 +16,9 @@ enum class PrimitiveKind { Box, RoundedBox, Cylinder, Wedge, Sphere, Disc, Ring 
 // Each kind reads only its own fields:
 //   box: size                 roundedBox: size, radius, segments      wedge: size
 //   cylinder: radius, radiusTop, height, segments                     disc: radius, segments
-//   sphere: radius, segments, rings                                   ring: radius, innerRadius, height, segments
-struct PrimitiveSpec {
+//   sphere: radius, segments, rings                                   ring: radius, innerRadius, height,
+//   segments
+struct PrimitiveShape {
     PrimitiveKind kind = PrimitiveKind::Box;
     glm::vec3 size{1.0f};
     float radius = 0.5f;
@@ -34,14 +35,16 @@ std::optional<PrimitiveKind> PrimitiveKindFromName(std::string_view name);
 
 // Reads the parameters of `kind` from a JSON object; absent keys take the kind's defaults.
 // On bad input returns nothing and sets `error` to one line naming the key and what was expected.
-std::optional<PrimitiveSpec> ParsePrimitive(std::string_view kind, const nlohmann::json& params, std::string& error);
+std::optional<PrimitiveShape> ParsePrimitive(std::string_view kind, const nlohmann::json& params,
+                                             std::string& error);
 
-MeshData BuildMesh(const PrimitiveSpec& spec);
+MeshData BuildMesh(const PrimitiveShape& shape);
 
 // Parse and build in one call.
-std::optional<MeshData> BuildPrimitive(std::string_view kind, const nlohmann::json& params, std::string& error);
+std::optional<MeshData> BuildPrimitive(std::string_view kind, const nlohmann::json& params,
+                                       std::string& error);
 
-// Text that is equal for two specs exactly when they build the same mesh; a mesh cache key.
-std::string PrimitiveKey(const PrimitiveSpec& spec);
+// Text that is equal for two shapes exactly when they build the same mesh; a mesh cache key.
+std::string PrimitiveKey(const PrimitiveShape& shape);
 
 }  // namespace eng

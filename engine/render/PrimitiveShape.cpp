@@ -1,4 +1,4 @@
-#include "engine/render/PrimitiveSpec.h"
+#include "engine/render/PrimitiveShape.h"
 
 #include <algorithm>
 #include <array>
@@ -24,28 +24,28 @@ struct KindInfo {
     PrimitiveKind kind;
     std::string_view name;
     std::vector<std::string_view> keys;
-    PrimitiveSpec defaults;
+    PrimitiveShape defaults;
 };
 
 const std::array<KindInfo, 7>& Kinds() {
     static const std::array<KindInfo, 7> kinds = [] {
-        PrimitiveSpec box;
-        PrimitiveSpec rounded;
+        PrimitiveShape box;
+        PrimitiveShape rounded;
         rounded.kind = PrimitiveKind::RoundedBox;
         rounded.radius = 0.1f;
         rounded.segments = 2;
-        PrimitiveSpec cylinder;
+        PrimitiveShape cylinder;
         cylinder.kind = PrimitiveKind::Cylinder;
-        PrimitiveSpec wedge;
+        PrimitiveShape wedge;
         wedge.kind = PrimitiveKind::Wedge;
-        PrimitiveSpec sphere;
+        PrimitiveShape sphere;
         sphere.kind = PrimitiveKind::Sphere;
         sphere.segments = 12;
         sphere.rings = 6;
-        PrimitiveSpec disc;
+        PrimitiveShape disc;
         disc.kind = PrimitiveKind::Disc;
         disc.segments = 24;
-        PrimitiveSpec ring;
+        PrimitiveShape ring;
         ring.kind = PrimitiveKind::Ring;
         ring.innerRadius = 0.4f;
         ring.height = 0.0f;
@@ -103,7 +103,8 @@ public:
         const std::string expected = "expected a positive number or [x, y, z] of positive numbers, got ";
         if (v.is_number()) {
             out = glm::vec3(v.get<float>());
-        } else if (v.is_array() && v.size() == 3 && std::all_of(v.begin(), v.end(), [](auto& e) { return e.is_number(); })) {
+        } else if (v.is_array() && v.size() == 3 &&
+                   std::all_of(v.begin(), v.end(), [](auto& e) { return e.is_number(); })) {
             out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
         } else {
             return Fail("size", expected + v.dump());
@@ -136,7 +137,9 @@ constexpr float MIN_LENGTH = 1e-4f;
 
 }  // namespace
 
-std::string_view PrimitiveKindName(PrimitiveKind kind) { return Info(kind).name; }
+std::string_view PrimitiveKindName(PrimitiveKind kind) {
+    return Info(kind).name;
+}
 
 std::optional<PrimitiveKind> PrimitiveKindFromName(std::string_view name) {
     for (const KindInfo& k : Kinds())
@@ -144,8 +147,8 @@ std::optional<PrimitiveKind> PrimitiveKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<PrimitiveSpec> ParsePrimitive(std::string_view kindName, const nlohmann::json& params,
-                                            std::string& error) {
+std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nlohmann::json& params,
+                                             std::string& error) {
     const auto kind = PrimitiveKindFromName(kindName);
     if (!kind) {
         error = "unknown primitive \"" + std::string(kindName) + "\", expected one of:";
@@ -167,79 +170,118 @@ std::optional<PrimitiveSpec> ParsePrimitive(std::string_view kindName, const nlo
         read.Fail(key, "unknown parameter, expected one of: " + known);
         return std::nullopt;
     }
-    PrimitiveSpec spec = info.defaults;
+    PrimitiveShape shape = info.defaults;
     bool ok = true;
-    switch (spec.kind) {
+    switch (shape.kind) {
         case PrimitiveKind::Box:
         case PrimitiveKind::Wedge:
-            ok = read.Size(spec.size);
+            ok = read.Size(shape.size);
             break;
         case PrimitiveKind::RoundedBox:
-            ok = read.Size(spec.size) && read.Int("segments", spec.segments, 1, MAX_BEVEL_SEGMENTS);
-            if (!obj.contains("radius")) spec.radius = std::min(spec.radius, 0.5f * std::min({spec.size.x, spec.size.y, spec.size.z}));
-            ok = ok && read.Float("radius", spec.radius, 0.0f,
-                                  0.5f * std::min({spec.size.x, spec.size.y, spec.size.z}), "half the smallest size");
+            ok = read.Size(shape.size) && read.Int("segments", shape.segments, 1, MAX_BEVEL_SEGMENTS);
+            if (!obj.contains("radius"))
+                shape.radius =
+                    std::min(shape.radius, 0.5f * std::min({shape.size.x, shape.size.y, shape.size.z}));
+            ok = ok && read.Float("radius", shape.radius, 0.0f,
+                                  0.5f * std::min({shape.size.x, shape.size.y, shape.size.z}),
+                                  "half the smallest size");
             break;
         case PrimitiveKind::Cylinder:
             if (!obj.contains("radiusTop") && obj.contains("radius") && obj["radius"].is_number())
-                spec.radiusTop = obj["radius"].get<float>();
-            ok = read.Float("radius", spec.radius, MIN_LENGTH, MAX_EXTENT) &&
-                 read.Float("radiusTop", spec.radiusTop, 0.0f, MAX_EXTENT) &&
-                 read.Float("height", spec.height, MIN_LENGTH, MAX_EXTENT) &&
-                 read.Int("segments", spec.segments, 3, MAX_SEGMENTS);
+                shape.radiusTop = obj["radius"].get<float>();
+            ok = read.Float("radius", shape.radius, MIN_LENGTH, MAX_EXTENT) &&
+                 read.Float("radiusTop", shape.radiusTop, 0.0f, MAX_EXTENT) &&
+                 read.Float("height", shape.height, MIN_LENGTH, MAX_EXTENT) &&
+                 read.Int("segments", shape.segments, 3, MAX_SEGMENTS);
             break;
         case PrimitiveKind::Sphere:
-            ok = read.Float("radius", spec.radius, MIN_LENGTH, MAX_EXTENT) &&
-                 read.Int("segments", spec.segments, 3, MAX_SEGMENTS) && read.Int("rings", spec.rings, 2, MAX_RINGS);
+            ok = read.Float("radius", shape.radius, MIN_LENGTH, MAX_EXTENT) &&
+                 read.Int("segments", shape.segments, 3, MAX_SEGMENTS) &&
+                 read.Int("rings", shape.rings, 2, MAX_RINGS);
             break;
         case PrimitiveKind::Disc:
-            ok = read.Float("radius", spec.radius, MIN_LENGTH, MAX_EXTENT) &&
-                 read.Int("segments", spec.segments, 3, MAX_SEGMENTS);
+            ok = read.Float("radius", shape.radius, MIN_LENGTH, MAX_EXTENT) &&
+                 read.Int("segments", shape.segments, 3, MAX_SEGMENTS);
             break;
         case PrimitiveKind::Ring:
             if (!obj.contains("innerRadius") && obj.contains("radius") && obj["radius"].is_number())
-                spec.innerRadius = 0.8f * obj["radius"].get<float>();
-            ok = read.Float("radius", spec.radius, MIN_LENGTH, MAX_EXTENT) &&
-                 read.Float("innerRadius", spec.innerRadius, 0.0f, spec.radius * (1.0f - MIN_LENGTH),
+                shape.innerRadius = 0.8f * obj["radius"].get<float>();
+            ok = read.Float("radius", shape.radius, MIN_LENGTH, MAX_EXTENT) &&
+                 read.Float("innerRadius", shape.innerRadius, 0.0f, shape.radius * (1.0f - MIN_LENGTH),
                             "less than \"radius\"") &&
-                 read.Float("height", spec.height, 0.0f, MAX_EXTENT) &&
-                 read.Int("segments", spec.segments, 3, MAX_SEGMENTS);
+                 read.Float("height", shape.height, 0.0f, MAX_EXTENT) &&
+                 read.Int("segments", shape.segments, 3, MAX_SEGMENTS);
             break;
     }
     if (!ok) return std::nullopt;
-    return spec;
+    return shape;
 }
 
-MeshData BuildMesh(const PrimitiveSpec& s) {
+MeshData BuildMesh(const PrimitiveShape& s) {
     switch (s.kind) {
-        case PrimitiveKind::Box: return BuildBox(s.size);
-        case PrimitiveKind::RoundedBox: return BuildRoundedBox(s.size, s.radius, s.segments);
-        case PrimitiveKind::Cylinder: return BuildCylinder(s.radius, s.radiusTop, s.height, s.segments);
-        case PrimitiveKind::Wedge: return BuildWedge(s.size);
-        case PrimitiveKind::Sphere: return BuildSphere(s.radius, s.segments, s.rings);
-        case PrimitiveKind::Disc: return BuildDisc(s.radius, s.segments);
-        case PrimitiveKind::Ring: return BuildRing(s.radius, s.innerRadius, s.height, s.segments);
+        case PrimitiveKind::Box:
+            return BuildBox(s.size);
+        case PrimitiveKind::RoundedBox:
+            return BuildRoundedBox(s.size, s.radius, s.segments);
+        case PrimitiveKind::Cylinder:
+            return BuildCylinder(s.radius, s.radiusTop, s.height, s.segments);
+        case PrimitiveKind::Wedge:
+            return BuildWedge(s.size);
+        case PrimitiveKind::Sphere:
+            return BuildSphere(s.radius, s.segments, s.rings);
+        case PrimitiveKind::Disc:
+            return BuildDisc(s.radius, s.segments);
+        case PrimitiveKind::Ring:
+            return BuildRing(s.radius, s.innerRadius, s.height, s.segments);
     }
     return {};
 }
 
-std::optional<MeshData> BuildPrimitive(std::string_view kind, const nlohmann::json& params, std::string& error) {
-    auto spec = ParsePrimitive(kind, params, error);
-    if (!spec) return std::nullopt;
-    return BuildMesh(*spec);
+std::optional<MeshData> BuildPrimitive(std::string_view kind, const nlohmann::json& params,
+                                       std::string& error) {
+    auto shape = ParsePrimitive(kind, params, error);
+    if (!shape) return std::nullopt;
+    return BuildMesh(*shape);
 }
 
-std::string PrimitiveKey(const PrimitiveSpec& s) {
+std::string PrimitiveKey(const PrimitiveShape& s) {
     std::string key(PrimitiveKindName(s.kind));
     auto add = [&](float v) { key += ":" + Number(v); };
     switch (s.kind) {
         case PrimitiveKind::Box:
-        case PrimitiveKind::Wedge: add(s.size.x); add(s.size.y); add(s.size.z); break;
-        case PrimitiveKind::RoundedBox: add(s.size.x); add(s.size.y); add(s.size.z); add(s.radius); add(static_cast<float>(s.segments)); break;
-        case PrimitiveKind::Cylinder: add(s.radius); add(s.radiusTop); add(s.height); add(static_cast<float>(s.segments)); break;
-        case PrimitiveKind::Sphere: add(s.radius); add(static_cast<float>(s.segments)); add(static_cast<float>(s.rings)); break;
-        case PrimitiveKind::Disc: add(s.radius); add(static_cast<float>(s.segments)); break;
-        case PrimitiveKind::Ring: add(s.radius); add(s.innerRadius); add(s.height); add(static_cast<float>(s.segments)); break;
+        case PrimitiveKind::Wedge:
+            add(s.size.x);
+            add(s.size.y);
+            add(s.size.z);
+            break;
+        case PrimitiveKind::RoundedBox:
+            add(s.size.x);
+            add(s.size.y);
+            add(s.size.z);
+            add(s.radius);
+            add(static_cast<float>(s.segments));
+            break;
+        case PrimitiveKind::Cylinder:
+            add(s.radius);
+            add(s.radiusTop);
+            add(s.height);
+            add(static_cast<float>(s.segments));
+            break;
+        case PrimitiveKind::Sphere:
+            add(s.radius);
+            add(static_cast<float>(s.segments));
+            add(static_cast<float>(s.rings));
+            break;
+        case PrimitiveKind::Disc:
+            add(s.radius);
+            add(static_cast<float>(s.segments));
+            break;
+        case PrimitiveKind::Ring:
+            add(s.radius);
+            add(s.innerRadius);
+            add(s.height);
+            add(static_cast<float>(s.segments));
+            break;
     }
     return key;
 }
