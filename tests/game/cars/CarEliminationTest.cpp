@@ -249,13 +249,13 @@ TEST(CarElimination, ADeadCarThatMissesEveryGroundExplodesFarBelowAndIsRemoved) 
         // Still falling well past every ground: not fired yet.
         f.Seconds(1.5);
         ASSERT_TRUE(lost);
-        EXPECT_TRUE(f.Named("HitEffect").empty());
-        ASSERT_TRUE(FramesUntil(f, [&] { return f.Named("HitEffect").size() == 1; }, 4));
+        EXPECT_TRUE(f.Playing("HitEffect").empty());
+        ASSERT_TRUE(FramesUntil(f, [&] { return f.Playing("HitEffect").size() == 1; }, 4));
         EXPECT_LT(car->GetTransform().position().y, -40.0f);
         EXPECT_GT(car->GetTransform().position().y, -45.0f);  // stopped where it exploded
         f.Seconds(3);
         EXPECT_FALSE(lost);
-        EXPECT_EQ(f.Named("HitEffect").size(), 1u);
+        EXPECT_LE(f.Playing("HitEffect").size(), 1u);  // no second explosion
         EXPECT_FALSE(other.isDead);
     }
 }
