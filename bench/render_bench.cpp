@@ -183,7 +183,10 @@ void BM_MatchFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["process_cpu_ms"] = (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
-    state.counters["draw_items"] = static_cast<double>(render->LastFrame().items.size());
+    const eng::RenderFrame& last = render->LastFrame();
+    state.counters["draw_items"] = static_cast<double>(last.items.size());
+    state.counters["ribbon_points"] = static_cast<double>(last.ribbonPoints.size());
+    state.counters["sprites"] = static_cast<double>(last.sprites.size());
     CountParts(state, engine, *render, *window);
     engine.RemoveSystem(*render);
     engine.GetScene().Clear();

@@ -72,7 +72,15 @@ in vec2 vUv;
 uniform vec4 uColor1;
 uniform vec4 uColor2;
 uniform int uPattern;
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+// An integer hash of a cell corner: a few multiplies, where sin() is a long series in a
+// software rasteriser.
+float Hash(vec2 p) {
+    uvec2 q = uvec2(ivec2(p));
+    uint h = (q.x * 1597334677u) ^ (q.y * 3812015801u);
+    h = (h ^ (h >> 16)) * 2246822519u;
+    h ^= h >> 13;
+    return float(h >> 8) * (1.0 / 16777216.0);
+}
 #endif
 out vec4 fragColor;
 void main() {
@@ -238,6 +246,23 @@ int SkyPolygon(const glm::mat4& invViewProj, const glm::vec3& cam, glm::vec2 (&o
         if ((ha >= 0.0f) != (hb >= 0.0f)) out[n++] = glm::mix(a, b, ha / (ha - hb));
     }
     return n;
+}
+
+// The six planes of the view volume (x, y, z = normal, w = offset; inside is positive), from
+// the rows of the view-projection matrix.
+void FrustumPlanes(const glm::mat4& viewProj, glm::vec4 (&out)[6]) {
+    const glm::mat4 t = glm::transpose(viewProj);
+    for (int i = 0; i < 3; ++i) {
+        out[2 * i] = t[3] + t[i];
+        out[2 * i + 1] = t[3] - t[i];
+    }
+    for (glm::vec4& p : out) p /= glm::length(glm::vec3(p));
+}
+
+bool SphereOutside(const glm::vec4 (&planes)[6], const glm::vec3& centre, float radius) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
+    return false;
 }
 
 void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::vec4 (&c)[4],
@@ -491,7 +516,11 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     // before they are shaded (software rasterisers are bound by shading) and the ground goes
     // last; plain meshes before patterned ones, so the program switches once.
     m.opaque.clear();
+    // Meshes wholly outside the view are left out: every draw costs vertex work and binning.
+    glm::vec4 planes[6];
+    FrustumPlanes(viewProj, planes);
     for (const DrawItem& item : frame.items) {
+        if (SphereOutside(planes, glm::vec3(item.model[3]), item.radius)) continue;
         const float depth = glm::dot(glm::vec3(item.model[3]) - cam, forward);
         if (item.color.a < 0.999f)
             m.transparent.emplace_back(depth, &item);
