@@ -1,6 +1,8 @@
 #include "app/Bot.h"
 
 #include <cmath>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -8,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/services/AdsSimulator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/WidgetPath.h"
@@ -26,16 +29,29 @@ namespace {
 // Arena radii by round index, the edge the bot keeps away from.
 constexpr float ARENA_RADIUS[] = {22, 25, 28};
 
-eng::ui::Button* FindShownButton(eng::Scene& scene, const std::string& op) {
-    std::vector<eng::ui::Button*> buttons;
-    for (eng::GameObject* root : scene.Roots()) {
-        if (!root->activeInHierarchy()) continue;
-        buttons.clear();
-        root->GetComponentsInChildren<eng::ui::Button>(buttons);
-        for (eng::ui::Button* b : buttons)
-            if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
+// Whether components of a dynamic type are buttons, remembered by type: a dynamic_cast of
+// every component of the scene, every frame, was most of a headless run.
+bool IsButtonType(const eng::Component& c) {
+    static std::unordered_map<const std::type_info*, bool> known;
+    const std::type_info* type = &typeid(c);
+    auto it = known.find(type);
+    if (it == known.end())
+        it = known.emplace(type, dynamic_cast<const eng::ui::Button*>(&c) != nullptr).first;
+    return it->second;
+}
+
+// The buttons of the shown objects, in the order a depth-first walk of the roots meets them.
+// A switched-off object hides everything below it, so its subtree is not walked.
+void CollectShownButtons(const eng::GameObject& object, std::vector<eng::ui::Button*>& out) {
+    if (!object.activeInHierarchy()) return;
+    for (const auto& c : object.Components()) {
+        if (IsButtonType(*c)) {
+            // Let the object itself say which of its buttons are still attached.
+            for (eng::ui::Button* b : object.GetComponents<eng::ui::Button>()) out.push_back(b);
+            break;
+        }
     }
-    return nullptr;
+    for (const eng::Transform* child : object.GetTransform().Children()) CollectShownButtons(child->Object(), out);
 }
 
 }  // namespace
@@ -44,12 +60,22 @@ Bot::Bot(eng::Engine& e, Style s, uint64_t seed) : engine(e), style(s) {
     random.Seed(seed ^ 0x9e3779b97f4a7c15ull);
 }
 
-bool Bot::ButtonShown(const std::string& op) const {
-    return FindShownButton(engine.GetScene(), op) != nullptr;
+// Nothing in the scene changes while the bot decides, so one walk serves every question of a poll.
+eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
+    if (!shownValid) {
+        shownValid = true;
+        shown.clear();
+        for (eng::GameObject* root : engine.GetScene().Roots()) CollectShownButtons(*root, shown);
+    }
+    for (eng::ui::Button* b : shown)
+        if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
+    return nullptr;
 }
 
+bool Bot::ButtonShown(const std::string& op) const { return FindShownButton(op) != nullptr; }
+
 bool Bot::TapButton(const std::string& op) {
-    eng::ui::Button* button = FindShownButton(engine.GetScene(), op);
+    eng::ui::Button* button = FindShownButton(op);
     if (!button) return false;
     if (!tap.Start(engine.GetScene(), eng::ui::ObjectPath(button->Object()))) return false;
     // The black flash catches touches for a moment after most taps: give it time before the next.
@@ -58,6 +84,7 @@ bool Bot::TapButton(const std::string& op) {
 }
 
 void Bot::Poll(eng::ScriptedInput& input) {
+    shownValid = false;  // the last frame may have switched screens
     // A match counts once its game-over panel was shown and the main menu came back, whoever
     // pressed Retry (the monkey's taps may).
     if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) leftGameOver = true;
@@ -242,6 +269,16 @@ void Bot::Steer(eng::ScriptedInput& input) {
             d.y = 0;
             if (eng::Magnitude(d) < 6.0f && glm::dot(eng::Normalize(d), forward) > 0.6f)
                 goal = pos - d + forward;
+        }
+        // And around pillars and the hole's barrier: pressed against one, the car would push on
+        // it for good while the rival behind it waits, and the match would never end.
+        for (eng::GameObject* obstacle : engine.GetScene().FindObjectsWithTag(GameConstants::TAG_OBSTACLE)) {
+            const auto* round = obstacle->GetComponent<eng::CylinderCollider>();
+            if (!round) continue;
+            eng::Vec3 d = obstacle->GetTransform().position() - pos;
+            d.y = 0;
+            const float clearance = eng::Magnitude(d) - round->radius;
+            if (clearance < 3.0f && glm::dot(eng::Normalize(d), forward) > 0.5f) goal = pos - d + forward;
         }
         eng::Vec3 want = goal - pos;
         want.y = 0;

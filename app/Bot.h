@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -17,6 +18,9 @@
 namespace eng {
 class Engine;
 class GameObject;
+namespace ui {
+class Button;
+}
 }  // namespace eng
 
 namespace kurvo {
@@ -39,6 +43,7 @@ private:
     // Taps the first shown, interactable button that calls `op`; false when there is none.
     bool TapButton(const std::string& op);
     bool ButtonShown(const std::string& op) const;
+    eng::ui::Button* FindShownButton(const std::string& op) const;
     void Steer(eng::ScriptedInput& input);
     void Navigate(eng::ScriptedInput& input);
     bool Chance(float p) { return random.Chance(p); }
@@ -64,6 +69,9 @@ private:
     eng::Vec3 lastPosition{0};
     int stuckCheck = 0;
     int breakAway = 0;
+    // The shown buttons, gathered at the first question of a poll.
+    mutable std::vector<eng::ui::Button*> shown;
+    mutable bool shownValid = false;
 };
 
 // In the window: the bot's pointer over the live input, which still brings the screen size.

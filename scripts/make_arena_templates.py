@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the three gameplay templates (assets/templates/gameplay/RoundN.json) and their materials.
 
-A round is a flat disc of track built from radial slabs around a central hole piece, with wall
-triggers just outside its edge, dips, a barrier and a bottom body for the hole, the ground below
-(tagged "UnderGround" under the arena and "Field" around it), the markers and the car parent.
+A round is a flat disc of track around a central hole piece, with wall triggers just outside its
+edge, dips, a barrier and a bottom body for the hole, the ground below (tagged "UnderGround" under
+the arena and "Field" around it), the markers and the car parent.
 Later rounds are larger, hold more cars and more hazards. Run from the repository root; the
 output is deterministic.
 """
@@ -53,9 +53,17 @@ def renderer(mesh, material):
     return {"type": "MeshRenderer", "mesh": mesh, "sharedMaterials": ["@materials/" + material]}
 
 
-def track_slabs(R, r_in, sectors):
+def track_floor(R):
+    """The whole disc as one collider while the hole is closed: a car on it touches one shape
+    instead of the several slabs whose boxes reach under it."""
+    return {"name": "Floor", "position": [0, -TRACK_THICKNESS / 2, 0],
+            "components": [{"type": "CylinderCollider", "radius": R, "height": TRACK_THICKNESS}]}
+
+
+def track_slabs(R, r_in, sectors, y):
     """Collision slabs covering the ring between r_in and R; each is as wide as its sector at the rim.
-    They overlap, so they carry no mesh: one ring draws the surface without coplanar faces."""
+    They overlap, so they carry no mesh: one ring draws the surface without coplanar faces.
+    They stand under the hole's barrier and come with it, before the floor disc leaves."""
     slabs = []
     width = 2 * R * math.tan(math.pi / sectors) * 1.01
     length = R - r_in
@@ -64,7 +72,7 @@ def track_slabs(R, r_in, sectors):
         x, z = polar(angle, r_in + length / 2)
         slabs.append({
             "name": "Slab%02d" % k,
-            "position": r3([x, -TRACK_THICKNESS / 2, z]),
+            "position": r3([x, y, z]),
             "rotation": [0, round(angle, 3), 0],
             "components": [{"type": "BoxCollider", "size": r3([width, TRACK_THICKNESS, length])}],
         })
@@ -160,7 +168,7 @@ def gameplay(index):
     R, hole = cfg["radius"], cfg["hole"]
     children = []
 
-    track = {"name": "Track", "position": [0, 0, 0], "children": track_slabs(R, hole, cfg["sectors"])}
+    track = {"name": "Track", "position": [0, 0, 0], "children": [track_floor(R)]}
     track["children"].append({"name": "Surface", "position": [0, -TRACK_THICKNESS / 2, 0],
                               "components": [renderer({"kind": "ring", "radius": R, "innerRadius": hole,
                                                        "height": TRACK_THICKNESS, "segments": cfg["sectors"]},
@@ -173,9 +181,8 @@ def gameplay(index):
                                                        "height": 1.4, "segments": cfg["sectors"]}, "arena/Skirt")]})
     children.append(track)
 
-    # The hole: its cover body belongs to the track until the piece has sunk.
-    children.append({"name": "HoleCover", "position": [0, -TRACK_THICKNESS / 2, 0],
-                     "components": [{"type": "CylinderCollider", "radius": round(hole + 0.05, 3), "height": TRACK_THICKNESS}]})
+    # The hole: the floor disc covers it until the piece has sunk; the ring of slabs around it
+    # comes with the barrier (below), so the track stays under every car outside the hole.
     children.append({"name": "TrackHole", "position": [0, -TRACK_THICKNESS / 2 + 0.004, 0],
                      "components": [renderer({"kind": "cylinder", "radius": hole, "radiusTop": hole, "height": TRACK_THICKNESS,
                                               "segments": 24}, "arena/HolePiece")],
@@ -185,7 +192,9 @@ def gameplay(index):
     children.append({"name": "HoleBarrier", "tag": "Obstacle", "layer": LAYER_OBSTACLE, "active": False,
                      "position": [0, 1.0, 0],
                      "components": [{"type": "CylinderCollider", "radius": round(hole + 0.3, 3), "height": 3.0}],
-                     "children": [{"name": "Band", "position": [0, -0.7, 0],
+                     "children": [{"name": "Ring", "tag": "Untagged", "layer": LAYER_DEFAULT, "position": [0, -1.0, 0],
+                                   "children": track_slabs(R, hole, cfg["sectors"], -TRACK_THICKNESS / 2)},
+                                  {"name": "Band", "position": [0, -0.7, 0],
                                    "components": [renderer({"kind": "ring", "radius": hole + 0.3, "innerRadius": hole + 0.05,
                                                             "height": 0.6, "segments": 24}, "arena/Barrier")]}]})
     children.append({"name": "HoleBottom", "tag": "UnderGround", "active": False, "position": [0, -7.0, 0],
@@ -254,7 +263,7 @@ def gameplay(index):
         "trackHoleObj": "#TrackHole",
         "obstacleColliderObj": "#HoleBarrier",
         "deepColliderObj": "#HoleBottom",
-        "existingColliderObjList": ["#HoleCover"],
+        "existingColliderObjList": ["#Track/Floor"],
         # Made by scripts/make_effect_templates.py.
         "confettiRainbowExpPref": "@templates/effects/ConfettiRainbow",
         "shieldPowerUpPref": "@templates/effects/ShieldPowerUp",

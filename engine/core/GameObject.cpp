@@ -88,8 +88,7 @@ void GameObject::RefreshActive(bool parentActive) {
         }
     }
     // Children may be re-parented by hooks; copy the list first.
-    std::vector<Transform*> kids = transform.Children();
-    for (Transform* child : kids) child->Object().RefreshActive(activeInHierarchyFlag);
+    for (Transform* child : ChildrenCopy(transform)) child->Object().RefreshActive(activeInHierarchyFlag);
 }
 
 Transform& Component::GetTransform() const { return owner->GetTransform(); }

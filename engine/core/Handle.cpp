@@ -28,6 +28,8 @@ HandleId HandleTable::Acquire(void* target) {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back(Slot{});
+        // Room for every slot to be released: destroying objects never allocates.
+        if (t.freeList.capacity() < t.slots.capacity()) t.freeList.reserve(t.slots.capacity());
     }
     t.slots[index].target = target;
     ++t.live;

@@ -18,18 +18,22 @@ LogState& State() {
 }
 }  // namespace
 
+// The text is copied into a string only for a recorder or the trace: printing needs none.
+// (Printing stops at a NUL byte either way, as it always has.)
 void Log::Debug(std::string_view text) {
     LogState& s = State();
+    if (s.echo) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    if (s.recorders.empty() && !Trace::Active()) return;
     std::string line(text);
-    if (s.echo) std::fprintf(stderr, "%s\n", line.c_str());
     for (auto& [id, sink] : s.recorders) sink(line);
     if (Trace::Active()) Trace::Emit("log", {{"text", line}});
 }
 
 void Log::Engine(std::string_view subsystem, std::string_view text) {
-    std::string line = "[" + std::string(subsystem) + "] " + std::string(text);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    if (Trace::Active()) Trace::Emit("engine", {{"text", line}});
+    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(subsystem.size()), subsystem.data(),
+                 static_cast<int>(text.size()), text.data());
+    if (Trace::Active())
+        Trace::Emit("engine", {{"text", "[" + std::string(subsystem) + "] " + std::string(text)}});
 }
 
 int Log::AddRecorder(Sink sink) {

@@ -1,5 +1,6 @@
 #include "engine/core/Routine.h"
 
+#include <cstddef>
 #include <new>
 
 namespace eng {
@@ -13,9 +14,32 @@ struct FreeFrame {
     FreeFrame* next;
 };
 
-// One per thread and never freed: blocks stay reachable from it until the program ends.
+// Frames are carved from chunks of this size: a match's burst of new routines (a pile-up, a
+// knock-out) takes blocks from the current chunk instead of the heap.
+constexpr std::size_t CHUNK = 64 * 1024;
+
+struct Chunk {
+    Chunk* next;
+};
+
+// One per thread and never freed: blocks and chunks stay reachable from it until the program ends.
 struct FramePool {
     FreeFrame* heads[CLASSES] = {};
+    Chunk* chunks = nullptr;
+    std::byte* cursor = nullptr;  // the unused rest of the newest chunk
+    std::byte* limit = nullptr;
+
+    void* Carve(std::size_t bytes) {
+        if (static_cast<std::size_t>(limit - cursor) < bytes) {
+            auto* chunk = static_cast<std::byte*>(::operator new(CHUNK));
+            chunks = ::new (chunk) Chunk{chunks};
+            cursor = chunk + BLOCK;  // the chunk's first block holds the link
+            limit = chunk + CHUNK;
+        }
+        void* frame = cursor;
+        cursor += bytes;
+        return frame;
+    }
 };
 
 FramePool& Pool() {
@@ -35,7 +59,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
         head = f->next;
         return f;
     }
-    return ::operator new(c * BLOCK);
+    return Pool().Carve(c * BLOCK);
 }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {

@@ -20,6 +20,7 @@ Scene::Scene(Engine& e) : engine(&e) {
     invokes.reserve(256);
     routines.reserve(256);
     dueScratch.reserve(256);
+    removeScratch.reserve(64);
 }
 
 Scene::~Scene() { Clear(); }
@@ -100,8 +101,7 @@ void Scene::Destroy(GameObject& object, float delay) {
 
 void Scene::RemoveNow(GameObject& o) {
     // Children first, so that a parent's OnDestroy still sees a consistent object.
-    std::vector<Transform*> kids = o.transform.Children();
-    for (Transform* k : kids) RemoveNow(k->Object());
+    for (Transform* k : ChildrenCopy(o.transform)) RemoveNow(k->Object());
     for (auto& c : o.components) {
         if (c->removed) continue;
         o.RunDisableHooks(*c);
@@ -387,13 +387,16 @@ void Scene::EndOfFrame() {
     std::erase_if(delayedDestroys, [&](const DelayedDestroy& d) { return d.due <= now || !d.object; });
     if (!anyDestroyed) return;
     anyDestroyed = false;
-    std::vector<GameObject*> tops;
+    // Kept between frames: removing objects during a match does not allocate.
+    std::vector<GameObject*>& tops = removeScratch;
+    tops.clear();
     for (auto& o : objects) {
         if (!o->destroyPending) continue;
         Transform* p = o->transform.parent();
         if (!p || !p->Object().destroyPending) tops.push_back(o.get());
     }
     for (GameObject* t : tops) RemoveNow(*t);
+    tops.clear();
     std::erase_if(running, [](Component* c) { return c->removed; });
     std::erase_if(pendingRun, [](Component* c) { return c->removed; });
     std::erase_if(invokes, [](const InvokeEntry& e) {

@@ -116,6 +116,7 @@ private:
     std::vector<RoutineEntry> routines;
     std::vector<DelayedDestroy> delayedDestroys;
     std::vector<InvokeEntry> dueScratch;
+    std::vector<GameObject*> removeScratch;
     uint64_t nextSequence = 1;
     uint64_t nextRoutineId = 1;
     int constructionDepth = 0;

@@ -1,5 +1,8 @@
 // Position, rotation and scale of an object relative to its parent.
 #pragma once
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +81,28 @@ private:
     Quat localRot{1, 0, 0, 0};
     Vec3 localScl{1};
     uint64_t writeCount = 0;
+};
+
+// A copy of a transform's children, taken before running hooks that may re-parent them. Short
+// lists (nearly all of them) stay on the stack, so switching or removing a subtree does not
+// allocate.
+class ChildrenCopy {
+public:
+    explicit ChildrenCopy(const Transform& t) : count(t.Children().size()) {
+        const auto& from = t.Children();
+        if (count <= INLINE)
+            std::copy(from.begin(), from.end(), small.begin());
+        else
+            large.assign(from.begin(), from.end());
+    }
+    Transform* const* begin() const { return count <= INLINE ? small.data() : large.data(); }
+    Transform* const* end() const { return begin() + count; }
+
+private:
+    static constexpr std::size_t INLINE = 16;
+    std::size_t count;
+    std::array<Transform*, INLINE> small{};
+    std::vector<Transform*> large;
 };
 
 }  // namespace eng

@@ -122,9 +122,13 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
     dynamics->setGravity(ToBt(g));
     layersVersion = Layers::Version();
-    events.reserve(64);
-    contacts.reserve(16);
-    touches.reserve(64);
+    // Room for a crowded arena's pairs from the start: a pile-up in a running match does not
+    // grow these lists (they never shrink).
+    events.reserve(1024);
+    contacts.reserve(256);
+    touches.reserve(512);
+    touching.reserve(512);
+    touchingScratch.reserve(512);
 }
 
 PhysicsSystem::World::~World() {

@@ -8,6 +8,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "game/cars/AICarMovement.h"
+#include "game/cars/CarElimination.h"
 #include "game/cars/PlayerCarController.h"
 #include "game/data/DataCollection.h"
 
@@ -19,6 +20,7 @@ void AICarController::OnCreate() {
 }
 
 void AICarController::OnStart() {
+    PrewarmCarEffects(hitEffect, deathEffect);
     if (playerNameText) playerNameText->SetText(Object().Name());
     const auto& options = DataCollection::CAR_COLOR_OPTIONS;
     const eng::Color color = options[static_cast<size_t>(eng::Engine::Current().random.Range(0, static_cast<int>(options.size())))];

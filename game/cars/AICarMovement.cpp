@@ -38,6 +38,7 @@ void AICarMovement::SetCarProperties() {
 void AICarMovement::OnStart() {
     PlayAnimation(ANIM_SPAWN_HASH_VALUE);
     TakeChassisMaterialCopies();
+    PrepareSkidTrails();
     if (GameController* match = GameController::Instance()) {
         gameController = match;
         match->gamePlayCarList.emplace_back(Object());

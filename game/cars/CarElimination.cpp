@@ -37,16 +37,31 @@ constexpr float GROWTH = 0.2f;
 constexpr float GROWTH_LIFT = 0.18f;
 constexpr float DETECT_DISTANCE_GROWTH = 0.25f;
 constexpr float THROW_FORCE = 70.0f;
+// A knock-out's explosion and one more: a dead car that bounces on the ground explodes again
+// while its first smoke still rises (the death effect plays for up to 3.7 s).
+constexpr int EFFECT_COPIES_PER_CAR = 2;
 
-void AppendMaterials(std::vector<std::shared_ptr<eng::Material>>& out, eng::GameObject* object) {
+template <class Visit>
+void VisitMaterials(eng::GameObject* object, Visit&& visit) {
     if (!object) return;
     if (auto* renderer = object->GetComponent<eng::MeshRenderer>())
-        for (const auto& m : renderer->materials()) out.push_back(m);
+        for (const auto& m : renderer->materials()) visit(m);
+}
+
+// The chassis renderer's materials, then those of each wheel's visible first child, in wheel order.
+template <class Visit>
+void VisitBurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& movement, Visit&& visit) {
+    VisitMaterials(chassisRenderer, visit);
+    for (const auto& wheel : movement.wheels)
+        if (eng::GameObject* w = wheel.Get(); w && w->GetTransform().childCount() > 0)
+            VisitMaterials(&w->GetTransform().GetChild(0)->Object(), visit);
 }
 
 void TraceDeath(const eng::GameObject& car, const eng::GameObject* lastHitter) {
-    MatchEvent("died", {{"car", car.Name()},
-                        {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}});
+    MatchEvent("died", [&] {
+        return nlohmann::json{{"car", car.Name()},
+                              {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}};
+    });
 }
 
 void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
@@ -98,28 +113,40 @@ eng::Routine BlastSequence(Controller& car, float waitTime) {
 
 void SpawnCarEffect(const std::shared_ptr<eng::Template>& effect, const eng::Transform& car) {
     if (!effect) return;
+    if (GameController* match = GameController::Instance())
+        match->effects.Show(effect, car.position(), car.rotation(), &match->GetTransform());
+    else
+        eng::Instantiate(effect, car.position(), car.rotation());
+}
+
+void PrewarmCarEffects(const std::shared_ptr<eng::Template>& hitEffect,
+                       const std::shared_ptr<eng::Template>& deathEffect) {
     GameController* match = GameController::Instance();
-    eng::Transform* parent = match ? &match->GetTransform() : nullptr;
-    eng::Instantiate(effect, car.position(), car.rotation(), parent);
+    if (!match) return;
+    for (int i = 0; i < EFFECT_COPIES_PER_CAR; ++i) {
+        match->effects.Prewarm(hitEffect, &match->GetTransform());
+        match->effects.Prewarm(deathEffect, &match->GetTransform());
+    }
 }
 
 std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer,
                                                            const CarMovement& movement) {
     std::vector<std::shared_ptr<eng::Material>> out;
-    AppendMaterials(out, chassisRenderer);
-    for (const auto& wheel : movement.wheels)
-        if (eng::GameObject* w = wheel.Get(); w && w->GetTransform().childCount() > 0)
-            AppendMaterials(out, &w->GetTransform().GetChild(0)->Object());
+    VisitBurntMaterials(chassisRenderer, movement, [&](const std::shared_ptr<eng::Material>& m) { out.push_back(m); });
     return out;
 }
 
-eng::Routine DarkenMaterials(std::vector<std::shared_ptr<eng::Material>> materials) {
+eng::Routine DarkenMaterials(eng::Ref<eng::GameObject> chassisRenderer, eng::Ref<CarMovement> movement) {
     const eng::Color black{0, 0, 0, 1};
     float t = 0;
     do {
         t += eng::Time().deltaTime * 0.05f;
         co_await eng::NextFrame{};
-        for (const auto& m : materials) m->color = eng::Lerp(m->color, black, t);
+        // Looked up each frame rather than listed once: a knock-out builds no list.
+        if (const CarMovement* m = movement.Get())
+            VisitBurntMaterials(chassisRenderer.Get(), *m, [&](const std::shared_ptr<eng::Material>& material) {
+                material->color = eng::Lerp(material->color, black, t);
+            });
     } while (t < 1);
 }
 
@@ -159,9 +186,7 @@ eng::Routine PlayerCarController::BlastCar(float waitTime) {
 }
 
 eng::Routine PlayerCarController::MakeCarDarker() {
-    PlayerCarMovement* movement = carMovement.Get();
-    if (!movement) return DarkenMaterials({});
-    return DarkenMaterials(BurntMaterials(carChassisMesh ? &carChassisMesh->Object() : nullptr, *movement));
+    return DarkenMaterials(carChassisMesh ? &carChassisMesh->Object() : nullptr, carMovement.Get());
 }
 
 void PlayerCarController::RemovePlayer() {
@@ -178,7 +203,7 @@ void PlayerCarController::RemovePlayer() {
             if (eng::GameObject* car = entry.Get(); car && car != &Object() && !car->IsDestroyed())
                 rivalLeft = true;
     const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
-    MatchEvent("removed", {{"car", Object().Name()}, {"continueOffered", offerContinue}});
+    MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}, {"continueOffered", offerContinue}}; });
     if (!offerContinue) {
         if (screens) {
             screens->ActivateGameHUDPanel(false);
@@ -227,7 +252,7 @@ void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     // A pick-up already taken in this step (by another car) is gone for everyone else.
     if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
     GetScene().Destroy(pickup);
-    MatchEvent("shield pick-up", {{"car", Object().Name()}, {"human", true}});
+    MatchEvent("shield pick-up", [&] { return nlohmann::json{{"car", Object().Name()}, {"human", true}}; });
     isShielded = true;
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
     if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), true);
@@ -253,12 +278,11 @@ eng::Routine AICarController::BlastCar(float waitTime) {
 
 eng::Routine AICarController::MakeCarDarker() {
     AICarMovement* movement = carMovement.Get();
-    if (!movement) return DarkenMaterials({});
-    return DarkenMaterials(BurntMaterials(movement->chassis.Get(), *movement));
+    return DarkenMaterials(movement ? movement->chassis.Get() : nullptr, movement);
 }
 
 void AICarController::RemovePlayer() {
-    MatchEvent("removed", {{"car", Object().Name()}});
+    MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}}; });
     GetScene().Destroy(Object());
 }
 
@@ -289,7 +313,7 @@ void AICarMovement::OnTriggerEnter(eng::Collider& other) {
     }
     if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
     GetScene().Destroy(entered);
-    MatchEvent("shield pick-up", {{"car", Object().Name()}, {"human", false}});
+    MatchEvent("shield pick-up", [&] { return nlohmann::json{{"car", Object().Name()}, {"human", false}}; });
     isShielded = true;
     ShowObject(shieldObj.Get(), true);
     if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);

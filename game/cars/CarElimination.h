@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 
 namespace eng {
@@ -17,17 +18,22 @@ namespace kurvo {
 
 class CarMovement;
 
-// A copy of an explosion effect where the car stands now, kept under the gameplay object so that
-// it goes with the round; nothing when the template is not set.
+// An explosion effect played where the car stands now, under the gameplay object so that it goes
+// with the round (an idle copy of the match's is reused); nothing when the template is not set.
 void SpawnCarEffect(const std::shared_ptr<eng::Template>& effect, const eng::Transform& car);
+
+// A car joining the match adds two hidden copies of each of its effects to the match's copies, so
+// that its knock-out later shows them without building anything. Nothing without a match.
+void PrewarmCarEffects(const std::shared_ptr<eng::Template>& hitEffect,
+                       const std::shared_ptr<eng::Template>& deathEffect);
 
 // The materials a burning car darkens: its chassis renderer's own copies, then those of each
 // wheel's visible first child, in wheel order.
 std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& movement);
 
-// Each frame moves every colour a further fraction t towards opaque black; t grows by
-// 0.05 per second, so the car looks burnt long before t reaches 1.
-eng::Routine DarkenMaterials(std::vector<std::shared_ptr<eng::Material>> materials);
+// Each frame moves every colour of the burnt materials a further fraction t towards opaque
+// black; t grows by 0.05 per second, so the car looks burnt long before t reaches 1.
+eng::Routine DarkenMaterials(eng::Ref<eng::GameObject> chassisRenderer, eng::Ref<CarMovement> movement);
 
 // Heavier, larger and lifted by 18 % of its height: the reward of a knock-out.
 void GrowCar(eng::GameObject& car);

@@ -1,6 +1,7 @@
 #include "game/cars/CarMovement.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
@@ -96,6 +97,17 @@ eng::Ref<eng::GameObject> CarMovement::MakeSkidTrail(eng::Ref<eng::GameObject>& 
         trail = made;
     }
     return trail;
+}
+
+void CarMovement::PrepareSkidTrails() {
+    for (auto [trail, generator] : {std::pair{&skidTrailLeft, &backwardLeftSkidGenerator},
+                                    std::pair{&skidTrailRight, &backwardRightSkidGenerator}}) {
+        if (*trail) continue;
+        eng::GameObject* made = MakeSkidTrail(*trail, *generator).Get();
+        if (!made) continue;
+        if (auto* t = made->GetComponent<eng::TrailRenderer>()) t->Clear();
+        made->SetActive(false);
+    }
 }
 
 void CarMovement::DoSkidTrail(float d) {

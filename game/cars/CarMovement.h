@@ -71,6 +71,9 @@ protected:
     void ClampFrontWheels();
     // Steps shared by both cars' start.
     void TakeChassisMaterialCopies();
+    // Both skid marks made hidden and empty at the start, so that the first drift of a match only
+    // shows them, as every later drift does.
+    void PrepareSkidTrails();
     void PlayAnimation(int hash);
     // The pose of one steering update: body turn, drift yaw, chassis lean, wheel steer and spin.
     // dt is the frame time of the update; driftWobble is added to the drift target while turning.

@@ -7,6 +7,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/cars/CarElimination.h"
 #include "game/cars/DrivingMath.h"
 #include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataCollection.h"
@@ -26,7 +27,10 @@ void PlayerCarController::OnCreate() {
     myBody = GetComponent<eng::RigidBody>();
 }
 
-void PlayerCarController::OnStart() { Init(); }
+void PlayerCarController::OnStart() {
+    PrewarmCarEffects(hitEffect, deathEffect);
+    Init();
+}
 
 void PlayerCarController::Init() {
     GameManager* state = GameManager::Instance();

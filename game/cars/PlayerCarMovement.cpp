@@ -23,6 +23,7 @@ void PlayerCarMovement::OnStart() {
     myBody = GetComponent<eng::RigidBody>();
     PlayAnimation(ANIM_SPAWN_HASH_VALUE);
     TakeChassisMaterialCopies();
+    PrepareSkidTrails();
     if (GameController* match = GameController::Instance()) {
         gameController = match;
         match->playerCarObject = this;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+#include "game/match/EffectPool.h"
 
 namespace eng {
 class Template;
@@ -47,6 +48,8 @@ public:
     eng::Ref<eng::GameObject> obstacleColliderObj;
     eng::Ref<eng::GameObject> deepColliderObj;
     std::vector<eng::Ref<eng::GameObject>> existingColliderObjList;
+    // The cars' explosion copies, made as the cars join (see SpawnCarEffect).
+    EffectPool effects;
 
     bool UsedGameContinueOption() const { return usedGameContinueOption; }
     void SetUsedGameContinueOption(bool v) { usedGameContinueOption = v; }

@@ -39,7 +39,7 @@ void GameController::SpawnShieldPowerUp() {
             const eng::Vec3 at = point->GetTransform().position();
             if (shieldPowerUpPref)
                 eng::Instantiate(shieldPowerUpPref, {at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0), &GetTransform());
-            MatchEvent("shield", {{"x", at.x}, {"z", at.z}});
+            MatchEvent("shield", [&] { return nlohmann::json{{"x", at.x}, {"z", at.z}}; });
         }
     }
     ++shieldCounter;
@@ -70,7 +70,7 @@ void GameController::RespawnPlayerCar() {
     const eng::Vec3 at = FindSafePlaceForSpawning();
     const int c = GameManager::Instance()->PlayerCarIndex();
     if (!playerCarPosition || c < 0 || c >= static_cast<int>(gamePlayerCars.size())) return;
-    MatchEvent("respawn", {{"x", at.x}, {"z", at.z}});
+    MatchEvent("respawn", [&] { return nlohmann::json{{"x", at.x}, {"z", at.z}}; });
     CreateCar(gamePlayerCars[static_cast<size_t>(c)], c, *playerCarPosition, at);
 }
 
@@ -87,7 +87,7 @@ void GameController::CheckForPlayerWinner() {
     GameManager* state = GameManager::Instance();
     state->SetIsPlayerWin(true);
     state->SetPlayerCarRank(static_cast<int>(gamePlayCarList.size()));
-    MatchEvent("won", {{"rank", state->PlayerCarRank()}});
+    MatchEvent("won", [&] { return nlohmann::json{{"rank", state->PlayerCarRank()}}; });
     StartRoutine(SpawnConfettiEffects());
     if (PlayerCarController* controller = PlayerCarController::Instance()) controller->HumanPlayerWin();
     if (ScreenController* screens = ScreenController::Instance()) {

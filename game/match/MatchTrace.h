@@ -1,5 +1,8 @@
-// Match events for the run's trace: {"kind": "match", "event": ..., ...}. Free when no trace is written.
+// Match events for the run's trace: {"kind": "match", "event": ..., ...}. Free when no trace is
+// written: pass the fields as a function that builds them, and nothing is built unless a trace
+// listens (a match must not allocate for a trace nobody reads).
 #pragma once
+#include <concepts>
 #include <string_view>
 #include <utility>
 
@@ -7,10 +10,21 @@
 
 namespace kurvo {
 
-inline void MatchEvent(std::string_view event, nlohmann::json fields = nlohmann::json::object()) {
+inline void MatchEvent(std::string_view event, nlohmann::json fields) {
     if (!eng::Trace::Active()) return;
     fields["event"] = event;
     eng::Trace::Emit("match", std::move(fields));
+}
+
+// (An empty json object is itself a heap allocation.)
+inline void MatchEvent(std::string_view event) {
+    if (eng::Trace::Active()) MatchEvent(event, nlohmann::json::object());
+}
+
+template <std::invocable MakeFields>
+void MatchEvent(std::string_view event, MakeFields&& makeFields) {
+    if (!eng::Trace::Active()) return;
+    MatchEvent(event, nlohmann::json(std::forward<MakeFields>(makeFields)()));
 }
 
 }  // namespace kurvo

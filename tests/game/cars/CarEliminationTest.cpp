@@ -183,16 +183,20 @@ TEST(CarElimination, ASecondGroundContactShowsTheExplosionAgainButTheCarIsRemove
 
     ASSERT_TRUE(FramesUntil(f, [&] { return controller->isCarFired; }, 3));
     EXPECT_FALSE(human.isDead);  // fired without dying
-    EXPECT_TRUE(f.Named("HitEffect").empty());  // the explosion comes on the next frame
+    EXPECT_TRUE(f.Playing("HitEffect").empty());  // the explosion comes on the next frame
     f.Frames(1);
-    ASSERT_EQ(f.Named("HitEffect").size(), 1u);
-    EXPECT_EQ(f.Named("DeathEffect").size(), 1u);
-    EXPECT_EQ(f.Named("HitEffect")[0]->GetTransform().parent(), &f.match->GetTransform());
+    ASSERT_EQ(f.Playing("HitEffect").size(), 1u);
+    EXPECT_EQ(f.Playing("DeathEffect").size(), 1u);
+    EXPECT_TRUE(f.PlayingNear("HitEffect", {60, 0, 0}));
+    EXPECT_EQ(f.Playing("HitEffect")[0]->GetTransform().parent(), &f.match->GetTransform());
     const double firstExplosion = eng::Time().time;
 
+    // Again where the car lands now; the first smoke still rises where it was.
     KnockoutFixture::Body(human).SetPosition({90, 3, 0});
-    ASSERT_TRUE(FramesUntil(f, [&] { return f.Named("HitEffect").size() == 2; }, 1.5));
-    EXPECT_EQ(f.Named("DeathEffect").size(), 2u);
+    ASSERT_TRUE(FramesUntil(f, [&] { return f.PlayingNear("HitEffect", {90, 0, 0}); }, 1.5));
+    EXPECT_EQ(f.Playing("DeathEffect").size(), 2u);
+    EXPECT_TRUE(f.PlayingNear("DeathEffect", {90, 0, 0}));
+    EXPECT_TRUE(f.PlayingNear("DeathEffect", {60, 0, 0}));
     EXPECT_LT(eng::Time().time - firstExplosion, 2.0);
 
     // Darker within a second, on this car's own copy only.
@@ -296,6 +300,31 @@ TEST(CarElimination, ADeadShieldedCarLosesTheBubbleAtOnceAndTheExpiryStillTakesT
     EXPECT_NEAR(KnockoutFixture::Body(car).mass(), mass, 1e-5);
 }
 
+TEST(CarElimination, TheExplosionPlaysOnAfterItsCarIsRemoved) {
+    for (bool rival : {false, true}) {
+        SCOPED_TRACE(rival ? "rival" : "human");
+        KnockoutFixture f;
+        eng::GameObject& dip = f.Piece("Dip", {200, -50, 0}, {1, 1, 1}, true, GameLayers::HAZARD);
+        CarMovement& car = rival ? static_cast<CarMovement&>(f.Rival(2, STAND)) : f.Human(2, STAND);
+        eng::Ref<eng::GameObject> object = car.Object();
+        f.Frames(2);
+        // Joining, the car brought hidden copies of its effects to the match; none is on show.
+        EXPECT_EQ(f.Named("HitEffect").size(), 2u);
+        EXPECT_EQ(f.Named("DeathEffect").size(), 2u);
+        EXPECT_TRUE(f.Playing("DeathEffect").empty());
+
+        KnockoutFixture::Sensor(car).OnTriggerEnter(*dip.GetComponent<eng::BoxCollider>());
+        f.Seconds(1.1);
+        ASSERT_EQ(f.Playing("DeathEffect").size(), 1u);
+        eng::Ref<eng::GameObject> smoke = *f.Playing("DeathEffect")[0];
+        f.Seconds(2.0);  // the car went at 3 s; its smoke rises for a while yet
+        EXPECT_FALSE(object);
+        ASSERT_TRUE(smoke);
+        EXPECT_EQ(smoke->GetTransform().parent(), &f.match->GetTransform());
+        EXPECT_EQ(f.Playing("DeathEffect").size(), 1u);
+    }
+}
+
 TEST(CarElimination, ADipKeepsFortyPercentOfTheVelocityAndFiresTheCarOneSecondLater) {
     for (bool rival : {false, true}) {
         SCOPED_TRACE(rival ? "rival" : "human");
@@ -313,9 +342,9 @@ TEST(CarElimination, ADipKeepsFortyPercentOfTheVelocityAndFiresTheCarOneSecondLa
         EXPECT_TRUE(car.isDead);
 
         f.Seconds(0.9);
-        EXPECT_TRUE(f.Named("HitEffect").empty());
+        EXPECT_TRUE(f.Playing("HitEffect").empty());
         f.Seconds(0.2);
-        EXPECT_EQ(f.Named("HitEffect").size(), 1u);
+        EXPECT_EQ(f.Playing("HitEffect").size(), 1u);
         f.Seconds(1.8);  // 2.9 s after the dip
         EXPECT_TRUE(object);
         f.Seconds(0.2);

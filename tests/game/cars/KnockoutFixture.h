@@ -1,11 +1,13 @@
 // The car fixture with the match's screens: the panel switcher (its operations recorded from the
 // trace), the HUD's kill counter, the debug log, and tagged arena pieces made on the spot.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/ParticleEffect.h"
 #include "game/cars/BlackBox.h"
 #include "game/screens/GameHUDController.h"
 #include "game/screens/ScreenController.h"
@@ -54,6 +56,27 @@ struct KnockoutFixture : CarFixture {
         std::vector<eng::GameObject*> out;
         for (eng::GameObject* root : scene().Roots()) Collect(root->GetTransform(), name, out);
         return out;
+    }
+
+    // Effects of that name on show now: switched on, with particles in flight. (The match keeps
+    // hidden copies of every car's effects, so an object of that name is not yet an explosion.)
+    std::vector<eng::GameObject*> Playing(const std::string& name) {
+        std::vector<eng::GameObject*> out;
+        for (eng::GameObject* o : Named(name)) {
+            std::vector<eng::ParticleEffect*> fx;
+            o->GetComponentsInChildren(fx);
+            if (std::any_of(fx.begin(), fx.end(), [](const eng::ParticleEffect* p) { return p->IsPlaying(); }))
+                out.push_back(o);
+        }
+        return out;
+    }
+    // Whether one of them plays within `reach` of `spot` (on the ground plane).
+    bool PlayingNear(const std::string& name, eng::Vec3 spot, float reach = 1.5f) {
+        for (eng::GameObject* o : Playing(name)) {
+            eng::Vec3 d = o->GetTransform().position() - spot;
+            if (d.x * d.x + d.z * d.z <= reach * reach) return true;
+        }
+        return false;
     }
 
 private:

@@ -192,6 +192,36 @@ TEST(PlayerCar, EnginePitchClimbsOverTwoSecondsOfSteps) {
     EXPECT_FLOAT_EQ(car.engineAS->pitch, 1);
 }
 
+TEST(PlayerCar, SkidMarksWaitHiddenFromTheStartAndBeginWhereTheFirstDriftBegins) {
+    for (bool rival : {false, true}) {
+        SCOPED_TRACE(rival ? "rival" : "human");
+        CarFixture f;
+        CarMovement& car = rival ? static_cast<CarMovement&>(f.Rival(0)) : f.Human(0);
+        f.Frames(1);
+        for (const eng::Ref<eng::GameObject>* trail : {&car.skidTrailLeft, &car.skidTrailRight}) {
+            ASSERT_TRUE(*trail);
+            EXPECT_FALSE((*trail)->activeSelf());
+            EXPECT_EQ((*trail)->GetTransform().parent(), &car.GetTransform());
+            EXPECT_TRUE((*trail)->GetComponent<eng::TrailRenderer>()->Points().empty());
+        }
+        EXPECT_EQ(car.skidTrailLeft->GetTransform().localPosition(),
+                  car.backwardLeftSkidGenerator->GetTransform().localPosition());
+    }
+    // Made at the start, the mark still begins where the car first drifts, not where it stood.
+    CarFixture f;
+    PlayerCarMovement& car = f.Human(0);
+    f.Frames(1);
+    const eng::Vec3 start = car.backwardLeftSkidGenerator->GetTransform().position();
+    GameController::gameStarted = true;
+    f.Frames(60);
+    f.input.SetPointer(true, {1200, 300});
+    f.Frames(1);
+    const auto& points = car.skidTrailLeft->GetComponent<eng::TrailRenderer>()->Points();
+    ASSERT_FALSE(points.empty());
+    EXPECT_GT(eng::Distance(points.front().position, start), 2.0f);
+    EXPECT_LT(eng::Distance(points.front().position, car.backwardLeftSkidGenerator->GetTransform().position()), 0.5f);
+}
+
 TEST(PlayerCar, SkidTrailsAreMadeOnceAndClearedAtOnce) {
     CarFixture f;
     PlayerCarMovement& car = f.Human(0);
