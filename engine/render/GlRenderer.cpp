@@ -19,9 +19,9 @@ namespace eng {
 
 namespace {
 
-// Faces are flat and the low-poly meshes small or radial, so light and fog are worked out once
-// per vertex; a pixel only picks its colour (and pattern). Fog is passed on before clamping, so
-// that it still grows with distance across a big triangle whose near corner is unfogged.
+// Faces are flat, so light (and a plain mesh's colour) is worked out once per vertex. Fog stays
+// per pixel: distance is not linear across a triangle, and a big face (a field of two triangles)
+// would take its far corners' fog everywhere; the offset from the eye is, so it is interpolated.
 // Compiled twice: plain, and with PATTERNED defined for meshes that wear a procedural texture, so
 // that plain meshes (most of the screen) never pay for the pattern code.
 const char* LIT_VS = R"(
@@ -37,9 +37,8 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
-uniform vec2 uFog;  // scale and bias from distance to fog amount
 out vec3 vShade;
-out float vFog;
+out vec3 vFromEye;
 #ifdef PATTERNED
 uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
 uniform vec4 uPatternXform;   // tiling, then offset
@@ -57,16 +56,17 @@ void main() {
 #else
     vShade = uColor.rgb * light;
 #endif
-    vFog = distance(world.xyz, uCamPos) * uFog.x + uFog.y;
+    vFromEye = world.xyz - uCamPos;
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* LIT_FS = R"(
 in vec3 vShade;
-in float vFog;
+in vec3 vFromEye;
 uniform vec4 uColor;
 uniform vec3 uFogColor;
+uniform vec2 uFog;  // scale and bias from distance to fog amount
 #ifdef PATTERNED
 in vec2 vUv;
 uniform vec4 uColor1;
@@ -102,7 +102,8 @@ void main() {
 #else
     vec3 shade = vShade;
 #endif
-    fragColor = vec4(mix(shade, uFogColor, clamp(vFog, 0.0, 1.0)), uColor.a);
+    float fog = clamp(length(vFromEye) * uFog.x + uFog.y, 0.0, 1.0);
+    fragColor = vec4(mix(shade, uFogColor, fog), uColor.a);
 }
 )";
 
