@@ -48,7 +48,8 @@ void VisitMaterials(eng::GameObject* object, Visit&& visit) {
         for (const auto& m : renderer->materials()) visit(m);
 }
 
-// The chassis renderer's materials, then those of each wheel's visible first child, in wheel order.
+// The materials a burning car darkens: its chassis renderer's own copies, then those of each
+// wheel's visible first child, in wheel order.
 template <class Visit>
 void VisitBurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& movement, Visit&& visit) {
     VisitMaterials(chassisRenderer, visit);
@@ -127,13 +128,6 @@ void PrewarmCarEffects(const std::shared_ptr<eng::Template>& hitEffect,
         match->effects.Prewarm(hitEffect, &match->GetTransform());
         match->effects.Prewarm(deathEffect, &match->GetTransform());
     }
-}
-
-std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer,
-                                                           const CarMovement& movement) {
-    std::vector<std::shared_ptr<eng::Material>> out;
-    VisitBurntMaterials(chassisRenderer, movement, [&](const std::shared_ptr<eng::Material>& m) { out.push_back(m); });
-    return out;
 }
 
 eng::Routine DarkenMaterials(eng::Ref<eng::GameObject> chassisRenderer, eng::Ref<CarMovement> movement) {
