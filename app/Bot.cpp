@@ -40,18 +40,23 @@ bool IsButtonType(const eng::Component& c) {
     return it->second;
 }
 
-// The buttons of the shown objects, in the order a depth-first walk of the roots meets them.
-// A switched-off object hides everything below it, so its subtree is not walked.
-void CollectShownButtons(const eng::GameObject& object, std::vector<eng::ui::Button*>& out) {
+// What the bot looks at on the shown objects, in the order a depth-first walk of the roots
+// meets them: the buttons, and the dips and obstacles it steers around. A switched-off object
+// hides everything below it, so its subtree is not walked.
+void LookAt(const eng::GameObject& object, Bot::Sight& out) {
     if (!object.activeInHierarchy()) return;
     for (const auto& c : object.Components()) {
         if (IsButtonType(*c)) {
             // Let the object itself say which of its buttons are still attached.
-            for (eng::ui::Button* b : object.GetComponents<eng::ui::Button>()) out.push_back(b);
+            for (eng::ui::Button* b : object.GetComponents<eng::ui::Button>()) out.buttons.push_back(b);
             break;
         }
     }
-    for (const eng::Transform* child : object.GetTransform().Children()) CollectShownButtons(child->Object(), out);
+    if (object.IsLive() && !object.IsDestroyed()) {
+        if (object.CompareTag(GameConstants::TAG_DIP)) out.dips.push_back(&object);
+        else if (object.CompareTag(GameConstants::TAG_OBSTACLE)) out.obstacles.push_back(&object);
+    }
+    for (const eng::Transform* child : object.GetTransform().Children()) LookAt(child->Object(), out);
 }
 
 }  // namespace
@@ -61,13 +66,19 @@ Bot::Bot(eng::Engine& e, Style s, uint64_t seed) : engine(e), style(s) {
 }
 
 // Nothing in the scene changes while the bot decides, so one walk serves every question of a poll.
-eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
-    if (!shownValid) {
-        shownValid = true;
-        shown.clear();
-        for (eng::GameObject* root : engine.GetScene().Roots()) CollectShownButtons(*root, shown);
+const Bot::Sight& Bot::Look() const {
+    if (!sightValid) {
+        sightValid = true;
+        sight.buttons.clear();
+        sight.dips.clear();
+        sight.obstacles.clear();
+        for (eng::GameObject* root : engine.GetScene().Roots()) LookAt(*root, sight);
     }
-    for (eng::ui::Button* b : shown)
+    return sight;
+}
+
+eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
+    for (eng::ui::Button* b : Look().buttons)
         if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
     return nullptr;
 }
@@ -84,7 +95,7 @@ bool Bot::TapButton(const std::string& op) {
 }
 
 void Bot::Poll(eng::ScriptedInput& input) {
-    shownValid = false;  // the last frame may have switched screens
+    sightValid = false;  // the last frame may have switched screens
     // A match counts once its game-over panel was shown and the main menu came back, whoever
     // pressed Retry (the monkey's taps may).
     if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) leftGameOver = true;
@@ -264,7 +275,7 @@ void Bot::Steer(eng::ScriptedInput& input) {
         const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
         if (lookAhead > radius * 0.72f) goal = centre;
         // Steer around dips that lie ahead.
-        for (eng::GameObject* dip : engine.GetScene().FindObjectsWithTag(GameConstants::TAG_DIP)) {
+        for (const eng::GameObject* dip : Look().dips) {
             eng::Vec3 d = dip->GetTransform().position() - pos;
             d.y = 0;
             if (eng::Magnitude(d) < 6.0f && glm::dot(eng::Normalize(d), forward) > 0.6f)
@@ -272,7 +283,7 @@ void Bot::Steer(eng::ScriptedInput& input) {
         }
         // And around pillars and the hole's barrier: pressed against one, the car would push on
         // it for good while the rival behind it waits, and the match would never end.
-        for (eng::GameObject* obstacle : engine.GetScene().FindObjectsWithTag(GameConstants::TAG_OBSTACLE)) {
+        for (const eng::GameObject* obstacle : Look().obstacles) {
             const auto* round = obstacle->GetComponent<eng::CylinderCollider>();
             if (!round) continue;
             eng::Vec3 d = obstacle->GetTransform().position() - pos;

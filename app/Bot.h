@@ -39,11 +39,19 @@ public:
     void SetMatchLimit(int limit) { matchLimit = limit; }
     bool WantsToStop() const { return stopped; }
 
+    // The shown buttons, dips and obstacles of the scene.
+    struct Sight {
+        std::vector<eng::ui::Button*> buttons;
+        std::vector<const eng::GameObject*> dips;
+        std::vector<const eng::GameObject*> obstacles;
+    };
+
 private:
     // Taps the first shown, interactable button that calls `op`; false when there is none.
     bool TapButton(const std::string& op);
     bool ButtonShown(const std::string& op) const;
     eng::ui::Button* FindShownButton(const std::string& op) const;
+    const Sight& Look() const;
     void Steer(eng::ScriptedInput& input);
     void Navigate(eng::ScriptedInput& input);
     bool Chance(float p) { return random.Chance(p); }
@@ -69,9 +77,8 @@ private:
     eng::Vec3 lastPosition{0};
     int stuckCheck = 0;
     int breakAway = 0;
-    // The shown buttons, gathered at the first question of a poll.
-    mutable std::vector<eng::ui::Button*> shown;
-    mutable bool shownValid = false;
+    mutable Sight sight;  // gathered at the first question of a poll
+    mutable bool sightValid = false;
 };
 
 // In the window: the bot's pointer over the live input, which still brings the screen size.
