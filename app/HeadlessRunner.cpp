@@ -7,6 +7,9 @@
 #include <vector>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +21,28 @@
 #include "game/match/GameController.h"
 #include "game/state/GameManager.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KURVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KURVO_ASAN 1
+#endif
+#endif
+#if defined(KURVO_ASAN)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace kurvo {
 
 namespace {
+
+// Whether freed memory is held back (AddressSanitizer's quarantine), so that resident memory
+// grows on its own and only the live heap says whether a long run leaks.
+#if defined(KURVO_ASAN)
+constexpr bool FREED_MEMORY_HELD = true;
+#else
+constexpr bool FREED_MEMORY_HELD = false;
+#endif
 
 // Polls the scripted input and keeps what the engine was given, for a tape.
 class RecordingInput : public eng::InputSource {
@@ -73,6 +95,7 @@ public:
                 ++checkedMatches;
                 Report(frame, CheckBetweenMatches(engine));
                 residentKb.push_back(ResidentKilobytes());
+                heapKb.push_back(HeapKilobytes());
             }
         }
     }
@@ -82,6 +105,8 @@ public:
     int Broken() const { return broken; }
     // The resident memory after each checked match, for a long run's growth.
     const std::vector<long>& ResidentKb() const { return residentKb; }
+    // The bytes allocated and not yet freed after each checked match (0 where unknown).
+    const std::vector<long>& HeapKb() const { return heapKb; }
 
 private:
     static long ResidentKilobytes() {
@@ -91,6 +116,16 @@ private:
             std::fclose(f);
         }
         return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    }
+    static long HeapKilobytes() {
+#if defined(KURVO_ASAN)
+        return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#elif defined(__GLIBC__)
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+#else
+        return 0;
+#endif
     }
     void Report(long long frame, const std::vector<std::string>& found) {
         for (const std::string& what : found)
@@ -105,6 +140,7 @@ private:
     int checkedMatches = 0;
     int broken = 0;
     std::vector<long> residentKb;
+    std::vector<long> heapKb;
 };
 
 }  // namespace
@@ -191,6 +227,8 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
         summary["invariants_checked"] = watch.Checked();
         summary["invariants_broken"] = watch.Broken();
         summary["resident_kb"] = watch.ResidentKb();
+        summary["heap_kb"] = watch.HeapKb();
+        summary["freed_memory_held"] = FREED_MEMORY_HELD;
     }
     std::printf("%s\n", summary.dump().c_str());
     if (!finished) {

@@ -37,6 +37,9 @@ constexpr float GROWTH = 0.2f;
 constexpr float GROWTH_LIFT = 0.18f;
 constexpr float DETECT_DISTANCE_GROWTH = 0.25f;
 constexpr float THROW_FORCE = 70.0f;
+// Far below every ground under an arena: a dead car this deep has missed them all and would fall for
+// ever, never explode, never be removed, and hold its match open.
+constexpr float LOST_DEPTH = -40.0f;
 // A knock-out's explosion and one more: a dead car that bounces on the ground explodes again
 // while its first smoke still rises (the death effect plays for up to 3.7 s).
 constexpr int EFFECT_COPIES_PER_CAR = 2;
@@ -85,6 +88,17 @@ void GroundContact(Controller& controller, const eng::Contact& contact) {
             body->SetVelocity(eng::Vec3(0));
             body->SetAngularVelocity(eng::Vec3(0));
         }
+    }
+}
+
+// A lost car explodes where it is and stops there, as on "UnderGround".
+template <class Controller>
+void FireLostCar(Controller* controller, const eng::Transform& car) {
+    if (!controller || controller->isCarFired || car.position().y >= LOST_DEPTH) return;
+    controller->StartRoutine(controller->BlastCar(0));
+    if (eng::RigidBody* body = controller->myBody.Get()) {
+        body->SetVelocity(eng::Vec3(0));
+        body->SetAngularVelocity(eng::Vec3(0));
     }
 }
 
@@ -197,11 +211,7 @@ void PlayerCarController::RemovePlayer() {
     const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
     const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
     // A continue with no rival left would put the human back into a match it could never win.
-    bool rivalLeft = false;
-    if (match)
-        for (const auto& entry : match->gamePlayCarList)
-            if (eng::GameObject* car = entry.Get(); car && car != &Object() && !car->IsDestroyed())
-                rivalLeft = true;
+    const bool rivalLeft = match && match->RivalLeft(Object());
     const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
     MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}, {"continueOffered", offerContinue}}; });
     if (!offerContinue) {
@@ -246,6 +256,8 @@ void PlayerCarMovement::PlayerDied() {
     RemoveFromMatchList(match, Object());
     if (match) match->CheckForNullCarEntry();
 }
+
+void PlayerCarMovement::FireIfLost() { FireLostCar(GetComponent<PlayerCarController>(), GetTransform()); }
 
 void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& pickup = other.Object();
@@ -304,6 +316,8 @@ void AICarMovement::EnemyDied() {
     DoSkidTrail(0);
     if (match && match->gamePlayCarList.size() <= 1) match->CheckForPlayerWinner();
 }
+
+void AICarMovement::FireIfLost() { FireLostCar(GetComponent<AICarController>(), GetTransform()); }
 
 void AICarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& entered = other.Object();

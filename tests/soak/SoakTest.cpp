@@ -50,6 +50,17 @@ TEST(Soak, MonkeyAndBotMatchesKeepEveryInvariantAndFlatMemory) {
         if (!SANITIZED) {
             EXPECT_LE(late, early * 1.10);
         }
+        // What is still allocated must not grow with the matches played, in every build; this is
+        // how a sanitized run, whose resident memory grows on purpose, shows a leak that is still
+        // referenced (a list that only ever grows) and so never reaches the leak report at exit.
+        const auto& heap = summary["heap_kb"];
+        ASSERT_EQ(heap.size(), static_cast<size_t>(MATCHES));
+        EXPECT_EQ(summary["freed_memory_held"].get<bool>(), SANITIZED);
+        const double heapEarly = heap[MATCHES / 4].get<double>(), heapLate = heap[MATCHES - 1].get<double>();
+        std::printf("%s: live heap %.0f kB after match %d, %.0f kB after match %d\n", player, heapEarly,
+                    MATCHES / 4 + 1, heapLate, MATCHES);
+        EXPECT_GT(heapEarly, 0.0);
+        EXPECT_LE(heapLate, heapEarly * 1.10);
     }
 }
 
