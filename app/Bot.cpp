@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/services/AdsSimulator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/WidgetPath.h"
 #include "game/ads/AdMobAdsController.h"
 #include "game/cars/PlayerCarMovement.h"
@@ -40,7 +41,7 @@ bool IsButtonType(const eng::Component& c) {
     return it->second;
 }
 
-// The buttons of the shown objects, in the order a depth-first walk of the roots meets them.
+// The buttons of the shown objects under a canvas, in the order a depth-first walk meets them.
 // A switched-off object hides everything below it, so its subtree is not walked.
 void CollectShownButtons(const eng::GameObject& object, std::vector<eng::ui::Button*>& out) {
     if (!object.activeInHierarchy()) return;
@@ -61,13 +62,44 @@ Bot::Bot(eng::Engine& e, Style s, uint64_t seed) : engine(e), style(s) {
 }
 
 // Nothing in the scene changes while the bot decides, so one walk serves every question of a poll.
-eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
-    if (!shownValid) {
-        shownValid = true;
-        shown.clear();
-        for (eng::GameObject* root : engine.GetScene().Roots()) CollectShownButtons(*root, shown);
+const Bot::Sight& Bot::Look() const {
+    if (!sightValid) {
+        sightValid = true;
+        sight.buttons.clear();
+        // Buttons answer only under a canvas: the arena and the cars, most of the scene, are
+        // not walked.
+        for (eng::GameObject* root : engine.GetScene().Roots())
+            if (root->GetComponent<eng::ui::Canvas>()) CollectShownButtons(*root, sight.buttons);
     }
-    for (eng::ui::Button* b : shown)
+    return sight;
+}
+
+// The arena's dips and obstacles stay for the whole match; the hole's barrier among them is
+// switched on only when the hole opens.
+const Bot::Hazards& Bot::HazardsOf(GameController& match) {
+    if (hazards.match.Get() != &match) {
+        hazards.match = eng::Ref<GameController>(&match);
+        hazards.dips.clear();
+        hazards.obstacles.clear();
+        eng::Scene& scene = engine.GetScene();
+        for (eng::GameObject* dip : scene.FindObjectsWithTag(GameConstants::TAG_DIP)) hazards.dips.emplace_back(dip);
+        if (eng::GameObject* barrier = match.obstacleColliderObj.Get()) hazards.obstacles.emplace_back(barrier);
+        for (eng::GameObject* o : scene.FindObjectsWithTag(GameConstants::TAG_OBSTACLE))
+            if (o != match.obstacleColliderObj.Get()) hazards.obstacles.emplace_back(o);
+    }
+    return hazards;
+}
+
+const std::vector<const eng::GameObject*>& Bot::Shown(const std::vector<eng::Ref<eng::GameObject>>& objects) {
+    shownScratch.clear();
+    for (const auto& ref : objects)
+        if (const eng::GameObject* o = ref.Get(); o && o->activeInHierarchy() && !o->IsDestroyed())
+            shownScratch.push_back(o);
+    return shownScratch;
+}
+
+eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
+    for (eng::ui::Button* b : Look().buttons)
         if (b->IsInteractable() && b->onClick == op && !b->Object().IsDestroyed()) return b;
     return nullptr;
 }
@@ -84,7 +116,7 @@ bool Bot::TapButton(const std::string& op) {
 }
 
 void Bot::Poll(eng::ScriptedInput& input) {
-    shownValid = false;  // the last frame may have switched screens
+    sightValid = false;  // the last frame may have switched screens
     // A match counts once its game-over panel was shown and the main menu came back, whoever
     // pressed Retry (the monkey's taps may).
     if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) leftGameOver = true;
@@ -264,7 +296,8 @@ void Bot::Steer(eng::ScriptedInput& input) {
         const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
         if (lookAhead > radius * 0.72f) goal = centre;
         // Steer around dips that lie ahead.
-        for (eng::GameObject* dip : engine.GetScene().FindObjectsWithTag(GameConstants::TAG_DIP)) {
+        const Hazards& hazards = HazardsOf(*match);
+        for (const eng::GameObject* dip : Shown(hazards.dips)) {
             eng::Vec3 d = dip->GetTransform().position() - pos;
             d.y = 0;
             if (eng::Magnitude(d) < 6.0f && glm::dot(eng::Normalize(d), forward) > 0.6f)
@@ -272,7 +305,7 @@ void Bot::Steer(eng::ScriptedInput& input) {
         }
         // And around pillars and the hole's barrier: pressed against one, the car would push on
         // it for good while the rival behind it waits, and the match would never end.
-        for (eng::GameObject* obstacle : engine.GetScene().FindObjectsWithTag(GameConstants::TAG_OBSTACLE)) {
+        for (const eng::GameObject* obstacle : Shown(hazards.obstacles)) {
             const auto* round = obstacle->GetComponent<eng::CylinderCollider>();
             if (!round) continue;
             eng::Vec3 d = obstacle->GetTransform().position() - pos;

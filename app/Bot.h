@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
@@ -24,6 +25,8 @@ class Button;
 }  // namespace eng
 
 namespace kurvo {
+
+class GameController;
 
 class Bot {
 public:
@@ -44,6 +47,18 @@ private:
     bool TapButton(const std::string& op);
     bool ButtonShown(const std::string& op) const;
     eng::ui::Button* FindShownButton(const std::string& op) const;
+    // The shown buttons, gathered at the first question of a poll.
+    struct Sight {
+        std::vector<eng::ui::Button*> buttons;
+    };
+    const Sight& Look() const;
+    struct Hazards {
+        eng::Ref<GameController> match;
+        std::vector<eng::Ref<eng::GameObject>> dips, obstacles;
+    };
+    const Hazards& HazardsOf(GameController& match);
+    // Those of the objects that are switched on and not being destroyed.
+    const std::vector<const eng::GameObject*>& Shown(const std::vector<eng::Ref<eng::GameObject>>& objects);
     void Steer(eng::ScriptedInput& input);
     void Navigate(eng::ScriptedInput& input);
     bool Chance(float p) { return random.Chance(p); }
@@ -69,9 +84,10 @@ private:
     eng::Vec3 lastPosition{0};
     int stuckCheck = 0;
     int breakAway = 0;
-    // The shown buttons, gathered at the first question of a poll.
-    mutable std::vector<eng::ui::Button*> shown;
-    mutable bool shownValid = false;
+    mutable Sight sight;
+    mutable bool sightValid = false;
+    Hazards hazards;
+    std::vector<const eng::GameObject*> shownScratch;
 };
 
 // In the window: the bot's pointer over the live input, which still brings the screen size.

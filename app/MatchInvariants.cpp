@@ -4,6 +4,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "game/cars/AICarMovement.h"
+#include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataStorage.h"
 #include "game/match/GameController.h"
 #include "game/screens/EnvironmentController.h"
@@ -62,9 +64,19 @@ std::vector<std::string> CheckBetweenMatches(eng::Engine& engine) {
 
 std::vector<std::string> CheckAtGameOver(eng::Engine&) {
     std::vector<std::string> broken;
+    // A car leaves the list when it dies, so none that died may still be in it. A car that went
+    // without dying (it fell through the hole or off the edge untouched) leaves a stale entry
+    // that the next death clears; when no car dies after it, the entry is still there at game
+    // over, and the new match's list is checked instead.
     if (GameController* match = GameController::Instance()) {
         int dead = 0;
-        for (const auto& car : match->gamePlayCarList) dead += car.Get() ? 0 : 1;
+        for (const auto& entry : match->gamePlayCarList) {
+            const eng::GameObject* car = entry.Get();
+            if (!car) continue;
+            const auto* human = car->GetComponent<PlayerCarMovement>();
+            const auto* rival = car->GetComponent<AICarMovement>();
+            dead += (human && human->isDead) || (rival && rival->isDead) ? 1 : 0;
+        }
         Expect(broken, dead == 0, "dead cars in the match list at game over: " + std::to_string(dead));
     }
     return broken;

@@ -37,6 +37,7 @@ ROUNDS = [
 ]
 
 TRACK_THICKNESS = 1.0
+FIELD_SIZE = 600.0
 
 
 def r3(v):
@@ -203,8 +204,10 @@ def gameplay(index):
     # Ground below: "UnderGround" straight under the arena, "Field" around it.
     children.append({"name": "UnderGround", "tag": "UnderGround", "position": [0, -8.0, 0],
                      "components": [{"type": "CylinderCollider", "radius": R + 6, "height": 1.0}]})
+    # A car thrown off at a wall leaves at up to ~65 m/s and takes ~1.4 s to come down: the field
+    # reaches far enough out to catch every throw.
     children.append({"name": "Field", "tag": "Field", "position": [0, -9.0, 0],
-                     "components": [{"type": "BoxCollider", "size": [R * 6, 1.0, R * 6]}]})
+                     "components": [{"type": "BoxCollider", "size": [FIELD_SIZE, 1.0, FIELD_SIZE]}]})
 
     children.append({"name": "Walls", "children": wall_ring(R, cfg["sectors"])})
     children.append({"name": "EdgeMarks", "children": edge_marks(R, cfg["sectors"])})

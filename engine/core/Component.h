@@ -32,9 +32,11 @@ public:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnFrame() {}
-    virtual void OnLateFrame() {}
+    // The defaults of the three per-step hooks note that the type leaves them empty, so that the
+    // scene's passes skip the component from then on.
+    virtual void OnPhysicsStep() { idleHooks |= IDLE_PHYSICS_STEP; }
+    virtual void OnFrame() { idleHooks |= IDLE_FRAME; }
+    virtual void OnLateFrame() { idleHooks |= IDLE_LATE_FRAME; }
     virtual void OnContactEnter(const Contact&) {}
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerStay(Collider&) {}
@@ -78,6 +80,8 @@ private:
     bool enabledHookState = false;  // OnEnable ran without a matching OnDisable
     bool started = false;
     bool removed = false;
+    static constexpr uint8_t IDLE_PHYSICS_STEP = 1, IDLE_FRAME = 2, IDLE_LATE_FRAME = 4;
+    uint8_t idleHooks = 0;
 };
 
 }  // namespace eng

@@ -190,21 +190,21 @@ void Scene::StartPass() {
 void Scene::PhysicsStepPass() {
     for (size_t i = 0; i < running.size(); ++i) {
         Component* c = running[i];
-        if (c->IsActiveAndEnabled()) c->OnPhysicsStep();
+        if (!(c->idleHooks & Component::IDLE_PHYSICS_STEP) && c->IsActiveAndEnabled()) c->OnPhysicsStep();
     }
 }
 
 void Scene::FramePass() {
     for (size_t i = 0; i < running.size(); ++i) {
         Component* c = running[i];
-        if (c->IsActiveAndEnabled()) c->OnFrame();
+        if (!(c->idleHooks & Component::IDLE_FRAME) && c->IsActiveAndEnabled()) c->OnFrame();
     }
 }
 
 void Scene::LateFramePass() {
     for (size_t i = 0; i < running.size(); ++i) {
         Component* c = running[i];
-        if (c->IsActiveAndEnabled()) c->OnLateFrame();
+        if (!(c->idleHooks & Component::IDLE_LATE_FRAME) && c->IsActiveAndEnabled()) c->OnLateFrame();
     }
 }
 

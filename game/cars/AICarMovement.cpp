@@ -87,6 +87,7 @@ bool AICarMovement::TargetIsDead() const {
 }
 
 void AICarMovement::OnPhysicsStep() {
+    if (isDead) FireIfLost();
     if (!GameController::gameStarted || isDead) return;
     const float step = eng::Time().deltaTime;
     if (!StartWaitOver(START_WAIT, step)) return;

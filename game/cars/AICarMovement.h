@@ -40,6 +40,8 @@ public:
 
     // Elimination, the shield pick-up and reaching a temporary target (game/cars/CarElimination.cpp).
     void EnemyDied();
+    // A dead car that missed the ground below the arena explodes once it has fallen past it.
+    void FireIfLost();
     void OnTriggerEnter(eng::Collider& other) override;
     void StopShieldPowerUp();
 

@@ -37,6 +37,9 @@ constexpr float GROWTH = 0.2f;
 constexpr float GROWTH_LIFT = 0.18f;
 constexpr float DETECT_DISTANCE_GROWTH = 0.25f;
 constexpr float THROW_FORCE = 70.0f;
+// Far below every ground under an arena: a dead car this deep has missed them all and would fall for
+// ever, never explode, never be removed, and hold its match open.
+constexpr float LOST_DEPTH = -40.0f;
 // A knock-out's explosion and one more: a dead car that bounces on the ground explodes again
 // while its first smoke still rises (the death effect plays for up to 3.7 s).
 constexpr int EFFECT_COPIES_PER_CAR = 2;
@@ -48,7 +51,8 @@ void VisitMaterials(eng::GameObject* object, Visit&& visit) {
         for (const auto& m : renderer->materials()) visit(m);
 }
 
-// The chassis renderer's materials, then those of each wheel's visible first child, in wheel order.
+// The materials a burning car darkens: its chassis renderer's own copies, then those of each
+// wheel's visible first child, in wheel order.
 template <class Visit>
 void VisitBurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& movement, Visit&& visit) {
     VisitMaterials(chassisRenderer, visit);
@@ -88,11 +92,33 @@ void GroundContact(Controller& controller, const eng::Contact& contact) {
     }
 }
 
+// A lost car explodes where it is and stops there, as on "UnderGround".
+template <class Controller>
+void FireLostCar(Controller* controller, const eng::Transform& car) {
+    if (!controller || controller->isCarFired || car.position().y >= LOST_DEPTH) return;
+    controller->StartRoutine(controller->BlastCar(0));
+    if (eng::RigidBody* body = controller->myBody.Get()) {
+        body->SetVelocity(eng::Vec3(0));
+        body->SetAngularVelocity(eng::Vec3(0));
+    }
+}
+
+// The human's rank is written when its car dies; a car that goes without dying (it sank with the
+// hole, or fell off untouched) would otherwise show the rank it had at the start, 0.
+void RankIfGoneAlive(const PlayerCarController& car) {
+    const PlayerCarMovement* movement = car.carMovement.Get();
+    GameController* match = GameController::Instance();
+    GameManager* state = GameManager::Instance();
+    if (movement && !movement->isDead && match && state && !PlayerCarController::isHumanPlayerWinner)
+        state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
+}
+
 // The first explosion of a car darkens it, waits and schedules its removal; every explosion shows
 // the effects (and, on the human's car, sounds) at once. The routine's owner is part of the car.
 template <class Controller>
 eng::Routine BlastSequence(Controller& car, float waitTime) {
     if (!car.isCarFired) {
+        if constexpr (std::is_same_v<Controller, PlayerCarController>) RankIfGoneAlive(car);
         car.StartRoutine(car.MakeCarDarker());
         car.isCarFired = true;
         // A wait of 0 still ends only in the next frame.
@@ -127,13 +153,6 @@ void PrewarmCarEffects(const std::shared_ptr<eng::Template>& hitEffect,
         match->effects.Prewarm(hitEffect, &match->GetTransform());
         match->effects.Prewarm(deathEffect, &match->GetTransform());
     }
-}
-
-std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer,
-                                                           const CarMovement& movement) {
-    std::vector<std::shared_ptr<eng::Material>> out;
-    VisitBurntMaterials(chassisRenderer, movement, [&](const std::shared_ptr<eng::Material>& m) { out.push_back(m); });
-    return out;
 }
 
 eng::Routine DarkenMaterials(eng::Ref<eng::GameObject> chassisRenderer, eng::Ref<CarMovement> movement) {
@@ -197,11 +216,7 @@ void PlayerCarController::RemovePlayer() {
     const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
     const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
     // A continue with no rival left would put the human back into a match it could never win.
-    bool rivalLeft = false;
-    if (match)
-        for (const auto& entry : match->gamePlayCarList)
-            if (eng::GameObject* car = entry.Get(); car && car != &Object() && !car->IsDestroyed())
-                rivalLeft = true;
+    const bool rivalLeft = match && match->RivalLeft(Object());
     const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
     MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}, {"continueOffered", offerContinue}}; });
     if (!offerContinue) {
@@ -246,6 +261,8 @@ void PlayerCarMovement::PlayerDied() {
     RemoveFromMatchList(match, Object());
     if (match) match->CheckForNullCarEntry();
 }
+
+void PlayerCarMovement::FireIfLost() { FireLostCar(GetComponent<PlayerCarController>(), GetTransform()); }
 
 void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& pickup = other.Object();
@@ -304,6 +321,8 @@ void AICarMovement::EnemyDied() {
     DoSkidTrail(0);
     if (match && match->gamePlayCarList.size() <= 1) match->CheckForPlayerWinner();
 }
+
+void AICarMovement::FireIfLost() { FireLostCar(GetComponent<AICarController>(), GetTransform()); }
 
 void AICarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& entered = other.Object();

@@ -28,14 +28,20 @@ void PlayerCarMovement::OnStart() {
         gameController = match;
         match->playerCarObject = this;
         match->gamePlayCarList.emplace_back(Object());
-        // The car made after a continue: the rivals look for new targets, this car among them.
-        if (match->UsedGameContinueOption()) match->AssignNewTargetToOpponentCar();
+        // The car made after a continue: the rivals look for new targets, this car among them. If
+        // the last rival went while the video played, this car is the last one standing and wins;
+        // nothing else would end the match.
+        if (match->UsedGameContinueOption()) {
+            match->AssignNewTargetToOpponentCar();
+            if (!match->RivalLeft(Object())) match->CheckForPlayerWinner();
+        }
     }
     if (GameManager* state = GameManager::Instance()) enableGameSounds = state->IsEnableSounds();
     rotateSpeed += 1;
 }
 
 void PlayerCarMovement::OnPhysicsStep() {
+    if (isDead) FireIfLost();
     if (!GameController::gameStarted || isDead) return;
     if (PlayerCarController::isHumanPlayerWinner) {
         StopAllVelocities();

@@ -33,6 +33,8 @@ public:
 
     // Elimination and the shield pick-up (game/cars/CarElimination.cpp).
     void PlayerDied();
+    // A dead car that missed the ground below the arena explodes once it has fallen past it.
+    void FireIfLost();
     void OnTriggerEnter(eng::Collider& other) override;
     void StopShieldPowerUp();
 

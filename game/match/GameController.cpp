@@ -141,6 +141,12 @@ void GameController::CheckForNullCarEntry() {
         }
 }
 
+bool GameController::RivalLeft(const eng::GameObject& human) const {
+    for (const auto& entry : gamePlayCarList)
+        if (eng::GameObject* car = entry.Get(); car && car != &human && !car->IsDestroyed()) return true;
+    return false;
+}
+
 }  // namespace kurvo
 
 ENG_REGISTER_COMPONENT(kurvo::GameController, [](eng::TypeBuilder<kurvo::GameController>& t) {

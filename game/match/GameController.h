@@ -69,6 +69,9 @@ public:
     eng::Vec3 FindSafePlaceForSpawning();
     void AssignNewTargetToOpponentCar();
     void CheckForNullCarEntry();
+    // Whether a car other than `human` is still in play (stale entries and cars on their way out
+    // do not count).
+    bool RivalLeft(const eng::GameObject& human) const;
     // The outcome and the human's car coming and going (GameControllerOutcome.cpp).
     void RespawnPlayerCar();
     void UpdatePlayerCar();

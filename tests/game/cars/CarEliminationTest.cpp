@@ -233,6 +233,47 @@ TEST(CarElimination, ACarFiredWithoutDyingLeavesAStaleEntryThatTheNextDeathRemov
     EXPECT_EQ(list[0].Get(), &b.Object());
 }
 
+TEST(CarElimination, AHumanCarGoneWithoutDyingIsRankedWhenItExplodes) {
+    // Its rank was last written at its start (0, before it joined the list).
+    KnockoutFixture f;
+    f.Rival(1, At(0));
+    f.Rival(2, At(20));
+    f.Piece("Field", {60, 0, 0}, {8, 1, 8});
+    PlayerCarMovement& human = f.Human(0, {60, 3, 0});
+    auto* controller = human.GetComponent<PlayerCarController>();
+    f.Frames(1);
+    ASSERT_TRUE(FramesUntil(f, [&] { return controller->isCarFired; }, 3));
+    EXPECT_FALSE(human.isDead);
+    EXPECT_EQ(f.state->PlayerCarRank(), 3);
+}
+
+TEST(CarElimination, ADeadCarThatMissesEveryGroundExplodesFarBelowAndIsRemoved) {
+    // Thrown past the edge of the ground below the arena, a car would fall for ever and hold the
+    // match open; far below it explodes where it is, once, and goes like any other.
+    for (const bool human : {true, false}) {
+        SCOPED_TRACE(human ? "the human's car" : "a rival's car");
+        KnockoutFixture f;
+        AICarMovement& other = f.Rival(1, At(20));
+        CarMovement* car = human ? static_cast<CarMovement*>(&f.Human(0, {-300, 10, 0}))
+                                 : static_cast<CarMovement*>(&f.Rival(0, {-300, 10, 0}));
+        eng::Ref<eng::GameObject> lost = car->Object();
+        f.Frames(2);
+        if (auto* h = dynamic_cast<PlayerCarMovement*>(car)) h->PlayerDied();
+        if (auto* r = dynamic_cast<AICarMovement*>(car)) r->EnemyDied();
+        // Still falling well past every ground: not fired yet.
+        f.Seconds(1.5);
+        ASSERT_TRUE(lost);
+        EXPECT_TRUE(f.Playing("HitEffect").empty());
+        ASSERT_TRUE(FramesUntil(f, [&] { return f.Playing("HitEffect").size() == 1; }, 4));
+        EXPECT_LT(car->GetTransform().position().y, -40.0f);
+        EXPECT_GT(car->GetTransform().position().y, -45.0f);  // stopped where it exploded
+        f.Seconds(3);
+        EXPECT_FALSE(lost);
+        EXPECT_LE(f.Playing("HitEffect").size(), 1u);  // no second explosion
+        EXPECT_FALSE(other.isDead);
+    }
+}
+
 TEST(CarElimination, TwoShieldsOverlapAndEachExpiryTakesItsOwnPartBack) {
     for (bool rival : {false, true}) {
         SCOPED_TRACE(rival ? "rival" : "human");

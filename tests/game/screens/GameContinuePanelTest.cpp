@@ -9,9 +9,12 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Image.h"
 #include "game/ads/AdMobAdsController.h"
+#include "game/cars/AICarMovement.h"
+#include "game/cars/PlayerCarController.h"
 #include "game/cars/PlayerCarMovement.h"
 #include "game/match/GameController.h"
 #include "game/screens/ScreenController.h"
+#include "game/state/GameManager.h"
 #include "tests/support/GameFixture.h"
 
 namespace {
@@ -98,6 +101,36 @@ TEST(GameContinuePanel, AWatchedVideoPutsTheHumanBackOnceAndAClosedOneOnlyPauses
             EXPECT_FALSE(rig.over->activeSelf());
         }
     }
+}
+
+TEST(GameContinuePanel, WhenTheLastRivalGoesDuringTheVideoTheCarThatComesBackWins) {
+    // Nothing else would end the match: no rival is left to die and ask for the winner.
+    ContinueRig rig(Viewer::Watch);
+    auto* match = kurvo::GameController::Instance();
+    ASSERT_NE(match, nullptr);
+    match->StartGame();
+    rig.Frames(90);  // a few rivals have joined
+    kurvo::PlayerCarMovement* fallen = match->playerCarObject.Get();
+    ASSERT_NE(fallen, nullptr);
+    eng::Ref<eng::GameObject> fallenCar = fallen->Object();
+    fallen->PlayerDied();
+    rig.scene().Destroy(fallen->Object());
+    rig.Frames(1);
+    std::vector<kurvo::AICarMovement*> rivals;
+    for (eng::GameObject* root : rig.scene().Roots()) root->GetComponentsInChildren<kurvo::AICarMovement>(rivals);
+    ASSERT_GE(rivals.size(), 2u);
+    rig.panel->OnGameContinueButtonClick();
+    for (kurvo::AICarMovement* rival : rivals) rival->EnemyDied();
+    EXPECT_FALSE(kurvo::GameManager::Instance()->IsPlayerWin());
+    ASSERT_TRUE(rig.FramesUntil([&] { return match->UsedGameContinueOption(); }));
+    rig.Frames(2);
+    kurvo::PlayerCarMovement* back = match->playerCarObject.Get();
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(fallenCar);
+    EXPECT_FALSE(back->isDead);
+    EXPECT_TRUE(kurvo::GameManager::Instance()->IsPlayerWin());
+    EXPECT_TRUE(kurvo::PlayerCarController::isHumanPlayerWinner);
+    EXPECT_TRUE(rig.screens->gameVictoryPanel->activeSelf());
 }
 
 }  // namespace
