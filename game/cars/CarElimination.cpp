@@ -103,11 +103,22 @@ void FireLostCar(Controller* controller, const eng::Transform& car) {
     }
 }
 
+// The human's rank is written when its car dies; a car that goes without dying (it sank with the
+// hole, or fell off untouched) would otherwise show the rank it had at the start, 0.
+void RankIfGoneAlive(const PlayerCarController& car) {
+    const PlayerCarMovement* movement = car.carMovement.Get();
+    GameController* match = GameController::Instance();
+    GameManager* state = GameManager::Instance();
+    if (movement && !movement->isDead && match && state && !PlayerCarController::isHumanPlayerWinner)
+        state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
+}
+
 // The first explosion of a car darkens it, waits and schedules its removal; every explosion shows
 // the effects (and, on the human's car, sounds) at once. The routine's owner is part of the car.
 template <class Controller>
 eng::Routine BlastSequence(Controller& car, float waitTime) {
     if (!car.isCarFired) {
+        if constexpr (std::is_same_v<Controller, PlayerCarController>) RankIfGoneAlive(car);
         car.StartRoutine(car.MakeCarDarker());
         car.isCarFired = true;
         // A wait of 0 still ends only in the next frame.
