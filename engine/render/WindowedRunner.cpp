@@ -96,13 +96,13 @@ int WindowedRunner::Run() {
         const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
         input->SetTextEntry(uiSystem && uiSystem->FocusedField());
         const Uint64 now = SDL_GetPerformanceCounter();
-        const float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
+        const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
-        if (dt > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
+        if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
             ReturnFreedMemory();
             lastFreedCheck = now;
         }
-        e.Frame(dt);
+        e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
         if (!screenshotDone && e.clock.time >= options.screenshotAt) {
             screenshotDone = true;
             std::string error;
