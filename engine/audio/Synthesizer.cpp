@@ -220,13 +220,15 @@ std::shared_ptr<AudioClip> SynthesizeClipInBackground(ClipRecipe recipe) {
     std::string name = recipe.name;
     int channels = recipe.channels;
     size_t frames = ClipFrames(recipe);
-    return AudioClip::MakeInBackground(std::move(name), channels, frames, [recipe = std::move(recipe)] {
-        AudioClip made = SynthesizeClip(recipe);
-        return std::vector<float>(made.Samples(), made.Samples() + made.FrameCount() * made.Channels());
-    });
+    return AudioClip::MakeInBackground(std::move(name), channels, frames,
+                                       [recipe = std::move(recipe)] { return SynthesizeSamples(recipe); });
 }
 
 AudioClip SynthesizeClip(const ClipRecipe& recipe) {
+    return AudioClip(recipe.name, recipe.channels == 2 ? 2 : 1, SynthesizeSamples(recipe));
+}
+
+std::vector<float> SynthesizeSamples(const ClipRecipe& recipe) {
     const int channels = recipe.channels == 2 ? 2 : 1;
     const size_t frames = ClipFrames(recipe);
     // Render on a timeline long enough for every release tail; a loop folds the tail back.
@@ -285,7 +287,7 @@ AudioClip SynthesizeClip(const ClipRecipe& recipe) {
         float scale = std::clamp(recipe.peak, 0.0f, 1.0f) / peak;
         for (float& s : pcm) s = std::clamp(s * scale, -1.0f, 1.0f);
     }
-    return AudioClip(recipe.name, channels, std::move(pcm));
+    return pcm;
 }
 
 }  // namespace eng

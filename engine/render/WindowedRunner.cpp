@@ -74,9 +74,9 @@ int WindowedRunner::Run() {
         const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
         input->SetTextEntry(uiSystem && uiSystem->FocusedField());
         const Uint64 now = SDL_GetPerformanceCounter();
-        const float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
+        const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
-        e.Frame(dt);
+        e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
         if (!screenshotDone && e.clock.time >= options.screenshotAt) {
             screenshotDone = true;
             std::string error;
