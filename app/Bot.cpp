@@ -1,5 +1,6 @@
 #include "app/Bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/services/AdsSimulator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/WidgetPath.h"
 #include "game/ads/AdMobAdsController.h"
 #include "game/cars/PlayerCarMovement.h"
@@ -40,23 +42,18 @@ bool IsButtonType(const eng::Component& c) {
     return it->second;
 }
 
-// What the bot looks at on the shown objects, in the order a depth-first walk of the roots
-// meets them: the buttons, and the dips and obstacles it steers around. A switched-off object
-// hides everything below it, so its subtree is not walked.
-void LookAt(const eng::GameObject& object, Bot::Sight& out) {
+// The buttons of the shown objects under a canvas, in the order a depth-first walk meets them.
+// A switched-off object hides everything below it, so its subtree is not walked.
+void CollectShownButtons(const eng::GameObject& object, std::vector<eng::ui::Button*>& out) {
     if (!object.activeInHierarchy()) return;
     for (const auto& c : object.Components()) {
         if (IsButtonType(*c)) {
             // Let the object itself say which of its buttons are still attached.
-            for (eng::ui::Button* b : object.GetComponents<eng::ui::Button>()) out.buttons.push_back(b);
+            for (eng::ui::Button* b : object.GetComponents<eng::ui::Button>()) out.push_back(b);
             break;
         }
     }
-    if (object.IsLive() && !object.IsDestroyed()) {
-        if (object.CompareTag(GameConstants::TAG_DIP)) out.dips.push_back(&object);
-        else if (object.CompareTag(GameConstants::TAG_OBSTACLE)) out.obstacles.push_back(&object);
-    }
-    for (const eng::Transform* child : object.GetTransform().Children()) LookAt(child->Object(), out);
+    for (const eng::Transform* child : object.GetTransform().Children()) CollectShownButtons(child->Object(), out);
 }
 
 }  // namespace
@@ -70,11 +67,41 @@ const Bot::Sight& Bot::Look() const {
     if (!sightValid) {
         sightValid = true;
         sight.buttons.clear();
-        sight.dips.clear();
-        sight.obstacles.clear();
-        for (eng::GameObject* root : engine.GetScene().Roots()) LookAt(*root, sight);
+        // Buttons answer only under a switched-on canvas: the arena and the cars, most of the
+        // scene, are not walked. Top-level canvases in the order they were made, as the roots.
+        canvasRoots.clear();
+        for (eng::ui::Canvas* canvas : eng::ui::Canvas::Enabled())
+            if (!canvas->GetTransform().parent() && &canvas->GetScene() == &engine.GetScene())
+                canvasRoots.push_back(canvas);
+        std::sort(canvasRoots.begin(), canvasRoots.end(),
+                  [](const eng::ui::Canvas* a, const eng::ui::Canvas* b) { return a->Sequence() < b->Sequence(); });
+        for (const eng::ui::Canvas* canvas : canvasRoots) CollectShownButtons(canvas->Object(), sight.buttons);
     }
     return sight;
+}
+
+// The arena's dips and obstacles stay for the whole match; the hole's barrier among them is
+// switched on only when the hole opens.
+const Bot::Hazards& Bot::HazardsOf(GameController& match) {
+    if (hazards.match.Get() != &match) {
+        hazards.match = eng::Ref<GameController>(&match);
+        hazards.dips.clear();
+        hazards.obstacles.clear();
+        eng::Scene& scene = engine.GetScene();
+        for (eng::GameObject* dip : scene.FindObjectsWithTag(GameConstants::TAG_DIP)) hazards.dips.emplace_back(dip);
+        if (eng::GameObject* barrier = match.obstacleColliderObj.Get()) hazards.obstacles.emplace_back(barrier);
+        for (eng::GameObject* o : scene.FindObjectsWithTag(GameConstants::TAG_OBSTACLE))
+            if (o != match.obstacleColliderObj.Get()) hazards.obstacles.emplace_back(o);
+    }
+    return hazards;
+}
+
+const std::vector<const eng::GameObject*>& Bot::Shown(const std::vector<eng::Ref<eng::GameObject>>& objects) {
+    shownScratch.clear();
+    for (const auto& ref : objects)
+        if (const eng::GameObject* o = ref.Get(); o && o->activeInHierarchy() && !o->IsDestroyed())
+            shownScratch.push_back(o);
+    return shownScratch;
 }
 
 eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
@@ -275,7 +302,8 @@ void Bot::Steer(eng::ScriptedInput& input) {
         const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
         if (lookAhead > radius * 0.72f) goal = centre;
         // Steer around dips that lie ahead.
-        for (const eng::GameObject* dip : Look().dips) {
+        const Hazards& hazards = HazardsOf(*match);
+        for (const eng::GameObject* dip : Shown(hazards.dips)) {
             eng::Vec3 d = dip->GetTransform().position() - pos;
             d.y = 0;
             if (eng::Magnitude(d) < 6.0f && glm::dot(eng::Normalize(d), forward) > 0.6f)
@@ -283,7 +311,7 @@ void Bot::Steer(eng::ScriptedInput& input) {
         }
         // And around pillars and the hole's barrier: pressed against one, the car would push on
         // it for good while the rival behind it waits, and the match would never end.
-        for (const eng::GameObject* obstacle : Look().obstacles) {
+        for (const eng::GameObject* obstacle : Shown(hazards.obstacles)) {
             const auto* round = obstacle->GetComponent<eng::CylinderCollider>();
             if (!round) continue;
             eng::Vec3 d = obstacle->GetTransform().position() - pos;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
@@ -20,10 +21,13 @@ class Engine;
 class GameObject;
 namespace ui {
 class Button;
+class Canvas;
 }
 }  // namespace eng
 
 namespace kurvo {
+
+class GameController;
 
 class Bot {
 public:
@@ -39,19 +43,23 @@ public:
     void SetMatchLimit(int limit) { matchLimit = limit; }
     bool WantsToStop() const { return stopped; }
 
-    // The shown buttons, dips and obstacles of the scene.
-    struct Sight {
-        std::vector<eng::ui::Button*> buttons;
-        std::vector<const eng::GameObject*> dips;
-        std::vector<const eng::GameObject*> obstacles;
-    };
-
 private:
     // Taps the first shown, interactable button that calls `op`; false when there is none.
     bool TapButton(const std::string& op);
     bool ButtonShown(const std::string& op) const;
     eng::ui::Button* FindShownButton(const std::string& op) const;
+    // The shown buttons, gathered at the first question of a poll.
+    struct Sight {
+        std::vector<eng::ui::Button*> buttons;
+    };
     const Sight& Look() const;
+    struct Hazards {
+        eng::Ref<GameController> match;
+        std::vector<eng::Ref<eng::GameObject>> dips, obstacles;
+    };
+    const Hazards& HazardsOf(GameController& match);
+    // Those of the objects that are switched on and not being destroyed.
+    const std::vector<const eng::GameObject*>& Shown(const std::vector<eng::Ref<eng::GameObject>>& objects);
     void Steer(eng::ScriptedInput& input);
     void Navigate(eng::ScriptedInput& input);
     bool Chance(float p) { return random.Chance(p); }
@@ -77,8 +85,11 @@ private:
     eng::Vec3 lastPosition{0};
     int stuckCheck = 0;
     int breakAway = 0;
-    mutable Sight sight;  // gathered at the first question of a poll
+    mutable Sight sight;
     mutable bool sightValid = false;
+    mutable std::vector<eng::ui::Canvas*> canvasRoots;
+    Hazards hazards;
+    std::vector<const eng::GameObject*> shownScratch;
 };
 
 // In the window: the bot's pointer over the live input, which still brings the screen size.

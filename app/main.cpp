@@ -30,7 +30,9 @@ eng::CommandLine MakeFlags() {
     cl.Add("--help", "", "print this text and exit");
     cl.Add("--headless", "", "run without a window or audio device");
     cl.Add("--frames", "N", "headless: stop after N frames (default 600)");
-    cl.Add("--frame-time", "SECONDS", "headless: fixed frame time (default 1/60)");
+    cl.Add("--frame-time", "SECONDS",
+           "fixed frame time (headless default 1/60); in the window every frame then advances the game by exactly "
+           "this, whatever the machine's speed");
     cl.Add("--seed", "S", "seed of every random draw (default 1)");
     cl.Add("--data-dir", "DIR", "folder for settings and analytics (default $XDG_DATA_HOME/kurvo)");
     cl.Add("--window-size", "WxH", "window: size in screen coordinates (default 1280x720)");
@@ -95,6 +97,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     }
     options.screenshotAt = *shotAt;
     options.quitAfter = *quitAfter;
+    if (cl.Has("--frame-time")) options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
     options.ads = &ads;
 
     eng::WindowedRunner::Failure failure{};

@@ -7,6 +7,7 @@
 // per second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,50 @@ eng::Window* OpenWindow(benchmark::State& state) {
     return window.get();
 }
 
+// After the timed frames: a few more with every part of the frame waiting for the GPU, so the
+// counters say where the time goes, in ms per frame: ms_* wall clock, cpu_* CPU time of the
+// whole process (the rasteriser's threads included). Not part of the timed figure.
+void CountParts(benchmark::State& state, eng::Engine& engine, eng::RenderSystem& render, eng::Window& window) {
+    using Time = eng::GlRenderer::PassTime;
+    constexpr int FRAMES = 60;
+    render.TimeParts(true);
+    struct Part {
+        const char* name;
+        Time sum;
+    };
+    Part parts[] = {{"gather", {}}, {"opaque", {}}, {"sky", {}}, {"translucent", {}},
+                    {"interface", {}}, {"present", {}}, {"rest", {}}};
+    const auto add = [](Time& into, const Time& t) {
+        into.wall += t.wall;
+        into.cpu += t.cpu;
+    };
+    for (int i = 0; i < FRAMES; ++i) {
+        const Time start = Time::Now();
+        window.PollEvents();
+        engine.Frame(1.0f / 60.0f);
+        render.Renderer().Finish();
+        const Time drawn = Time::Now();
+        window.Present();
+        const Time end = Time::Now();
+        const auto& p = render.LastPartTimes();
+        const auto& g = render.Renderer().LastPassTimes();
+        const Time each[] = {p.gather, g.opaque, g.sky, g.translucent, p.interface,
+                             {end.wall - drawn.wall, end.cpu - drawn.cpu}};
+        Time rest{end.wall - start.wall, end.cpu - start.cpu};
+        for (size_t k = 0; k < std::size(each); ++k) {
+            add(parts[k].sum, each[k]);
+            rest.wall -= each[k].wall;
+            rest.cpu -= each[k].cpu;
+        }
+        add(parts[6].sum, rest);
+    }
+    render.TimeParts(false);
+    for (const Part& part : parts) {
+        state.counters[std::string("ms_") + part.name] = part.sum.wall / FRAMES;
+        state.counters[std::string("cpu_") + part.name] = part.sum.cpu / FRAMES;
+    }
+}
+
 void BM_EmptyFrame(benchmark::State& state) {
     eng::Window* window = OpenWindow(state);
     if (!window) return;
@@ -47,6 +92,7 @@ void BM_EmptyFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    const double cpuStart = eng::GlRenderer::PassTime::Now().cpu;
     for (auto _ : state) {
         window->PollEvents();
         render->Renderer().Clear({0.2f, 0.3f, 0.5f, 1.0f}, window->DrawableSize());
@@ -54,6 +100,7 @@ void BM_EmptyFrame(benchmark::State& state) {
         window->Present();
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["process_cpu_ms"] = (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -127,6 +174,7 @@ void BM_MatchFrame(benchmark::State& state) {
         render->Renderer().Finish();
         window->Present();
     }
+    const double cpuStart = eng::GlRenderer::PassTime::Now().cpu;
     for (auto _ : state) {
         window->PollEvents();
         engine.Frame(1.0f / 60.0f);
@@ -134,7 +182,12 @@ void BM_MatchFrame(benchmark::State& state) {
         window->Present();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["draw_items"] = static_cast<double>(render->LastFrame().items.size());
+    state.counters["process_cpu_ms"] = (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
+    const eng::RenderFrame& last = render->LastFrame();
+    state.counters["draw_items"] = static_cast<double>(last.items.size());
+    state.counters["ribbon_points"] = static_cast<double>(last.ribbonPoints.size());
+    state.counters["sprites"] = static_cast<double>(last.sprites.size());
+    CountParts(state, engine, *render, *window);
     engine.RemoveSystem(*render);
     engine.GetScene().Clear();
     kurvo::DataStorage::Detach();

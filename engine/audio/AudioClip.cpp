@@ -22,6 +22,7 @@ AudioClip::AudioClip(AudioClip&& other) noexcept
     : name(std::move(other.name)),
       channels(other.channels),
       samples((other.Wait(), std::move(other.samples))),
+      pcm16(std::move(other.pcm16)),
       frameCount(other.frameCount) {
     other.frameCount = 0;
 }
@@ -46,7 +47,10 @@ std::shared_ptr<AudioClip> AudioClip::MakeInBackground(std::string name, int cha
                 Log::Engine("audio", target->name + ": could not be made (" + e.what() + "), silent");
             }
             pcm.resize(target->frameCount * target->channels, 0.0f);
-            target->samples = std::move(pcm);
+            std::vector<int16_t> compact(pcm.size());
+            std::transform(pcm.begin(), pcm.end(), compact.begin(), ToPcm16);
+            pcm = {};  // before the clip's own copy is kept, so that both are never held long
+            target->pcm16 = std::move(compact);
             target->ready.store(true, std::memory_order_release);
         }).share();
     return clip;
@@ -56,24 +60,43 @@ void AudioClip::Wait() const {
     if (!Ready()) pending.wait();
 }
 
+int16_t AudioClip::ToPcm16(float s) {
+    const float scaled = std::round(std::clamp(s, -1.0f, 1.0f) * PCM16_SCALE);
+    return static_cast<int16_t>(std::min(scaled, PCM16_SCALE - 1.0f));
+}
+
 const float* AudioClip::Samples() const {
     Wait();
-    return samples.data();
+    return samples.empty() ? nullptr : samples.data();
+}
+
+const int16_t* AudioClip::Pcm16() const {
+    Wait();
+    return pcm16.empty() ? nullptr : pcm16.data();
+}
+
+float AudioClip::Sample(size_t frame, int channel) const {
+    Wait();
+    const size_t i = frame * static_cast<size_t>(channels) + static_cast<size_t>(channel);
+    return pcm16.empty() ? samples[i] : FromPcm16(pcm16[i]);
 }
 
 float AudioClip::Peak() const {
     Wait();
     float peak = 0;
     for (float s : samples) peak = std::max(peak, std::fabs(s));
+    for (int16_t s : pcm16) peak = std::max(peak, std::fabs(FromPcm16(s)));
     return peak;
 }
 
 float AudioClip::Rms() const {
     Wait();
-    if (samples.empty()) return 0;
+    const size_t n = samples.size() + pcm16.size();
+    if (n == 0) return 0;
     double sum = 0;
     for (float s : samples) sum += static_cast<double>(s) * s;
-    return static_cast<float>(std::sqrt(sum / samples.size()));
+    for (int16_t s : pcm16) sum += static_cast<double>(FromPcm16(s)) * FromPcm16(s);
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -11,8 +12,10 @@
 
 namespace eng {
 
-// A sound held in memory: float PCM at a fixed rate, mono or stereo, samples interleaved
-// (left, right, left, right, ... for stereo). Clips are immutable once made and are shared
+// A sound held in memory: PCM at a fixed rate, mono or stereo, samples interleaved
+// (left, right, left, right, ... for stereo). A clip made from floats keeps them as they are; a
+// clip made in the background (the game's synthesized sounds, many seconds of them) keeps 16-bit
+// samples, half the memory, and the mixer turns them into floats as it goes. Clips are immutable once made and are shared
 // between voices by std::shared_ptr<const AudioClip>. The game's clips are assets: templates
 // name them "@audio/<Name>", made from the recipe assets/audio/<Name>.json.
 //
@@ -22,6 +25,11 @@ namespace eng {
 class AudioClip : public Asset {
 public:
     static constexpr int SAMPLE_RATE = 44100;
+    // A 16-bit sample is this many steps of full scale: 0.5 and other short binary fractions
+    // come back exactly.
+    static constexpr float PCM16_SCALE = 32768.0f;
+    static float FromPcm16(int16_t v) { return static_cast<float>(v) * (1.0f / PCM16_SCALE); }
+    static int16_t ToPcm16(float s);
 
     // channels outside 1..2 are taken as 1; a trailing partial frame is dropped.
     AudioClip(std::string name, int channels, std::vector<float> samples);
@@ -31,7 +39,7 @@ public:
     AudioClip& operator=(const AudioClip&) = delete;
 
     // Runs make() on a thread of its own; it must return frames * channels samples (a
-    // shorter result is padded with silence, a longer one cut).
+    // shorter result is padded with silence, a longer one cut). Kept as 16-bit samples.
     static std::shared_ptr<AudioClip> MakeInBackground(std::string name, int channels, size_t frames,
                                                        std::function<std::vector<float>()> make);
 
@@ -45,8 +53,11 @@ public:
     void Wait() const;
 
     // The accessors below wait for the samples.
+    // Exactly one of these is there: the float samples of a clip made from floats, or the
+    // 16-bit samples of one made in the background; the other is null.
     const float* Samples() const;
-    float Sample(size_t frame, int channel) const { return Samples()[frame * channels + channel]; }
+    const int16_t* Pcm16() const;
+    float Sample(size_t frame, int channel) const;
     // Largest absolute sample value.
     float Peak() const;
     // Root mean square over all samples.
@@ -58,6 +69,7 @@ private:
     std::string name;
     int channels = 1;
     std::vector<float> samples;
+    std::vector<int16_t> pcm16;
     size_t frameCount = 0;
     std::atomic<bool> ready{true};
     std::shared_future<void> pending;  // valid while made in the background

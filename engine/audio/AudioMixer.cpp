@@ -156,51 +156,75 @@ bool AudioMixer::KeepPlaying(Slot& s) {
     return false;
 }
 
+namespace {
+float Value(float v) {
+    return v;
+}
+float Value(int16_t v) {
+    return AudioClip::FromPcm16(v);
+}
+}  // namespace
+
 void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
     const AudioClip& clip = *s.clip;
-    const float* data = clip.Samples();
     const size_t count = clip.FrameCount();
     const size_t channels = static_cast<size_t>(clip.Channels());
     const size_t right = channels - 1;  // a mono clip feeds both sides from channel 0
     constexpr float GLIDE_STEP = static_cast<float>(1.0 / (VOLUME_GLIDE_SECONDS * AudioClip::SAMPLE_RATE));
-    for (size_t i = 0; i < frames; ++i) {
-        if (!KeepPlaying(s)) return;
-        s.gain += std::clamp(s.volume - s.gain, -GLIDE_STEP, GLIDE_STEP);
-        const float gain = s.gain;
-        size_t i0 = static_cast<size_t>(s.position);
-        float frac = static_cast<float>(s.position - static_cast<double>(i0));
-        size_t i1 = i0 + 1;
-        if (i1 >= count) i1 = s.loop ? 0 : i0;
-        const float* a = data + i0 * channels;
-        const float* b = data + i1 * channels;
-        out[2 * i] += gain * (a[0] + (b[0] - a[0]) * frac);
-        out[2 * i + 1] += gain * (a[right] + (b[right] - a[right]) * frac);
-        s.position += s.pitch;
-    }
-    KeepPlaying(s);  // a clip that ends exactly with this buffer stops now, not on the next one
+    const auto mix = [&](const auto* data) {
+        for (size_t i = 0; i < frames; ++i) {
+            if (!KeepPlaying(s)) return;
+            s.gain += std::clamp(s.volume - s.gain, -GLIDE_STEP, GLIDE_STEP);
+            const float gain = s.gain;
+            size_t i0 = static_cast<size_t>(s.position);
+            float frac = static_cast<float>(s.position - static_cast<double>(i0));
+            size_t i1 = i0 + 1;
+            if (i1 >= count) i1 = s.loop ? 0 : i0;
+            const auto* a = data + i0 * channels;
+            const auto* b = data + i1 * channels;
+            const float l0 = Value(a[0]), l1 = Value(b[0]), r0 = Value(a[right]), r1 = Value(b[right]);
+            out[2 * i] += gain * (l0 + (l1 - l0) * frac);
+            out[2 * i + 1] += gain * (r0 + (r1 - r0) * frac);
+            s.position += s.pitch;
+        }
+        KeepPlaying(s);  // a clip that ends exactly with this buffer stops now, not on the next one
+    };
+    if (const int16_t* pcm16 = clip.Pcm16())
+        mix(pcm16);
+    else if (const float* samples = clip.Samples())
+        mix(samples);
+    else
+        KeepPlaying(s);  // no samples at all: stops at once
 }
 
 void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames) {
     const AudioClip& clip = *t.clip;
-    const float* data = clip.Samples();
     const double count = static_cast<double>(clip.FrameCount());
     const size_t channels = static_cast<size_t>(clip.Channels());
     const size_t right = channels - 1;
     const float step = t.gain / static_cast<float>(t.remaining);
-    for (size_t i = 0; i < frames && t.remaining > 0; ++i, --t.remaining) {
-        if (t.position >= count) {
-            if (!t.loop || count <= 0) {
-                t.remaining = 0;
-                break;
+    const auto mix = [&](const auto* data) {
+        for (size_t i = 0; i < frames && t.remaining > 0; ++i, --t.remaining) {
+            if (t.position >= count) {
+                if (!t.loop || count <= 0) {
+                    t.remaining = 0;
+                    break;
+                }
+                t.position = std::fmod(t.position, count);
             }
-            t.position = std::fmod(t.position, count);
+            const auto* a = data + static_cast<size_t>(t.position) * channels;  // nearest sample is enough here
+            out[2 * i] += t.gain * Value(a[0]);
+            out[2 * i + 1] += t.gain * Value(a[right]);
+            t.gain = std::max(0.0f, t.gain - step);
+            t.position += t.pitch;
         }
-        const float* a = data + static_cast<size_t>(t.position) * channels;  // nearest sample is enough here
-        out[2 * i] += t.gain * a[0];
-        out[2 * i + 1] += t.gain * a[right];
-        t.gain = std::max(0.0f, t.gain - step);
-        t.position += t.pitch;
-    }
+    };
+    if (const int16_t* pcm16 = clip.Pcm16())
+        mix(pcm16);
+    else if (const float* samples = clip.Samples())
+        mix(samples);
+    else
+        t.remaining = 0;
 }
 
 void AudioMixer::Mix(float* stereoOut, size_t frames) {

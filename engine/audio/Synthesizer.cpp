@@ -17,6 +17,7 @@ constexpr double END_FADE_SECONDS = 0.005;
 // Clips with more sounding time than this, summed over their notes, render their layers on
 // threads of their own (the music track would otherwise dominate the game's start-up).
 constexpr double PARALLEL_NOTE_SECONDS = 4;
+constexpr size_t LAYERS_IN_FLIGHT = 2;
 
 class Noise {
 public:
@@ -220,13 +221,15 @@ std::shared_ptr<AudioClip> SynthesizeClipInBackground(ClipRecipe recipe) {
     std::string name = recipe.name;
     int channels = recipe.channels;
     size_t frames = ClipFrames(recipe);
-    return AudioClip::MakeInBackground(std::move(name), channels, frames, [recipe = std::move(recipe)] {
-        AudioClip made = SynthesizeClip(recipe);
-        return std::vector<float>(made.Samples(), made.Samples() + made.FrameCount() * made.Channels());
-    });
+    return AudioClip::MakeInBackground(std::move(name), channels, frames,
+                                       [recipe = std::move(recipe)] { return SynthesizeSamples(recipe); });
 }
 
 AudioClip SynthesizeClip(const ClipRecipe& recipe) {
+    return AudioClip(recipe.name, recipe.channels == 2 ? 2 : 1, SynthesizeSamples(recipe));
+}
+
+std::vector<float> SynthesizeSamples(const ClipRecipe& recipe) {
     const int channels = recipe.channels == 2 ? 2 : 1;
     const size_t frames = ClipFrames(recipe);
     // Render on a timeline long enough for every release tail; a loop folds the tail back.
@@ -249,19 +252,25 @@ AudioClip SynthesizeClip(const ClipRecipe& recipe) {
         for (const LayerRecipe& layer : recipe.layers) renderLayer(layer, timeline);
     } else {
         // Layers are independent: a long clip renders them side by side, each into its own
-        // buffer, summed in layer order so the result is the same as one after the other.
+        // buffer, summed in layer order so the result is the same as one after the other. Only
+        // a few are in flight at once: each buffer is the whole clip, and every clip of the game
+        // is made at start-up.
         std::vector<std::vector<float>> parts(recipe.layers.size());
-        std::vector<std::future<void>> done;
-        for (size_t i = 1; i < parts.size(); ++i) {
-            done.push_back(std::async(std::launch::async, [&, i] {
+        std::vector<std::future<void>> done(recipe.layers.size());
+        const auto start = [&](size_t i) {
+            if (i >= parts.size()) return;
+            done[i] = std::async(std::launch::async, [&, i] {
                 parts[i].assign(timeline.size(), 0.0f);
                 renderLayer(recipe.layers[i], parts[i]);
-            }));
-        }
+            });
+        };
+        for (size_t i = 1; i <= LAYERS_IN_FLIGHT; ++i) start(i);
         renderLayer(recipe.layers[0], timeline);
         for (size_t i = 1; i < parts.size(); ++i) {
-            done[i - 1].get();
+            done[i].get();
             for (size_t k = 0; k < timeline.size(); ++k) timeline[k] += parts[i][k];
+            parts[i] = {};
+            start(i + LAYERS_IN_FLIGHT);
         }
     }
 
@@ -285,7 +294,7 @@ AudioClip SynthesizeClip(const ClipRecipe& recipe) {
         float scale = std::clamp(recipe.peak, 0.0f, 1.0f) / peak;
         for (float& s : pcm) s = std::clamp(s * scale, -1.0f, 1.0f);
     }
-    return AudioClip(recipe.name, channels, std::move(pcm));
+    return pcm;
 }
 
 }  // namespace eng

@@ -38,10 +38,10 @@ std::string WriteWav(const AudioClip& clip, const std::filesystem::path& file) {
     Put(out, 16, 2);
     Put(out, "data");
     Put(out, dataBytes, 4);
-    const float* s = clip.Samples();
+    const int16_t* pcm16 = clip.Pcm16();
     for (size_t i = 0; i < clip.FrameCount() * channels; ++i) {
-        long v = std::lround(std::clamp(s[i], -1.0f, 1.0f) * 32767.0f);
-        Put(out, static_cast<uint32_t>(static_cast<int16_t>(v)) & 0xFFFF, 2);
+        const int16_t v = pcm16 ? pcm16[i] : AudioClip::ToPcm16(clip.Samples()[i]);
+        Put(out, static_cast<uint32_t>(v) & 0xFFFF, 2);
     }
     std::ofstream f(file, std::ios::binary);
     if (!f) return file.string() + ": cannot be written";

@@ -117,7 +117,7 @@ void Engine::Frame(float realDeltaTime) {
     // 7. late frame
     scene->LateFramePass();
     // 8. render
-    float alpha = c.fixedDeltaTime > 0 ? static_cast<float>(c.physicsAccumulator / c.fixedDeltaTime) : 0.0f;
+    const float alpha = StepInterpolation();
     if (!headless)
         for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnRender(*this, alpha);
     // 9. end of frame
@@ -131,6 +131,10 @@ void Engine::Frame(float realDeltaTime) {
         scene->SetName(name);
         if (!sceneLoader || !sceneLoader(*this, name)) Log::Engine("core", "scene '" + name + "' could not be loaded");
     }
+}
+
+float Engine::StepInterpolation() const {
+    return clock.fixedDeltaTime > 0 ? static_cast<float>(clock.physicsAccumulator / clock.fixedDeltaTime) : 0.0f;
 }
 
 int Engine::RunFrames(int frames, float frameTime) {

@@ -61,6 +61,11 @@ public:
     // Headless driver: fixed frame time; stops early when quit is requested.
     int RunFrames(int frames, float frameTime = 1.0f / 60.0f);
 
+    // Where this frame lies between the last two physics steps (0..1), the fraction at which bodies
+    // are drawn between their two last stepped poses. Valid from the frame phase on: whatever
+    // follows a body on screen (a camera) reads it to stay with the drawn body.
+    float StepInterpolation() const;
+
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
 

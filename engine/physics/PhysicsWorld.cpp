@@ -14,6 +14,7 @@ namespace eng {
 namespace {
 
 constexpr float MIN_EXTENT = 0.001f;
+constexpr int POOLED_PAIRS = 512;
 
 // Which pairs the broadphase lets through: layers that collide, never two parts of one body,
 // never two static things, and solid pairs only when one side is a dynamic body.
@@ -113,8 +114,15 @@ uint64_t ChainStamp(const Transform& t, const Transform* stop) {
 // World set-up
 
 PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 manifolds and algorithms (megabytes, touched page by page
+    // at every scene load); a match keeps about a hundred pairs. Past the pool Bullet allocates.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = POOLED_PAIRS;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = POOLED_PAIRS;
+    pools.m_customCollisionAlgorithmMaxElementSize = BoxOnDiscSize();
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    createFuncs = UseBoxOnDisc(*config, *dispatcher);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());

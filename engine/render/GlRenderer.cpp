@@ -1,8 +1,10 @@
 #include "engine/render/GlRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <unordered_map>
 #include <vector>
 
@@ -17,54 +19,71 @@ namespace eng {
 
 namespace {
 
-// Faces are flat, so light is worked out once per vertex; a pixel only picks its colour and fog.
+// Faces are flat, so light (and a plain mesh's colour) is worked out once per vertex. Fog stays
+// per pixel: distance is not linear across a triangle, and a big face (a field of two triangles)
+// would take its far corners' fog everywhere; the offset from the eye is, so it is interpolated.
+// Compiled twice: plain, and with PATTERNED defined for meshes that wear a procedural texture, so
+// that plain meshes (most of the screen) never pay for the pattern code.
 const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
+uniform vec4 uColor;
 uniform float uEmissive;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
+uniform vec3 uCamPos;
+out vec3 vShade;
+out vec3 vFromEye;
+#ifdef PATTERNED
 uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
 uniform vec4 uPatternXform;   // tiling, then offset
-out vec3 vWorld;
-out vec3 vLight;
 out vec2 vUv;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
-    vWorld = world.xyz;
     vec3 n = normalize(uNormalMat * aNormal);
     float diffuse = max(dot(n, uToSun), 0.0);
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-    vLight = mix(ambient + uSunColor * diffuse, vec3(1.0), uEmissive);
+    vec3 light = mix(ambient + uSunColor * diffuse, vec3(1.0), uEmissive);
+#ifdef PATTERNED
+    vShade = light;
     vUv = (aPos.xz - uPatternBounds.xy) / max(uPatternBounds.zw, vec2(1e-4)) * uPatternXform.xy + uPatternXform.zw;
+#else
+    vShade = uColor.rgb * light;
+#endif
+    vFromEye = world.xyz - uCamPos;
     gl_Position = uViewProj * world;
 }
 )";
 
-// Compiled twice: plain, and with PATTERNED defined for meshes that wear a procedural texture, so
-// that plain meshes (most of the screen) never pay for the pattern code.
 const char* LIT_FS = R"(
-in vec3 vWorld;
-in vec3 vLight;
-in vec2 vUv;
+in vec3 vShade;
+in vec3 vFromEye;
 uniform vec4 uColor;
-uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // scale and bias from distance to fog amount
 #ifdef PATTERNED
+in vec2 vUv;
 uniform vec4 uColor1;
 uniform vec4 uColor2;
 uniform int uPattern;
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+// An integer hash of a cell corner: a few multiplies, where sin() is a long series in a
+// software rasteriser.
+float Hash(vec2 p) {
+    uvec2 q = uvec2(ivec2(p));
+    uint h = (q.x * 1597334677u) ^ (q.y * 3812015801u);
+    h = (h ^ (h >> 16)) * 2246822519u;
+    h ^= h >> 13;
+    return float(h >> 8) * (1.0 / 16777216.0);
+}
 #endif
 out vec4 fragColor;
 void main() {
-    vec3 base = uColor.rgb;
 #ifdef PATTERNED
     float k = 0.0;
     if (uPattern == 1) {
@@ -79,20 +98,26 @@ void main() {
         f = f * f * (3.0 - 2.0 * f);
         k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
     }
-    base = mix(uColor1.rgb, uColor2.rgb, k);
+    vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade;
+#else
+    vec3 shade = vShade;
 #endif
-    float fog = clamp(distance(vWorld, uCamPos) * uFog.x + uFog.y, 0.0, 1.0);
-    fragColor = vec4(mix(base * vLight, uFogColor, fog), uColor.a);
+    float fog = clamp(length(vFromEye) * uFog.x + uFog.y, 0.0, 1.0);
+    fragColor = vec4(mix(shade, uFogColor, fog), uColor.a);
 }
 )";
 
 // The far plane's world points are affine in screen space, so the view ray is interpolated exactly.
+// The sky is drawn only above the horizon: a convex polygon of up to five corners in normalised
+// device coordinates, drawn as a fan.
 const char* SKY_VS = R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
+uniform vec2 uCorners[5];
 out vec3 vRay;
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    int corner = gl_VertexID % 3;
+    vec2 p = uCorners[corner == 0 ? 0 : gl_VertexID / 3 + corner];
     vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
     vRay = far.xyz / far.w - uCamPos;
     gl_Position = vec4(p, 1.0, 1.0);
@@ -178,8 +203,9 @@ struct LitProgram {
           ambGround = -1, camPos = -1, fogColor = -1, fog = -1;
 
     bool Build(const char* name, bool patterned, std::string& error) {
-        const std::string fs = std::string(patterned ? "#define PATTERNED 1\n" : "") + LIT_FS;
-        if (!program.Build(name, LIT_VS, fs.c_str(), error)) return false;
+        const std::string define = patterned ? "#define PATTERNED 1\n" : "";
+        const std::string vs = define + LIT_VS, fs = define + LIT_FS;
+        if (!program.Build(name, vs.c_str(), fs.c_str(), error)) return false;
         const GlProgram& p = program;
         viewProj = p.Uniform("uViewProj");
         model = p.Uniform("uModel");
@@ -201,6 +227,44 @@ struct LitProgram {
         return true;
     }
 };
+
+// The part of the screen where the view ray rises (the sky), as a convex polygon in normalised
+// device coordinates; fewer than three corners when the camera looks below the horizon.
+int SkyPolygon(const glm::mat4& invViewProj, const glm::vec3& cam, glm::vec2 (&out)[5]) {
+    const auto rise = [&](float x, float y) {
+        const glm::vec4 far = invViewProj * glm::vec4(x, y, 1.0f, 1.0f);
+        return far.y / far.w - cam.y;
+    };
+    // Affine over the screen: one clip of the screen's square against a straight horizon.
+    const float r0 = rise(0.0f, 0.0f), rx = rise(1.0f, 0.0f) - r0, ry = rise(0.0f, 1.0f) - r0;
+    const auto height = [&](const glm::vec2& p) { return r0 + rx * p.x + ry * p.y; };
+    const glm::vec2 square[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 a = square[i], b = square[(i + 1) % 4];
+        const float ha = height(a), hb = height(b);
+        if (ha >= 0.0f) out[n++] = a;
+        if ((ha >= 0.0f) != (hb >= 0.0f)) out[n++] = glm::mix(a, b, ha / (ha - hb));
+    }
+    return n;
+}
+
+// The six planes of the view volume (x, y, z = normal, w = offset; inside is positive), from
+// the rows of the view-projection matrix.
+void FrustumPlanes(const glm::mat4& viewProj, glm::vec4 (&out)[6]) {
+    const glm::mat4 t = glm::transpose(viewProj);
+    for (int i = 0; i < 3; ++i) {
+        out[2 * i] = t[3] + t[i];
+        out[2 * i + 1] = t[3] - t[i];
+    }
+    for (glm::vec4& p : out) p /= glm::length(glm::vec3(p));
+}
+
+bool SphereOutside(const glm::vec4 (&planes)[6], const glm::vec3& centre, float radius) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
+    return false;
+}
 
 void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::vec4 (&c)[4],
           const glm::vec2 (&uv)[4], float shape) {
@@ -231,6 +295,18 @@ struct GlRenderer::Impl {
     std::vector<EffectVertex> effectVerts;
     std::vector<std::pair<float, const DrawItem*>> opaque;
     std::vector<std::pair<float, const DrawItem*>> transparent;
+    bool timePasses = false;
+    PassTimes passTimes;
+    PassTime passStart;
+
+    // Closes a timed part: waits for the GPU and books the time since the last mark into `into`.
+    void Mark(PassTime* into) {
+        if (!timePasses) return;
+        glFinish();
+        const PassTime now = PassTime::Now();
+        if (into) *into = {now.wall - passStart.wall, now.cpu - passStart.cpu};
+        passStart = now;
+    }
 
     void UseLit(const LitProgram& lp) {
         if (current == &lp) return;
@@ -408,7 +484,9 @@ void GlRenderer::Clear(const glm::vec4& color, glm::ivec2 viewport) {
 void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     Impl& m = *impl;
     const Environment& env = frame.environment;
-    Clear(glm::vec4(env.drawSky ? env.fogColor : env.background, 1.0f), viewport);
+    m.Mark(nullptr);
+    // Below the horizon the sky would be its horizon colour: clearing with it saves drawing there.
+    Clear(glm::vec4(env.drawSky ? env.skyHorizon : env.background, 1.0f), viewport);
     if (viewport.x <= 0 || viewport.y <= 0) return;
     const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
     const glm::mat4 viewProj = frame.camera.Projection(aspect) * frame.camera.View();
@@ -439,7 +517,11 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     // before they are shaded (software rasterisers are bound by shading) and the ground goes
     // last; plain meshes before patterned ones, so the program switches once.
     m.opaque.clear();
+    // Meshes wholly outside the view are left out: every draw costs vertex work and binning.
+    glm::vec4 planes[6];
+    FrustumPlanes(viewProj, planes);
     for (const DrawItem& item : frame.items) {
+        if (SphereOutside(planes, glm::vec3(item.model[3]), item.radius)) continue;
         const float depth = glm::dot(glm::vec3(item.model[3]) - cam, forward);
         if (item.color.a < 0.999f)
             m.transparent.emplace_back(depth, &item);
@@ -450,21 +532,26 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     std::sort(m.opaque.begin(), m.opaque.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [depth, item] : m.opaque) m.DrawMesh(*item);
+    m.Mark(&m.passTimes.opaque);
 
     // Sky behind everything drawn so far, only where nothing was.
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    if (env.drawSky) {
+    glm::vec2 skyCorners[5];
+    const int skyCornerCount = env.drawSky ? SkyPolygon(glm::inverse(viewProj), cam, skyCorners) : 0;
+    if (skyCornerCount >= 3) {
         m.sky.Use();
         const glm::mat4 invViewProj = glm::inverse(viewProj);
         glUniformMatrix4fv(m.sky.Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(invViewProj));
         glUniform3fv(m.sky.Uniform("uCamPos"), 1, glm::value_ptr(cam));
         glUniform3fv(m.sky.Uniform("uTop"), 1, glm::value_ptr(env.skyTop));
         glUniform3fv(m.sky.Uniform("uHorizon"), 1, glm::value_ptr(env.skyHorizon));
+        glUniform2fv(m.sky.Uniform("uCorners"), skyCornerCount, glm::value_ptr(skyCorners[0]));
         glBindVertexArray(m.emptyVao.id);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLES, 0, 3 * (skyCornerCount - 2));
     }
+    m.Mark(&m.passTimes.sky);
 
     // Ground marks, see-through meshes far to near, then sprites.
     m.effectVerts.clear();
@@ -509,6 +596,26 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+    m.Mark(&m.passTimes.translucent);
+}
+
+GlRenderer::PassTime GlRenderer::PassTime::Now() {
+    PassTime t;
+    t.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#ifdef CLOCK_PROCESS_CPUTIME_ID
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    t.cpu = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+#endif
+    return t;
+}
+
+void GlRenderer::TimePasses(bool on) {
+    impl->timePasses = on;
+}
+
+const GlRenderer::PassTimes& GlRenderer::LastPassTimes() const {
+    return impl->passTimes;
 }
 
 void GlRenderer::Finish() const {

@@ -17,6 +17,21 @@ namespace eng {
 // Needs the window's GL context current for its whole life.
 class GlRenderer {
 public:
+    // Time of one part of a frame in milliseconds: wall clock, and CPU time of the whole process
+    // (a software rasteriser's threads included), which is the work done whatever the load.
+    struct PassTime {
+        double wall = 0.0;
+        double cpu = 0.0;
+        static PassTime Now();
+    };
+    // The parts of the last Render(); filled only while TimePasses(true): every part then waits
+    // for the GPU, which makes frames slower.
+    struct PassTimes {
+        PassTime opaque;       // solid meshes
+        PassTime sky;          // the gradient where nothing solid was drawn
+        PassTime translucent;  // ground marks, see-through meshes and sprites
+    };
+
     static std::unique_ptr<GlRenderer> Create(std::string& error);
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
@@ -35,6 +50,9 @@ public:
     void Clear(const glm::vec4& color, glm::ivec2 viewport);
     // Waits until the GPU has drawn everything asked so far (honest timings in benchmarks).
     void Finish() const;
+    // For measuring where a frame's time goes (benchmarks only).
+    void TimePasses(bool on);
+    const PassTimes& LastPassTimes() const;
     // Reads back what has been drawn so far (call before presenting).
     Bitmap ReadPixels(glm::ivec2 viewport) const;
 

@@ -55,7 +55,9 @@ struct DrawItem {
     // With a pattern, its two colours replace `color` (whose alpha still decides see-through).
     SurfacePattern pattern;
     float emissive = 0.0f;  // 1 shows the colour unlit
-    float radius = 0.0f;    // reach from `model`'s origin in world units; big things draw last
+    // Reach from `model`'s origin in world units: big things draw last, and an item whose sphere
+    // lies wholly outside the view is not drawn.
+    float radius = 0.0f;
 };
 
 // A soft dark disc on the ground, centred at `position`.

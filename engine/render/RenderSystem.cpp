@@ -75,20 +75,37 @@ void RenderSystem::FillView(RenderFrame& f, glm::ivec2 viewport) const {
     }
 }
 
+void RenderSystem::TimeParts(bool on) {
+    timeParts = on;
+    renderer->TimePasses(on);
+}
+
 void RenderSystem::OnRender(Engine& engine, float alpha) {
+    using Time = GlRenderer::PassTime;
+    const auto since = [](const Time& from) {
+        const Time now = Time::Now();
+        return Time{now.wall - from.wall, now.cpu - from.cpu};
+    };
     const glm::ivec2 viewport = window->DrawableSize();
     frame.Clear();
     FillView(frame, viewport);
     if (frame.drawScene) {
+        const Time gatherStart = timeParts ? Time::Now() : Time{};
         for (auto& [order, extract] : extractors) extract(engine, frame, *renderer, alpha);
+        if (timeParts) partTimes.gather = since(gatherStart);
         renderer->Render(frame, viewport);
     } else {
         renderer->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), viewport);
     }
+    const Time interfaceStart = timeParts ? Time::Now() : Time{};
     painter->Begin(viewport);
     if (frame.drawScene && !frame.labels.empty()) painter->DrawWorldLabels(frame.camera, frame.labels, {});
     for (auto& [order, paint] : painters) paint(engine, *painter, viewport);
     painter->End();
+    if (timeParts) {
+        renderer->Finish();
+        partTimes.interface = since(interfaceStart);
+    }
     ++framesDrawn;
 }
 

@@ -43,6 +43,15 @@ public:
     const RenderFrame& LastFrame() const { return frame; }
     int64_t FramesDrawn() const { return framesDrawn; }
 
+    // Where the last frame's time went, in milliseconds; measured only while TimeParts(true)
+    // (the renderer then waits for the GPU after each part, so frames get slower).
+    struct PartTimes {
+        GlRenderer::PassTime gather;     // extractors: scene to draw lists
+        GlRenderer::PassTime interface;  // labels and painters
+    };
+    void TimeParts(bool on);
+    const PartTimes& LastPartTimes() const { return partTimes; }
+
 private:
     RenderSystem() = default;
     void FillView(RenderFrame& f, glm::ivec2 viewport) const;
@@ -56,6 +65,8 @@ private:
     std::vector<std::pair<int, Extractor>> extractors;
     std::vector<std::pair<int, Painter>> painters;
     int64_t framesDrawn = 0;
+    bool timeParts = false;
+    PartTimes partTimes;
 };
 
 }  // namespace eng

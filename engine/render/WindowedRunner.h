@@ -23,6 +23,10 @@ struct WindowedRunOptions {
     // paused, and, like the game clock, takes at most 0.1 s from one slow frame); negative runs
     // until quit.
     double quitAfter = -1.0;
+    // When above 0, every frame advances the game by exactly this many seconds instead of the
+    // real time it took: a run then plays the same on a fast or a loaded machine (screenshots,
+    // tests). Vsync still paces the frames.
+    float fixedFrameTime = 0.0f;
     // When given, a shown ad covers the game as a full-screen overlay with a close button.
     AdsSimulator* ads = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "game/cars/PlayerCarController.h"
@@ -66,7 +67,10 @@ void CameraFollow::OnLateFrame() {
     eng::GameObject* car = playerCar.Get();
     PlayerCarMovement* movement = playerCarMovement.Get();
     if (!car || !movement || movement->isDead) return;
-    GetTransform().SetPosition(car->GetTransform().position());
+    // Where the car is drawn this frame, between its last two steps: following the stepped pose
+    // would jerk the view at the beat of the steps against the frames.
+    eng::Engine& engine = eng::Engine::Current();
+    GetTransform().SetPosition(eng::PhysicsSystem::Of(engine).PresentationPose(*car, engine.StepInterpolation()).position);
 }
 
 void CameraFollow::StartCameraShaking() {

@@ -51,7 +51,8 @@ void VisitMaterials(eng::GameObject* object, Visit&& visit) {
         for (const auto& m : renderer->materials()) visit(m);
 }
 
-// The chassis renderer's materials, then those of each wheel's visible first child, in wheel order.
+// The materials a burning car darkens: its chassis renderer's own copies, then those of each
+// wheel's visible first child, in wheel order.
 template <class Visit>
 void VisitBurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& movement, Visit&& visit) {
     VisitMaterials(chassisRenderer, visit);
@@ -102,11 +103,22 @@ void FireLostCar(Controller* controller, const eng::Transform& car) {
     }
 }
 
+// The human's rank is written when its car dies; a car that goes without dying (it sank with the
+// hole, or fell off untouched) would otherwise show the rank it had at the start, 0.
+void RankIfGoneAlive(const PlayerCarController& car) {
+    const PlayerCarMovement* movement = car.carMovement.Get();
+    GameController* match = GameController::Instance();
+    GameManager* state = GameManager::Instance();
+    if (movement && !movement->isDead && match && state && !PlayerCarController::isHumanPlayerWinner)
+        state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
+}
+
 // The first explosion of a car darkens it, waits and schedules its removal; every explosion shows
 // the effects (and, on the human's car, sounds) at once. The routine's owner is part of the car.
 template <class Controller>
 eng::Routine BlastSequence(Controller& car, float waitTime) {
     if (!car.isCarFired) {
+        if constexpr (std::is_same_v<Controller, PlayerCarController>) RankIfGoneAlive(car);
         car.StartRoutine(car.MakeCarDarker());
         car.isCarFired = true;
         // A wait of 0 still ends only in the next frame.
@@ -141,13 +153,6 @@ void PrewarmCarEffects(const std::shared_ptr<eng::Template>& hitEffect,
         match->effects.Prewarm(hitEffect, &match->GetTransform());
         match->effects.Prewarm(deathEffect, &match->GetTransform());
     }
-}
-
-std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer,
-                                                           const CarMovement& movement) {
-    std::vector<std::shared_ptr<eng::Material>> out;
-    VisitBurntMaterials(chassisRenderer, movement, [&](const std::shared_ptr<eng::Material>& m) { out.push_back(m); });
-    return out;
 }
 
 eng::Routine DarkenMaterials(eng::Ref<eng::GameObject> chassisRenderer, eng::Ref<CarMovement> movement) {

@@ -1,14 +1,12 @@
 // Pieces of a car's knock-out that the human's and the rivals' components share.
 #pragma once
 #include <memory>
-#include <vector>
 
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 
 namespace eng {
 class GameObject;
-class Material;
 class RigidBody;
 class Template;
 class Transform;
@@ -27,12 +25,9 @@ void SpawnCarEffect(const std::shared_ptr<eng::Template>& effect, const eng::Tra
 void PrewarmCarEffects(const std::shared_ptr<eng::Template>& hitEffect,
                        const std::shared_ptr<eng::Template>& deathEffect);
 
-// The materials a burning car darkens: its chassis renderer's own copies, then those of each
-// wheel's visible first child, in wheel order.
-std::vector<std::shared_ptr<eng::Material>> BurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& movement);
-
-// Each frame moves every colour of the burnt materials a further fraction t towards opaque
-// black; t grows by 0.05 per second, so the car looks burnt long before t reaches 1.
+// Each frame moves every colour of the car's burnt materials (its chassis renderer's own copies,
+// then those of each wheel's visible first child) a further fraction t towards opaque black; t
+// grows by 0.05 per second, so the car looks burnt long before t reaches 1.
 eng::Routine DarkenMaterials(eng::Ref<eng::GameObject> chassisRenderer, eng::Ref<CarMovement> movement);
 
 // Heavier, larger and lifted by 18 % of its height: the reward of a knock-out.

@@ -156,7 +156,7 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
 TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
     const std::string shot = (dir / "match.png").string();
     const RunResult r =
-        Windowed("--bot --seed 3 --screenshot " + shot + " --screenshot-at 9 --quit-after 9.5");
+        Windowed("--bot --seed 1 --frame-time 0.0166667 --screenshot " + shot + " --screenshot-at 9 --quit-after 9.5");
     ASSERT_EQ(r.status, 0) << r.output;
     std::string error;
     const eng::Bitmap img = eng::ReadImage(shot, error);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/WavWriter.h"
 
 namespace eng {
 namespace {
@@ -46,6 +50,71 @@ TEST(AudioClip, MakerThatFailsLeavesASilentClip) {
     EXPECT_EQ(clip->FrameCount(), 10u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[audio] Broken: could not be made (no memory), silent\n");
+}
+
+std::shared_ptr<AudioClip> MadeNow(std::vector<float> pcm, int channels = 1) {
+    const size_t frames = pcm.size() / static_cast<size_t>(channels);
+    auto clip = AudioClip::MakeInBackground("Made", channels, frames, [pcm] { return pcm; });
+    clip->Wait();
+    return clip;
+}
+
+TEST(AudioClip, MadeInBackgroundKeepsSixteenBitSamples) {
+    // Within half a step of the value; full scale and beyond are clamped to the range.
+    const float step = 1.0f / AudioClip::PCM16_SCALE;
+    const struct {
+        float in, out, tolerance;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f},         {0.5f, 0.5f, 0.0f},   {-0.25f, -0.25f, 0.0f}, {0.1f, 0.1f, step / 2},
+        {-0.3333f, -0.3333f, step / 2}, {1.0f, 1.0f - step, 0.0f}, {-1.0f, -1.0f, 0.0f},
+        {1.7f, 1.0f - step, 0.0f},  {-4.0f, -1.0f, 0.0f},
+    };
+    std::vector<float> pcm;
+    for (const auto& c : cases) pcm.push_back(c.in);
+    auto clip = MadeNow(pcm);
+    ASSERT_NE(clip->Pcm16(), nullptr);
+    EXPECT_EQ(clip->Samples(), nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(clip->Sample(i, 0), cases[i].out, cases[i].tolerance + 1e-9f) << "in " << cases[i].in;
+    EXPECT_FLOAT_EQ(clip->Peak(), 1.0f);
+}
+
+TEST(AudioClip, SixteenBitClipMixesAndWritesLikeItsFloats) {
+    // A stereo ramp, left rising and right falling, played at half speed through the mixer.
+    std::vector<float> pcm;
+    for (int i = 0; i < 64; ++i) pcm.insert(pcm.end(), {i / 64.0f, -i / 128.0f});
+    auto compact = MadeNow(pcm, 2);
+    auto exact = std::make_shared<const AudioClip>("Exact", 2, pcm);
+    EXPECT_NEAR(compact->Rms(), exact->Rms(), 1e-4f);
+    std::vector<float> heard[2];
+    int k = 0;
+    for (const std::shared_ptr<const AudioClip>& clip : {std::shared_ptr<const AudioClip>(compact), exact}) {
+        auto mixer = AudioMixer::Create();
+        AudioVoice voice = mixer->CreateVoice();
+        voice.SetClip(clip);
+        voice.SetPitch(0.5f);
+        voice.Play();
+        heard[k].resize(2 * 100);
+        mixer->Mix(heard[k].data(), 100);
+        ++k;
+    }
+    for (size_t i = 0; i < heard[0].size(); ++i)
+        ASSERT_NEAR(heard[0][i], heard[1][i], 1.0f / AudioClip::PCM16_SCALE) << "sample " << i;
+    EXPECT_GT(heard[0][2 * 90], 0.6f) << "the left ramp has risen";
+
+    // Both kinds write the same 16-bit file.
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto a = folder / "kurvo_clip_compact.wav", b = folder / "kurvo_clip_exact.wav";
+    ASSERT_EQ(WriteWav(*compact, a), "");
+    ASSERT_EQ(WriteWav(*exact, b), "");
+    const auto bytes = [](const std::filesystem::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(a).size(), 44u + pcm.size() * 2);
+    EXPECT_EQ(bytes(a), bytes(b));
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
 }
 
 }  // namespace

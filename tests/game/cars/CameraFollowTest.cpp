@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/Camera.h"
 #include "game/cars/CameraFollow.h"
 #include "tests/game/cars/KnockoutFixture.h"
@@ -52,7 +53,9 @@ TEST(CameraFollow, TheResetPutsTheCameraOnTheMenuAnchorAndBindsTheCar) {
     EXPECT_TRUE(CameraRig::SamePose(*r.camera, *r.menu));
     EXPECT_EQ(r.follow->playerCar.Get(), &r.car->Object());
     r.Frames(1);
-    EXPECT_NEAR(eng::Distance(r.follow->GetTransform().position(), r.car->GetTransform().position()), 0, 1e-4);
+    const eng::Vec3 drawn =
+        eng::PhysicsSystem::Of(r.engine).PresentationPose(r.car->Object(), r.engine.StepInterpolation()).position;
+    EXPECT_NEAR(eng::Distance(r.follow->GetTransform().position(), drawn), 0, 1e-4);
 }
 
 TEST(CameraFollow, TheFlyInEndsExactlyOnThePlayAnchor) {
@@ -83,6 +86,26 @@ TEST(CameraFollow, TheFlyInEndsExactlyOnThePlayAnchor) {
         r.Frames(30);
         EXPECT_TRUE(CameraRig::SamePose(*r.camera, *r.play));
     }
+}
+
+TEST(CameraFollow, TheRigFollowsTheCarWhereItIsDrawnBetweenTwoSteps) {
+    // Frames (1/60 s) and steps (1/50 s) beat against each other: a rig on the stepped pose would
+    // jerk against the drawn car.
+    CameraRig r;
+    r.follow->ResetUIBasedCameraSettings();
+    test::KnockoutFixture::Body(*r.car).SetVelocity({12, 0, 0});
+    int between = 0;
+    for (int i = 0; i < 12; ++i) {
+        r.Frames(1);
+        const float alpha = r.engine.StepInterpolation();
+        const eng::Vec3 drawn = eng::PhysicsSystem::Of(r.engine).PresentationPose(r.car->Object(), alpha).position;
+        EXPECT_NEAR(eng::Distance(r.follow->GetTransform().position(), drawn), 0, 1e-4);
+        if (alpha > 0.2f && alpha < 0.8f) {
+            ++between;
+            EXPECT_GT(eng::Distance(drawn, r.car->GetTransform().position()), 0.02f);
+        }
+    }
+    EXPECT_GT(between, 2);
 }
 
 TEST(CameraFollow, TheRigStaysWhereTheCarDied) {

@@ -233,6 +233,20 @@ TEST(CarElimination, ACarFiredWithoutDyingLeavesAStaleEntryThatTheNextDeathRemov
     EXPECT_EQ(list[0].Get(), &b.Object());
 }
 
+TEST(CarElimination, AHumanCarGoneWithoutDyingIsRankedWhenItExplodes) {
+    // Its rank was last written at its start (0, before it joined the list).
+    KnockoutFixture f;
+    f.Rival(1, At(0));
+    f.Rival(2, At(20));
+    f.Piece("Field", {60, 0, 0}, {8, 1, 8});
+    PlayerCarMovement& human = f.Human(0, {60, 3, 0});
+    auto* controller = human.GetComponent<PlayerCarController>();
+    f.Frames(1);
+    ASSERT_TRUE(FramesUntil(f, [&] { return controller->isCarFired; }, 3));
+    EXPECT_FALSE(human.isDead);
+    EXPECT_EQ(f.state->PlayerCarRank(), 3);
+}
+
 TEST(CarElimination, ADeadCarThatMissesEveryGroundExplodesFarBelowAndIsRemoved) {
     // Thrown past the edge of the ground below the arena, a car would fall for ever and hold the
     // match open; far below it explodes where it is, once, and goes like any other.
