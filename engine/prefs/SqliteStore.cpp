@@ -13,6 +13,8 @@ namespace eng {
 namespace {
 
 constexpr const char* JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
+// The one table of a settings file, as SQLite keeps its definition.
+constexpr const char* TABLE_SQL = "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
 std::string Sibling(const std::filesystem::path& file, const char* suffix) { return file.string() + suffix; }
 
@@ -123,6 +125,15 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         return OpenResult::Damaged;
     }
 
+    // The integrity check passes a table of another shape, or a trigger or index put there by
+    // hand; they can make every write fail or change, and progress would quietly stop being kept.
+    std::string shape;
+    if (!HoldsOnlyItsTable(shape)) {
+        CloseConnection();
+        why = "cannot be used (" + shape + ")";
+        return existed ? OpenResult::Damaged : OpenResult::CannotCreate;
+    }
+
     const std::string setup = std::string("PRAGMA journal_mode=") +
                               (durability.journal == Journal::Wal ? "WAL" : "DELETE") + ";PRAGMA synchronous=" +
                               (durability.sync == Sync::Full ? "FULL" : "NORMAL") +
@@ -140,6 +151,28 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         return OpenResult::Damaged;
     }
     return OpenResult::Ok;
+}
+
+bool SqliteStore::HoldsOnlyItsTable(std::string& why) {
+    sqlite3_stmt* schema = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &schema, nullptr) != SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        return false;
+    }
+    auto text = [&](int column) {
+        const unsigned char* t = sqlite3_column_text(schema, column);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    while (why.empty() && sqlite3_step(schema) == SQLITE_ROW) {
+        // An empty file is fine too: the table is made next.
+        if (text(0) == "table" && text(1) == "entries") {
+            if (text(2) != TABLE_SQL) why = "its table has another shape";
+        } else {
+            why = "holds " + text(0) + " '" + text(1) + "', which the game never makes";
+        }
+    }
+    sqlite3_finalize(schema);
+    return why.empty();
 }
 
 bool SqliteStore::Prepare() {
@@ -208,8 +241,7 @@ void SqliteStore::OpenInMemory() {
     CloseConnection();
     onDisk = false;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID", nullptr, nullptr,
-                     nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, TABLE_SQL, nullptr, nullptr, nullptr) == SQLITE_OK &&
         Prepare())
         return;
     Report("cannot even keep settings in memory");

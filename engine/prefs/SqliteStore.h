@@ -16,10 +16,10 @@ namespace eng {
 // CommitGroup, nested or not) is one transaction, so after a crash it is all there or none.
 //
 // Opening never fails: a missing file starts empty; a file that cannot be opened, is not a
-// database or fails its integrity check is renamed to a fresh "<name>.damaged-<time>" (with its
-// journal files) and the store starts empty. If no file can be used at all (the folder is not
-// writable, another process holds the file), the store lives in memory for this run. Each of
-// these cases writes one "[prefs] ..." line on stderr.
+// database, fails its integrity check or holds anything but the game's own table is renamed to a
+// fresh "<name>.damaged-<time>" (with its journal files) and the store starts empty. If no file
+// can be used at all (the folder is not writable, another process holds the file), the store
+// lives in memory for this run. Each of these cases writes one "[prefs] ..." line on stderr.
 class SqliteStore : public KeyValueStore {
 public:
     // How commits reach the disk. The default, a write-ahead log synced at checkpoints, makes
@@ -61,6 +61,8 @@ private:
     OpenResult TryOpen(const std::filesystem::path& path, std::string& why);
     bool MoveAside(std::string& error);
     void OpenInMemory();
+    // True when the file holds nothing but the settings table exactly as the game makes it.
+    bool HoldsOnlyItsTable(std::string& why);
     bool Prepare();
     void CloseConnection();
     bool Step(sqlite3_stmt* statement);

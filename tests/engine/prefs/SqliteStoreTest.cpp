@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +181,15 @@ std::string MakeDatabase(const fs::path& file) {
     return test::ReadFileBytes(file);
 }
 
+// A settings file as someone edited it with a database tool: sound on disk, but not the game's.
+void Edit(const fs::path& file, const char* sql) {
+    MakeDatabase(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     struct Case {
         const char* name;
@@ -198,6 +208,27 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
              test::WriteFileBytes(f, bytes);
          }},
         {"unreadable (a folder in its place)", [](const fs::path& f) { fs::create_directory(f); }},
+        // Each of these refused or changed every later write, and no progress was kept.
+        {"a table of another shape",
+         [](const fs::path& f) {
+             Edit(f,
+                  "DROP TABLE entries; CREATE TABLE entries(key,TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                  "INSERT INTO entries VALUES('entry1', 'x', 'y');");
+         }},
+        {"a trigger that refuses writes",
+         [](const fs::path& f) {
+             Edit(f, "CREATE TRIGGER no BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'no'); END;");
+         }},
+        {"a trigger that undoes writes",
+         [](const fs::path& f) {
+             Edit(f, "CREATE TRIGGER undo AFTER INSERT ON entries BEGIN DELETE FROM entries WHERE key = NEW.key; END;");
+         }},
+        {"values of another type",
+         [](const fs::path& f) {
+             Edit(f,
+                  "CREATE TABLE copy(key TEXT PRIMARY KEY NOT NULL, value INTEGER) WITHOUT ROWID;"
+                  "INSERT INTO copy SELECT * FROM entries; DROP TABLE entries; ALTER TABLE copy RENAME TO entries;");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
