@@ -1,5 +1,6 @@
 #include "app/Bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 #include <unordered_map>
@@ -66,10 +67,15 @@ const Bot::Sight& Bot::Look() const {
     if (!sightValid) {
         sightValid = true;
         sight.buttons.clear();
-        // Buttons answer only under a canvas: the arena and the cars, most of the scene, are
-        // not walked.
-        for (eng::GameObject* root : engine.GetScene().Roots())
-            if (root->GetComponent<eng::ui::Canvas>()) CollectShownButtons(*root, sight.buttons);
+        // Buttons answer only under a switched-on canvas: the arena and the cars, most of the
+        // scene, are not walked. Top-level canvases in the order they were made, as the roots.
+        canvasRoots.clear();
+        for (eng::ui::Canvas* canvas : eng::ui::Canvas::Enabled())
+            if (!canvas->GetTransform().parent() && &canvas->GetScene() == &engine.GetScene())
+                canvasRoots.push_back(canvas);
+        std::sort(canvasRoots.begin(), canvasRoots.end(),
+                  [](const eng::ui::Canvas* a, const eng::ui::Canvas* b) { return a->Sequence() < b->Sequence(); });
+        for (const eng::ui::Canvas* canvas : canvasRoots) CollectShownButtons(canvas->Object(), sight.buttons);
     }
     return sight;
 }

@@ -21,6 +21,7 @@ class Engine;
 class GameObject;
 namespace ui {
 class Button;
+class Canvas;
 }
 }  // namespace eng
 
@@ -86,6 +87,7 @@ private:
     int breakAway = 0;
     mutable Sight sight;
     mutable bool sightValid = false;
+    mutable std::vector<eng::ui::Canvas*> canvasRoots;
     Hazards hazards;
     std::vector<const eng::GameObject*> shownScratch;
 };

@@ -12,7 +12,9 @@
 #include "engine/physics/RigidBody.h"
 
 class btBroadphaseInterface;
+class btCollisionConfiguration;
 class btCollisionDispatcher;
+struct btCollisionAlgorithmCreateFunc;
 class btCollisionObject;
 class btCollisionShape;
 class btCompoundShape;
@@ -74,6 +76,7 @@ struct PhysicsSystem::World {
     ~World();
 
     std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> createFuncs;  // ours, used by the dispatcher
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
@@ -158,6 +161,11 @@ private:
 // writes any transform that places t.
 uint64_t ChainStamp(const Transform& t, const Transform* stop);
 WorldEntry* EntryOf(const btCollisionObject* o);
+// Boxes on the top face of an upright cylinder get a box's contacts (BoxOnDisc.cpp): registers
+// the test with the dispatcher and returns what it registered, to be kept as long as it.
+std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseBoxOnDisc(btCollisionConfiguration& config,
+                                                                          btCollisionDispatcher& dispatcher);
+int BoxOnDiscSize();  // bytes of that test, for Bullet's algorithm pool
 // Writes a world pose into the transform without counting it as a game write.
 void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot);
 

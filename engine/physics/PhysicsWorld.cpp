@@ -119,8 +119,10 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     btDefaultCollisionConstructionInfo pools;
     pools.m_defaultMaxPersistentManifoldPoolSize = POOLED_PAIRS;
     pools.m_defaultMaxCollisionAlgorithmPoolSize = POOLED_PAIRS;
+    pools.m_customCollisionAlgorithmMaxElementSize = BoxOnDiscSize();
     config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    createFuncs = UseBoxOnDisc(*config, *dispatcher);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());

@@ -9,12 +9,14 @@
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
+#include "game/match/GameLayers.h"
 #include "tests/game/cars/CarFixture.h"
 
 namespace {
@@ -156,6 +158,52 @@ TEST(MatchContent, EachRoundHoldsItsArenaAndMarkers) {
                 eng::Vec3 d = dip->GetTransform().position() - at;
                 EXPECT_GE(std::hypot(d.x, d.z), clearance) << at.x << "," << at.z;
             }
+    }
+}
+
+// The track carries a car anywhere on it until the hole opens; once the game has opened it (the
+// barrier and its ring on, the cover off) a car still stands on the ring around the hole, and
+// falls through the hole to the ground below.
+TEST(MatchContent, TheTrackHoldsCarsUntilTheHoleOpensAndThenOnlyAroundIt) {
+    struct Arena {
+        float radius, hole;
+    };
+    const Arena arenas[] = {{22, 4.5f}, {25, 5.5f}, {28, 7.0f}};
+    const float angles[] = {0, 37, 111, 200, 300, 355};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CarFixture f;
+        f.scene().Find("Floor")->SetActive(false);  // the fixture's own floor would hide the hole
+        std::string error;
+        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round), eng::Vec3(0),
+                                                 eng::Quat(1, 0, 0, 0), nullptr, &error);
+        ASSERT_NE(root, nullptr) << error;
+        GameController& match = *root->GetComponent<GameController>();
+        const Arena a = arenas[round];
+        // Height of what a car standing at (radius, angle) would rest on; far below when nothing.
+        auto groundAt = [](float radius, float angle) {
+            const eng::Vec3 at = eng::Euler(0, angle, 0) * eng::Vec3(0, 0, radius);
+            eng::RaycastHit hit;
+            if (!eng::Raycast({at.x, 5, at.z}, {0, -1, 0}, 40, 1u << GameLayers::DEFAULT, &hit)) return -100.0f;
+            return hit.point.y;
+        };
+        for (float angle : angles) {
+            SCOPED_TRACE(angle);
+            for (float r : {0.0f, a.hole * 0.5f, a.hole + 0.5f, (a.hole + a.radius) / 2, a.radius - 0.5f})
+                EXPECT_NEAR(groundAt(r, angle), 0.0f, 0.05f) << "closed, at radius " << r;
+            EXPECT_LT(groundAt(a.radius + 1.0f, angle), -5.0f) << "past the edge";
+        }
+        // As the game opens it: the barrier rises, the bottom comes, the cover goes.
+        match.obstacleColliderObj->SetActive(true);
+        match.deepColliderObj->SetActive(true);
+        for (auto& cover : match.existingColliderObjList) cover->SetActive(false);
+        for (float angle : angles) {
+            SCOPED_TRACE(angle);
+            for (float r : {a.hole + 0.5f, (a.hole + a.radius) / 2, a.radius - 0.5f})
+                EXPECT_NEAR(groundAt(r, angle), 0.0f, 0.05f) << "open, around the hole at radius " << r;
+            for (float r : {0.0f, a.hole * 0.5f, a.hole - 0.5f})
+                EXPECT_LT(groundAt(r, angle), -5.0f) << "open, in the hole at radius " << r;
+        }
     }
 }
 
