@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/SdlInput.h"
@@ -14,6 +18,23 @@
 #include "engine/ui/UiSystem.h"
 
 namespace eng {
+
+namespace {
+// The driver's shader compilers (a software rasteriser compiles a variant whenever a new mix of
+// states is first drawn) and loading leave freed scratch memory scattered through the heap,
+// which the allocator keeps unless asked. So every few seconds, and after a long frame, what
+// is free beyond a few megabytes goes back to the system.
+constexpr float LONG_FRAME_SECONDS = 0.1f;
+constexpr double FREED_CHECK_SECONDS = 2.0;
+constexpr size_t FREED_KEPT_BYTES = 4u << 20;
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    // Under a millisecond for the game's heap; the free total counts handed-back pages too.
+    if (mallinfo2().fordblks > FREED_KEPT_BYTES) malloc_trim(0);
+#endif
+}
+}  // namespace
 
 WindowedRunner::~WindowedRunner() {
     if (engine) {
@@ -67,6 +88,7 @@ int WindowedRunner::Run() {
     bool screenshotFailed = false;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
+    Uint64 lastFreedCheck = last;
     while (!window->QuitRequested() && !e.QuitRequested()) {
         window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
         const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
@@ -76,6 +98,10 @@ int WindowedRunner::Run() {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
+        if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
+            ReturnFreedMemory();
+            lastFreedCheck = now;
+        }
         e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
         if (!screenshotDone && e.clock.time >= options.screenshotAt) {
             screenshotDone = true;
