@@ -35,7 +35,9 @@ def sanitizer_environment():
 
 def tail(path, lines):
     try:
-        return "".join(path.read_text(errors="replace").splitlines(keepends=True)[-lines:])
+        text = "".join(path.read_text(errors="replace").splitlines(keepends=True)[-lines:])
+        # A stopped run's trace may end inside a line.
+        return text if not text or text.endswith("\n") else text + "\n"
     except OSError:
         return ""
 
