@@ -11,15 +11,17 @@ trap 'rm -rf "$data"' EXIT
 shot() {  # name, then kurvo's flags
     local name="$1"; shift
     rm -rf "$data"/*
-    xvfb-run -a -s "-screen 0 1280x720x24" "$exe" --data-dir "$data" --screenshot "$out/$name.png" "$@" >/dev/null 2>&1
+    # A fixed frame time plays the same game on any machine, so each shot shows the same moment.
+    xvfb-run -a -s "-screen 0 1280x720x24" "$exe" --data-dir "$data" --frame-time 0.0166667 \
+        --screenshot "$out/$name.png" "$@" >/dev/null 2>&1
 }
 shot main-menu --screenshot-at 3 --quit-after 3.5
 shot lobby --bot --seed 3 --screenshot-at 3.4 --quit-after 4
 shot match --bot --seed 3 --screenshot-at 9 --quit-after 9.5
-# The bot wins its first match with seed 3 at about 30 s; the window runs on real time, so the
-# moment can shift a little from machine to machine.
-shot victory --bot --seed 3 --screenshot-at 32 --quit-after 45
-shot game-over --bot --seed 3 --screenshot-at 35 --quit-after 48
+# The bot wins its first match with seed 3 at about 40 s of game time (which stops while a video
+# plays, so the quit time is generous).
+shot victory --bot --seed 3 --screenshot-at 42 --quit-after 90
+shot game-over --bot --seed 3 --screenshot-at 46 --quit-after 90
 # The garage: the player clicks Cars on the main menu (xdotool drives the virtual screen).
 rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "

@@ -17,7 +17,6 @@ constexpr double END_FADE_SECONDS = 0.005;
 // Clips with more sounding time than this, summed over their notes, render their layers on
 // threads of their own (the music track would otherwise dominate the game's start-up).
 constexpr double PARALLEL_NOTE_SECONDS = 4;
-constexpr size_t LAYERS_IN_FLIGHT = 2;
 
 class Noise {
 public:
@@ -252,25 +251,20 @@ std::vector<float> SynthesizeSamples(const ClipRecipe& recipe) {
         for (const LayerRecipe& layer : recipe.layers) renderLayer(layer, timeline);
     } else {
         // Layers are independent: a long clip renders them side by side, each into its own
-        // buffer, summed in layer order so the result is the same as one after the other. Only
-        // a few are in flight at once: each buffer is the whole clip, and every clip of the game
-        // is made at start-up.
+        // buffer, summed in layer order so the result is the same as one after the other.
         std::vector<std::vector<float>> parts(recipe.layers.size());
-        std::vector<std::future<void>> done(recipe.layers.size());
-        const auto start = [&](size_t i) {
-            if (i >= parts.size()) return;
-            done[i] = std::async(std::launch::async, [&, i] {
+        std::vector<std::future<void>> done;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            done.push_back(std::async(std::launch::async, [&, i] {
                 parts[i].assign(timeline.size(), 0.0f);
                 renderLayer(recipe.layers[i], parts[i]);
-            });
-        };
-        for (size_t i = 1; i <= LAYERS_IN_FLIGHT; ++i) start(i);
+            }));
+        }
         renderLayer(recipe.layers[0], timeline);
         for (size_t i = 1; i < parts.size(); ++i) {
-            done[i].get();
+            done[i - 1].get();
             for (size_t k = 0; k < timeline.size(); ++k) timeline[k] += parts[i][k];
             parts[i] = {};
-            start(i + LAYERS_IN_FLIGHT);
         }
     }
 

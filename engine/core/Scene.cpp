@@ -162,6 +162,18 @@ GameObject* Scene::Find(std::string_view path) const {
 void Scene::StartPass() {
     if (!startWanted) return;
     startWanted = false;
+    // Most passes follow an object switched on whose components started long ago; when nothing
+    // that waits can start now, there is nothing to order.
+    bool anyReady = false;
+    for (Component* c : pendingRun)
+        if (!c->removed && !c->started && c->IsActiveAndEnabled()) {
+            anyReady = true;
+            break;
+        }
+    if (!anyReady) {
+        std::erase_if(pendingRun, [](const Component* c) { return c->removed || c->started; });
+        return;
+    }
     // Components created by OnStart are started in the same pass; bounded for safety.
     for (int round = 0; round < 64 && !pendingRun.empty(); ++round) {
         startScratch.swap(pendingRun);

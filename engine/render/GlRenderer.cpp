@@ -387,9 +387,11 @@ struct GlRenderer::Impl {
         }
     }
 
-    void BuildParticles(const RenderFrame& frame) {
+    void BuildParticles(const RenderFrame& frame, const glm::vec4 (&planes)[6]) {
         const glm::vec3 right = frame.camera.Right(), up = frame.camera.Up();
         for (const Sprite& p : frame.sprites) {
+            // Half of a match's smoke and sparks is off screen at any time.
+            if (SphereOutside(planes, p.position, p.size * 0.71f)) continue;
             const float a = glm::radians(p.rotation);
             const float h = p.size * 0.5f;
             const glm::vec3 rx = (std::cos(a) * right + std::sin(a) * up) * h;
@@ -557,7 +559,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     m.effectVerts.clear();
     m.BuildGroundMarks(frame);
     const auto groundCount = static_cast<GLsizei>(m.effectVerts.size());
-    m.BuildParticles(frame);
+    m.BuildParticles(frame, planes);
     const auto spriteCount = static_cast<GLsizei>(m.effectVerts.size()) - groundCount;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -28,7 +28,8 @@ void Image::Describe(TypeBuilder<Image>& t) {
 
 ENG_REGISTER_ENUM(eng::ui::ImageShape, {{"Rect", eng::ui::ImageShape::Rect},
                                          {"Rounded", eng::ui::ImageShape::Rounded},
-                                         {"Circle", eng::ui::ImageShape::Circle}});
+                                         {"Circle", eng::ui::ImageShape::Circle},
+                                         {"Triangle", eng::ui::ImageShape::Triangle}});
 ENG_REGISTER_ENUM(eng::ui::FillMethod, {{"None", eng::ui::FillMethod::None},
                                          {"Horizontal", eng::ui::FillMethod::Horizontal},
                                          {"Vertical", eng::ui::FillMethod::Vertical},

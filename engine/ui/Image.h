@@ -9,7 +9,8 @@ class TypeBuilder;
 
 namespace eng::ui {
 
-enum class ImageShape { Rect, Rounded, Circle };
+// Triangle: apex at the top middle of the rect, base along its bottom (no fill method).
+enum class ImageShape { Rect, Rounded, Circle, Triangle };
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
 // In templates shape and fillMethod are the values' names ("Rounded", "Radial360"). fillOrigin:
