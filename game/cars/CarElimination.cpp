@@ -209,6 +209,13 @@ eng::Routine PlayerCarController::MakeCarDarker() {
 }
 
 void PlayerCarController::RemovePlayer() {
+    // A winner's car that falls after the win (it was already dropping into the hole) only goes:
+    // the victory panel leads on to the game-over panel as for any win.
+    if (isHumanPlayerWinner) {
+        MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}, {"continueOffered", false}}; });
+        GetScene().Destroy(Object());
+        return;
+    }
     GameController* match = GameController::Instance();
     AdMobAdsController* ads = AdMobAdsController::Instance();
     ScreenController* screens = ScreenController::Instance();

@@ -445,6 +445,24 @@ TEST(CarElimination, AWallTriggerMetByTheSensorKillsTheCar) {
     EXPECT_TRUE(f.match->gamePlayCarList.empty());
 }
 
+TEST(CarElimination, AWinnersCarThatFallsAfterTheWinLeavesTheOutcomeToTheVictoryPanel) {
+    // Switching to the game-over panel here would cut the victory short, and the victory panel's
+    // own switch would then land in the next match.
+    KnockoutFixture f;
+    f.Piece("Field", {60, 0, 0}, {8, 1, 8});
+    PlayerCarMovement& human = f.Human(0, {60, 6, 0});
+    AICarMovement& rival = f.Rival(1, At(20));
+    eng::Ref<eng::GameObject> car = human.Object();
+    f.Frames(2);
+    rival.EnemyDied();
+    ASSERT_TRUE(PlayerCarController::isHumanPlayerWinner);
+    f.screenOps.clear();
+    f.Seconds(4);
+    EXPECT_FALSE(car);  // it landed, exploded and went
+    EXPECT_TRUE(f.screenOps.empty());
+    EXPECT_TRUE(f.state->IsPlayerWin());
+}
+
 TEST(CarElimination, TheWinIsDeclaredOnlyWhileTheHumansCarExistsAndIsNotDead) {
     enum class Human { Alive, Dead, Gone };
     struct Case {
