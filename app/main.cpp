@@ -12,6 +12,7 @@
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
 #include "app/StartupProbe.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -224,6 +225,8 @@ int main(int argc, char** argv) {
     if (cl.Has("--startup-probe")) engine.AddSystem(startupProbe);
     engine.random.Seed(run.seed);
     engine.headless = headless;
+    // Headless runs mix no sound: the game's clips are made only if something asks for samples.
+    if (headless) eng::AudioClip::SetMaking(eng::AudioClip::Making::OnFirstUse);
     // Services after the engine, so they are gone before it.
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);

@@ -27,17 +27,25 @@ AudioClip::AudioClip(AudioClip&& other) noexcept
     other.frameCount = 0;
 }
 
+namespace {
+std::atomic<AudioClip::Making> making{AudioClip::Making::AtOnce};
+}  // namespace
+
+void AudioClip::SetMaking(Making m) { making.store(m); }
+
 AudioClip::~AudioClip() {
-    // The maker writes into this clip: it must be done before the clip goes.
-    if (pending.valid()) pending.wait();
+    // The maker writes into this clip: it must be done before the clip goes. A maker left for
+    // first use never started and is not run now.
+    if (pending.valid() && !deferred) pending.wait();
 }
 
 std::shared_ptr<AudioClip> AudioClip::MakeInBackground(std::string name, int channels, size_t frames,
                                                        std::function<std::vector<float>()> make) {
     std::shared_ptr<AudioClip> clip(new AudioClip(std::move(name), channels, frames));
     AudioClip* target = clip.get();
+    clip->deferred = making.load() == Making::OnFirstUse;
     clip->pending =
-        std::async(std::launch::async, [target, make = std::move(make)] {
+        std::async(clip->deferred ? std::launch::deferred : std::launch::async, [target, make = std::move(make)] {
             std::vector<float> pcm;
             try {
                 pcm = make();

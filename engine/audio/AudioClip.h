@@ -38,8 +38,14 @@ public:
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
-    // Runs make() on a thread of its own; it must return frames * channels samples (a
-    // shorter result is padded with silence, a longer one cut). Kept as 16-bit samples.
+    // When clips made "in the background" are made: at once on a thread of their own (the
+    // default), or only when their samples are first asked for, on the asking thread. A process
+    // that never mixes sound (headless) asks for the second and never pays for them.
+    enum class Making { AtOnce, OnFirstUse };
+    static void SetMaking(Making making);
+
+    // Runs make() on a thread of its own (see Making); it must return frames * channels samples
+    // (a shorter result is padded with silence, a longer one cut). Kept as 16-bit samples.
     static std::shared_ptr<AudioClip> MakeInBackground(std::string name, int channels, size_t frames,
                                                        std::function<std::vector<float>()> make);
 
@@ -49,8 +55,10 @@ public:
     double Length() const { return static_cast<double>(frameCount) / SAMPLE_RATE; }
     // True once the samples are there; a clip made in the foreground always is.
     bool Ready() const { return ready.load(std::memory_order_acquire); }
-    // Blocks until the samples are there.
+    // Blocks until the samples are there (making them now if they were left for first use).
     void Wait() const;
+    // Made only when its samples are asked for (Making::OnFirstUse), and not asked for yet.
+    bool LeftForFirstUse() const { return deferred && !Ready(); }
 
     // The accessors below wait for the samples.
     // Exactly one of these is there: the float samples of a clip made from floats, or the
@@ -73,6 +81,7 @@ private:
     size_t frameCount = 0;
     std::atomic<bool> ready{true};
     std::shared_future<void> pending;  // valid while made in the background
+    bool deferred = false;             // pending runs only when waited for
 };
 
 }  // namespace eng

@@ -32,7 +32,9 @@ void AudioVoice::Release() {
 
 void AudioVoice::SetClip(std::shared_ptr<const AudioClip> clip) {
     if (!mixer) return;
-    if (clip) clip->Wait();  // here, so that the audio thread never waits for samples
+    // Here, so that the audio thread never waits for samples. A clip left for first use belongs to
+    // a process that mixes nothing (headless): its playback only counts frames, so it is not made.
+    if (clip && !clip->LeftForFirstUse()) clip->Wait();
     std::shared_ptr<const AudioClip> dropped, droppedTail;  // freed after the lock is let go
     std::lock_guard lock(mixer->mutex);
     AudioMixer::Slot* s = mixer->Find(slot, generation);

@@ -301,6 +301,14 @@ eng::Routine AICarController::MakeCarDarker() {
 void AICarController::RemovePlayer() {
     MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}}; });
     GetScene().Destroy(Object());
+    // A rival that went without dying (it sank with the hole, or fell off untouched) leaves the
+    // match as surely as a dead one, but no death asks for the winner: if it was the last rival,
+    // the human's car has won.
+    const AICarMovement* movement = carMovement.Get();
+    GameController* match = GameController::Instance();
+    if (!movement || movement->isDead || !match || PlayerCarController::isHumanPlayerWinner) return;
+    if (const PlayerCarMovement* human = match->playerCarObject.Get(); human && !match->RivalLeft(human->Object()))
+        match->CheckForPlayerWinner();
 }
 
 void AICarController::IncreaseStrength() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,33 @@ TEST(AudioClip, SixteenBitClipMixesAndWritesLikeItsFloats) {
     EXPECT_EQ(bytes(a), bytes(b));
     std::filesystem::remove(a);
     std::filesystem::remove(b);
+}
+
+TEST(AudioClip, AClipLeftForFirstUseIsMadeOnlyWhenItsSamplesAreAskedFor) {
+    struct Restore {
+        ~Restore() { AudioClip::SetMaking(AudioClip::Making::AtOnce); }
+    } restore;
+    std::atomic<int> runs{0};
+    auto make = [&runs] {
+        ++runs;
+        return std::vector<float>(100, 0.25f);
+    };
+    AudioClip::SetMaking(AudioClip::Making::OnFirstUse);
+    { auto unused = AudioClip::MakeInBackground("unused", 1, 100, make); }
+    EXPECT_EQ(runs, 0);  // gone without ever being made
+    auto later = AudioClip::MakeInBackground("later", 1, 100, make);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(later->Ready());
+    EXPECT_EQ(runs, 0);
+    EXPECT_NEAR(later->Sample(10, 0), 0.25f, 1e-4f);
+    EXPECT_TRUE(later->Ready());
+    EXPECT_EQ(runs, 1);
+
+    AudioClip::SetMaking(AudioClip::Making::AtOnce);
+    auto now = AudioClip::MakeInBackground("now", 1, 100, make);
+    for (int i = 0; i < 500 && !now->Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(now->Ready());  // made without being asked
+    EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

@@ -233,6 +233,26 @@ TEST(CarElimination, ACarFiredWithoutDyingLeavesAStaleEntryThatTheNextDeathRemov
     EXPECT_EQ(list[0].Get(), &b.Object());
 }
 
+TEST(CarElimination, TheLastRivalGoneWithoutDyingLeavesTheHumanTheWinner) {
+    // No death asks for the winner when a rival falls off untouched; its removal must.
+    for (const int rivalsStaying : {0, 1}) {
+        SCOPED_TRACE(rivalsStaying);
+        KnockoutFixture f;
+        PlayerCarMovement& human = f.Human(0, At(0));
+        if (rivalsStaying) f.Rival(1, At(20));
+        f.Piece("Field", {60, 0, 0}, {8, 1, 8});
+        eng::Ref<eng::GameObject> fallen = f.Rival(2, {60, 3, 0}).Object();
+        f.Frames(1);
+        f.Seconds(3.5);
+        ASSERT_FALSE(fallen);
+        EXPECT_EQ(PlayerCarController::isHumanPlayerWinner, rivalsStaying == 0);
+        EXPECT_EQ(f.state->IsPlayerWin(), rivalsStaying == 0);
+        EXPECT_EQ(std::count(f.screenOps.begin(), f.screenOps.end(), "ActivateGameVictoryPanel on"),
+                  rivalsStaying == 0 ? 1 : 0);
+        EXPECT_FALSE(human.isDead);
+    }
+}
+
 TEST(CarElimination, AHumanCarGoneWithoutDyingIsRankedWhenItExplodes) {
     // Its rank was last written at its start (0, before it joined the list).
     KnockoutFixture f;
