@@ -76,6 +76,16 @@ void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
     if (it != list.end()) list.erase(it);
 }
 
+// Fires the car where it is and stops it there.
+template <class Controller>
+void BlastAndStop(Controller& controller) {
+    controller.StartRoutine(controller.BlastCar(0));
+    if (eng::RigidBody* body = controller.myBody.Get()) {
+        body->SetVelocity(eng::Vec3(0));
+        body->SetAngularVelocity(eng::Vec3(0));
+    }
+}
+
 // The ground below the arena fires the car; lying on "UnderGround" it also stops where it is.
 template <class Controller>
 void GroundContact(Controller& controller, const eng::Contact& contact) {
@@ -84,23 +94,14 @@ void GroundContact(Controller& controller, const eng::Contact& contact) {
     if (other->CompareTag(GameConstants::TAG_FIELD)) {
         controller.StartRoutine(controller.BlastCar(0));
     } else if (other->CompareTag(GameConstants::TAG_UNDER_GROUND)) {
-        controller.StartRoutine(controller.BlastCar(0));
-        if (eng::RigidBody* body = controller.myBody.Get()) {
-            body->SetVelocity(eng::Vec3(0));
-            body->SetAngularVelocity(eng::Vec3(0));
-        }
+        BlastAndStop(controller);
     }
 }
 
 // A lost car explodes where it is and stops there, as on "UnderGround".
 template <class Controller>
 void FireLostCar(Controller* controller, const eng::Transform& car) {
-    if (!controller || controller->isCarFired || car.position().y >= LOST_DEPTH) return;
-    controller->StartRoutine(controller->BlastCar(0));
-    if (eng::RigidBody* body = controller->myBody.Get()) {
-        body->SetVelocity(eng::Vec3(0));
-        body->SetAngularVelocity(eng::Vec3(0));
-    }
+    if (controller && !controller->isCarFired && car.position().y < LOST_DEPTH) BlastAndStop(*controller);
 }
 
 // The human's rank is written when its car dies; a car that goes without dying (it sank with the
