@@ -1,6 +1,6 @@
 // One rendered frame (headless, 60 per second) of a full round-2 match: 14 cars from the shipped
 // templates driving, steering, drifting and ramming on the shipped arena, with every game
-// component, the physics and the null audio running. Measured over the first 4 s after the lobby,
+// component, the physics and the null audio running (as headless: no clip is made). Measured over the first 4 s after the lobby,
 // while most cars are still in play (the counter `cars` is the average); also counts heap
 // allocations per frame and reports the median and 99th percentile of one frame's CPU time.
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -39,6 +40,8 @@ double PercentileMicroseconds(std::vector<int64_t> ns, double p) {
 }
 
 void BM_MatchFrame14Cars(benchmark::State& state) {
+    // As in a headless run: nothing mixes, so no clip is made.
+    eng::AudioClip::SetMaking(eng::AudioClip::Making::OnFirstUse);
     eng::AudioSystem audio{eng::AudioBackend::Null};
     eng::Engine engine;
     engine.AddSystem(audio);

@@ -75,7 +75,8 @@ void AudioMixer::Release(uint32_t slot, uint32_t generation) {
 }
 
 std::shared_ptr<const AudioClip> AudioMixer::CutOff(Slot& s) {
-    if (s.state != State::Playing || !s.clip || s.pitch <= 0 || s.gain <= 0) return nullptr;
+    // Nothing to fade for a voice not heard yet (played since the last mix).
+    if (s.state != State::Playing || !s.clip || s.pitch <= 0 || s.gain <= 0 || s.startUnchecked) return nullptr;
     std::shared_ptr<const AudioClip> previous = std::move(s.tail.clip);
     s.tail.clip = s.clip;
     s.tail.position = s.position;
@@ -99,9 +100,8 @@ void AudioMixer::Transition(uint32_t slot, uint32_t generation, AudioEventKind k
             case AudioEventKind::Play:
                 s->state = State::Playing;
                 s->position = 0;
-                // A clip that starts in silence starts at its volume; one that starts mid-sound
-                // (a loop whose end is folded onto its start) glides in instead of clicking.
-                s->gain = StartsLoud(*s->clip) ? 0 : s->volume;
+                s->gain = s->volume;
+                s->startUnchecked = true;
                 changed = true;
                 break;
             case AudioEventKind::Stop:
@@ -171,6 +171,12 @@ void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
     const size_t channels = static_cast<size_t>(clip.Channels());
     const size_t right = channels - 1;  // a mono clip feeds both sides from channel 0
     constexpr float GLIDE_STEP = static_cast<float>(1.0 / (VOLUME_GLIDE_SECONDS * AudioClip::SAMPLE_RATE));
+    if (s.startUnchecked) {
+        // A clip that starts in silence starts at its volume; one that starts mid-sound (a loop
+        // whose end is folded onto its start) glides in instead of clicking.
+        s.startUnchecked = false;
+        if (StartsLoud(clip)) s.gain = 0;
+    }
     const auto mix = [&](const auto* data) {
         for (size_t i = 0; i < frames; ++i) {
             if (!KeepPlaying(s)) return;

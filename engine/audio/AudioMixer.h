@@ -64,6 +64,9 @@ private:
         double position = 0;  // in clip frames
         float volume = 1;
         float gain = 1;  // the volume heard right now, gliding toward volume while mixed
+        // Played, not mixed yet: whether it starts mid-sound (and glides in) is looked at when
+        // it is first mixed, so playing never waits for a clip still being made.
+        bool startUnchecked = false;
         float pitch = 1;
         bool loop = false;
         // The fading end of a sound that was cut off. The clip is let go by the main thread only

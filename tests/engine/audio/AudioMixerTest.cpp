@@ -224,6 +224,34 @@ TEST(AudioMixer, SoundsThatStartMidWaveGlideIn) {
     }
 }
 
+// Headless, clips are made only when their samples are asked for: playing one must not make it
+// (nothing hears it), and once it is mixed a loud start still glides in.
+TEST(AudioMixer, PlayingAClipLeftForFirstUseDoesNotMakeItAndTheMixStillGlidesIn) {
+    struct Restore {
+        ~Restore() { AudioClip::SetMaking(AudioClip::Making::AtOnce); }
+    } restore;
+    AudioClip::SetMaking(AudioClip::Making::OnFirstUse);
+    std::atomic<int> made{0};
+    auto clip = AudioClip::MakeInBackground("loop", 1, RATE, [&made] {
+        ++made;
+        return std::vector<float>(RATE, 0.5f);
+    });
+    auto mixer = AudioMixer::Create();
+    AudioVoice voice = mixer->CreateVoice();
+    voice.SetClip(clip);
+    voice.Play();
+    voice.Stop();
+    voice.Play();
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(voice.IsPlaying());
+
+    std::vector<float> out(2 * 512);
+    mixer->Mix(out.data(), 512);
+    EXPECT_EQ(made, 1);
+    EXPECT_LE(out[0], 0.5f / GLIDE + 1e-6f);  // neither the loud start nor a tail of the first play
+    EXPECT_NEAR(out[2 * (GLIDE + 1)], 0.5f, 1e-4f);
+}
+
 // Cutting a heard sound off (the skid paused mid-turn, a jingle replaced by the next) fades it
 // out instead of clicking; the voice itself changes at once.
 TEST(AudioMixer, SoundCutOffFadesOutQuickly) {
