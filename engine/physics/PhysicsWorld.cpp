@@ -129,6 +129,11 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     filter = std::make_unique<LayerFilter>();
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
     dynamics->setGravity(ToBt(g));
+    // Static colliders keep their bounding boxes between steps: they sleep, and only awake
+    // objects are refreshed each step. A static collider moved from the scene is refreshed
+    // where it is placed (PlaceOwnObject), so it settles among the broadphase's fixed boxes
+    // instead of being tested as a moving one every step.
+    dynamics->setForceUpdateAllAabbs(false);
     layersVersion = Layers::Version();
     // Room for a crowded arena's pairs from the start: a pile-up in a running match does not
     // grow these lists (they never shrink).
@@ -405,7 +410,7 @@ void PhysicsSystem::World::RebuildStatic(ColliderRecord& rec) {
     if (rec.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     flags |= rec.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     o.setCollisionFlags(flags);
-    o.forceActivationState(rec.owner ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    o.forceActivationState(rec.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     o.setFriction(rec.collider->friction);
     o.setRestitution(rec.collider->bounciness);
     rec.layer = rec.collider->Object().Layer();
