@@ -633,6 +633,12 @@ bool LoadSceneInto(Scene& scene, std::string_view name, AssetLibrary& library, s
     return Build(scene, *loaded.asset, nullptr, nullptr, nullptr, error) != nullptr;
 }
 
+std::string PreloadScene(std::string_view name, AssetLibrary& library) {
+    auto loaded = library.Load<Template>("scenes/" + std::string(name));
+    if (loaded && !loaded.asset->IsScene()) return "\"scenes/" + std::string(name) + "\" is not a scene";
+    return loaded.error;
+}
+
 void InstallSceneLoader(Engine& engine) {
     engine.sceneLoader = [](Engine& e, const std::string& name) {
         return LoadSceneInto(e.GetScene(), name, AssetLibrary::Current());

@@ -55,6 +55,9 @@ GameObject* Instantiate(std::string_view templatePath, const Vec3& position, con
 
 // Builds every tree of assets/scenes/<name>.json into `scene`. A refused scene creates nothing.
 bool LoadSceneInto(Scene& scene, std::string_view name, AssetLibrary& library, std::string* error = nullptr);
+// Reads and checks assets/scenes/<name>.json and every asset it names, without building it, so
+// that loading the scene later only builds it. Returns the error, empty when the scene is ready.
+std::string PreloadScene(std::string_view name, AssetLibrary& library);
 // Makes Engine::LoadScene build scenes from AssetLibrary::Current().
 void InstallSceneLoader(Engine& engine);
 

@@ -1,4 +1,5 @@
-// The first scene: keeps the screen awake, shows the title for a second, then loads "Game".
+// The first scene: keeps the screen awake, shows the title for a second, then loads "Game"
+// (read behind the splash while it holds).
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
@@ -13,6 +14,7 @@ public:
 
 private:
     eng::Routine ShowSplash();
+    eng::Routine ReadGameScene();
 };
 
 }  // namespace kurvo

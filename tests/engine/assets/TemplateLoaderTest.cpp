@@ -201,6 +201,29 @@ TEST_F(TemplateLoaderTest, DerivedTemplatesOverrideAddAndRemove) {
     EXPECT_NE(model->GetTransform().Find("Spoiler"), nullptr);
 }
 
+// Read behind a splash: nothing is built, and the later load builds from what was read even
+// when the files are gone by then. A broken scene gives the message its load would give.
+TEST_F(TemplateLoaderTest, APreloadedSceneIsReadWithoutBeingBuiltAndLaterLoadsFromWhatWasRead) {
+    Write("scenes/Level.json", R"([{"base": "@templates/Car"}])");
+    EXPECT_EQ(eng::PreloadScene("Level", *library), "");
+    EXPECT_TRUE(library->IsLoaded("scenes/Level"));
+    EXPECT_TRUE(library->IsLoaded("templates/Car"));
+    EXPECT_EQ(scene().ObjectCount(), 0u);
+    EXPECT_TRUE(test::Calls().empty());
+    std::filesystem::remove_all(root / "scenes");
+    std::filesystem::remove_all(root / "templates");
+    ASSERT_TRUE(eng::LoadSceneInto(scene(), "Level", *library));
+    EXPECT_NE(scene().FindObjectOfType<TemplateProbe>(), nullptr);
+
+    Write("scenes/Broken.json", R"([{"base": "@templates/Missing"}])");
+    const std::string error = eng::PreloadScene("Broken", *library);
+    EXPECT_FALSE(error.empty());
+    std::string loadError;
+    EXPECT_FALSE(eng::LoadSceneInto(scene(), "Broken", *library, &loadError));
+    EXPECT_EQ(error, loadError);
+    EXPECT_NE(eng::PreloadScene("Nowhere", *library), "");
+}
+
 struct BrokenCase {
     const char* name;
     std::map<std::string, std::string> files;  // written besides the fixture's good files
