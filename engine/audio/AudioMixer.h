@@ -65,7 +65,7 @@ private:
         float volume = 1;
         float gain = 1;  // the volume heard right now, gliding toward volume while mixed
         // Played, not mixed yet: whether it starts mid-sound (and glides in) is looked at when
-        // it is first mixed, so playing never waits for a clip still being made.
+        // it is first mixed, so playing does not make a clip left for first use (headless).
         bool startUnchecked = false;
         float pitch = 1;
         bool loop = false;
