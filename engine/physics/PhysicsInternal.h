@@ -166,6 +166,9 @@ WorldEntry* EntryOf(const btCollisionObject* o);
 std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseBoxOnDisc(btCollisionConfiguration& config,
                                                                           btCollisionDispatcher& dispatcher);
 int BoxOnDiscSize();  // bytes of that test, for Bullet's algorithm pool
+// Spheres against boxes by the box's nearest point (SphereOnBox.cpp), registered likewise.
+std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseSphereOnBox(btCollisionDispatcher& dispatcher);
+int SphereOnBoxSize();
 // Writes a world pose into the transform without counting it as a game write.
 void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot);
 

@@ -119,10 +119,11 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     btDefaultCollisionConstructionInfo pools;
     pools.m_defaultMaxPersistentManifoldPoolSize = POOLED_PAIRS;
     pools.m_defaultMaxCollisionAlgorithmPoolSize = POOLED_PAIRS;
-    pools.m_customCollisionAlgorithmMaxElementSize = BoxOnDiscSize();
+    pools.m_customCollisionAlgorithmMaxElementSize = std::max(BoxOnDiscSize(), SphereOnBoxSize());
     config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     createFuncs = UseBoxOnDisc(*config, *dispatcher);
+    for (auto& made : UseSphereOnBox(*dispatcher)) createFuncs.push_back(std::move(made));
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
