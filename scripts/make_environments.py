@@ -57,8 +57,10 @@ def build(index, r):
     mats[prefix + "Ground"]["texture"] = {"pattern": "noise", "colors": [r["ground"], r["far"]], "tiling": [24, 24]}
 
     children = [
-        # The ground lies well below the track, so the arena reads as a raised stage.
-        node("Ground", [0, -9, 0], [renderer({"kind": "disc", "radius": 140, "segments": 48}, prefix + "Ground")]),
+        # The ground lies well below the track, so the arena reads as a raised stage. Each view
+        # draws it without the part that the track hides.
+        node("Ground", [0, -9, 0], [renderer({"kind": "disc", "radius": 140, "segments": 48}, prefix + "Ground"),
+                                    {"type": "GroundCutaway"}]),
         node("FarRing", [0, -9.05, 0], [renderer({"kind": "ring", "radius": 260, "innerRadius": 139,
                                                   "height": 0.1, "segments": 48}, prefix + "FarGround")]),
     ]

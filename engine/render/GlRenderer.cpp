@@ -286,6 +286,7 @@ struct GlRenderer::Impl {
     glm::vec3 camPos{0.0f};
     uint64_t frameNumber = 0, plainFrame = 0, patternedFrame = 0;
     std::unordered_map<MeshId, std::unique_ptr<GpuMesh>> meshes;
+    std::vector<float> meshScratch;  // interleaved vertices on their way to a buffer
     std::unordered_map<std::string, MeshId> primitives;
     MeshId nextId = 1;
     GlVertexArray emptyVao;
@@ -430,20 +431,23 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
     return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
 }
 
-MeshId GlRenderer::UploadMesh(const MeshData& mesh) {
-    auto gpu = std::make_unique<GpuMesh>();
-    std::vector<float> interleaved;
+namespace {
+
+// Fills a mesh's buffers; `scratch` keeps its storage between calls.
+void FillMesh(GpuMesh& gpu, const MeshData& mesh, std::vector<float>& scratch) {
+    std::vector<float>& interleaved = scratch;
+    interleaved.clear();
     interleaved.reserve(mesh.positions.size() * 6);
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
         const glm::vec3& p = mesh.positions[i];
         const glm::vec3 n = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0.0f, 1.0f, 0.0f);
         interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
-    glBindVertexArray(gpu->vao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu->vertices.id);
+    glBindVertexArray(gpu.vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.id);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
                  interleaved.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->indices.id);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.id);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
@@ -452,9 +456,23 @@ MeshId GlRenderer::UploadMesh(const MeshData& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
     glBindVertexArray(0);
-    gpu->count = static_cast<GLsizei>(mesh.indices.size());
+    gpu.count = static_cast<GLsizei>(mesh.indices.size());
+}
+
+}  // namespace
+
+MeshId GlRenderer::UploadMesh(const MeshData& mesh) {
+    auto gpu = std::make_unique<GpuMesh>();
+    FillMesh(*gpu, mesh, impl->meshScratch);
     const MeshId id = impl->nextId++;
     impl->meshes.emplace(id, std::move(gpu));
+    return id;
+}
+
+MeshId GlRenderer::ReplaceMesh(MeshId id, const MeshData& mesh) {
+    const auto it = impl->meshes.find(id);
+    if (it == impl->meshes.end()) return UploadMesh(mesh);
+    FillMesh(*it->second, mesh, impl->meshScratch);
     return id;
 }
 

@@ -39,6 +39,9 @@ public:
 
     // Meshes live on the GPU until released; ids are never reused.
     MeshId UploadMesh(const MeshData& mesh);
+    // Gives mesh `id` new contents and returns `id`; an unknown id (NO_MESH) uploads a new mesh
+    // and returns its id. For meshes that change while they are drawn.
+    MeshId ReplaceMesh(MeshId id, const MeshData& mesh);
     void ReleaseMesh(MeshId id);
     // The mesh of a primitive, built and uploaded the first time it is asked for.
     MeshId PrimitiveMesh(const PrimitiveShape& shape);

@@ -1,6 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "engine/assets/ValueReaders.h"
@@ -31,6 +32,11 @@ const MeshData& MeshRenderer::Mesh() {
         built = slot;
     }
     return *built;
+}
+
+uint64_t MeshRenderer::NewViewMeshRevision() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 void MeshRenderer::SetMesh(const PrimitiveShape& shape) {

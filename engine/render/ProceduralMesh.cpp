@@ -22,9 +22,7 @@ glm::vec3 OnCircle(float radius, float angle, float y) {
 // Ring of `segments` points (closing back on the first) at height y.
 std::vector<glm::vec3> Circle(float radius, int segments, float y) {
     std::vector<glm::vec3> points(static_cast<size_t>(segments));
-    for (int j = 0; j < segments; ++j)
-        points[static_cast<size_t>(j)] =
-            OnCircle(radius, TAU * static_cast<float>(j) / static_cast<float>(segments), y);
+    for (int j = 0; j < segments; ++j) points[static_cast<size_t>(j)] = RimPoint(radius, j, segments, y);
     return points;
 }
 
@@ -34,6 +32,10 @@ MeshData Finish(MeshData mesh) {
 }
 
 }  // namespace
+
+glm::vec3 RimPoint(float radius, int j, int segments, float y) {
+    return OnCircle(radius, TAU * static_cast<float>(j) / static_cast<float>(segments), y);
+}
 
 MeshData BuildBox(const glm::vec3& size) {
     return BuildRoundedBox(size, 0.0f, 1);

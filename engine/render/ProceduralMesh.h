@@ -20,6 +20,10 @@ MeshData BuildWedge(const glm::vec3& size);
 MeshData BuildSphere(float radius, int segments, int rings);
 // Flat disc in the xz plane facing +y.
 MeshData BuildDisc(float radius, int segments);
+// Point `j` of the `segments` points round a circle of `radius` at height `y` that the round
+// shapes are built on (0 is on +x, the next a step towards +z): a mesh meant to meet one of them
+// edge to edge uses these exact points.
+glm::vec3 RimPoint(float radius, int j, int segments, float y = 0.0f);
 // Annulus; `height` 0 gives a flat ring facing +y, otherwise a closed band of that thickness.
 MeshData BuildRing(float radius, float innerRadius, float height, int segments);
 

@@ -31,7 +31,7 @@ std::unique_ptr<RenderSystem> RenderSystem::Create(Window& window, std::string& 
     RenderSystem* self = rs.get();
     rs->AddExtractor([self](Engine& e, RenderFrame& f, GlRenderer& gl, float alpha) {
         self->sceneExtractor.Extract(
-            e, f, [&gl](const MeshData& m) { return gl.UploadMesh(m); }, alpha);
+            e, f, [&gl](const MeshData& m, MeshId into) { return gl.ReplaceMesh(into, m); }, alpha);
     });
     rs->AddPainter(PaintInterface);
     return rs;

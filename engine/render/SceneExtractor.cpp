@@ -56,8 +56,33 @@ Mat4 DrawMatrix(const GameObject& object, const PhysicsSystem* physics, float al
 void SceneExtractor::Extract(Engine& engine, RenderFrame& frame, const MeshUploader& upload, float alpha) {
     screenHeight = static_cast<float>(std::max(engine.input.screenHeight, 1));
     roots = engine.GetScene().Roots();
+    ++frames;
     for (GameObject* root : roots)
         if (root->activeInHierarchy() && !root->IsDestroyed()) Visit(*root, engine, frame, upload, alpha);
+    for (auto it = viewMeshes.begin(); it != viewMeshes.end();) {
+        if (it->second.frame == frames) {
+            ++it;
+            continue;
+        }
+        spareViewMeshes.push_back(it->second.id);
+        it = viewMeshes.erase(it);
+    }
+}
+
+MeshId SceneExtractor::ViewMeshId(const ViewMesh& view, const MeshUploader& upload) {
+    auto [it, added] = viewMeshes.try_emplace(view.mesh);
+    ViewSlot& slot = it->second;
+    if (added || slot.revision != view.revision) {
+        MeshId into = slot.id;
+        if (added && !spareViewMeshes.empty()) {
+            into = spareViewMeshes.back();
+            spareViewMeshes.pop_back();
+        }
+        slot.id = upload(*view.mesh, into);
+        slot.revision = view.revision;
+    }
+    slot.frame = frames;
+    return slot.id;
 }
 
 void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& frame, const MeshUploader& upload,
@@ -72,10 +97,15 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
         const Mat4 model = DrawMatrix(object, physics, alpha);
         if (MeshRenderer* mr = object.GetComponent<MeshRenderer>(); mr && mr->IsActiveAndEnabled()) {
             const MeshData& data = mr->Mesh();
-            auto [it, added] = meshes.try_emplace(&data, NO_MESH);
-            if (added) it->second = upload(data);
             DrawItem item;
-            item.mesh = it->second;
+            const ViewMesh view = mr->viewMesh ? mr->viewMesh(frame.camera) : ViewMesh{};
+            if (view.mesh) {
+                item.mesh = ViewMeshId(view, upload);
+            } else {
+                auto [it, added] = meshes.try_emplace(&data, NO_MESH);
+                if (added) it->second = upload(data, NO_MESH);
+                item.mesh = it->second;
+            }
             item.model = model;
             const Vec3 reach = glm::max(glm::abs(data.bounds.min), glm::abs(data.bounds.max)) *
                                glm::abs(object.GetTransform().lossyScale());

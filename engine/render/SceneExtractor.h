@@ -14,14 +14,20 @@ namespace eng {
 class Engine;
 class GameObject;
 struct MeshData;
+struct ViewMesh;
 
 class SceneExtractor {
 public:
-    // Gives the renderer's id for a CPU mesh; called once per distinct mesh.
-    using MeshUploader = std::function<MeshId(const MeshData&)>;
+    // Gives the renderer's id for a CPU mesh: called once per distinct shared mesh with `into`
+    // NO_MESH, which uploads a new one. A view mesh (MeshRenderer::viewMesh) is uploaded again
+    // whenever its revision changes, `into` then naming the mesh whose contents it replaces
+    // (the id returned is kept for it).
+    using MeshUploader = std::function<MeshId(const MeshData& mesh, MeshId into)>;
 
     void Extract(Engine& engine, RenderFrame& frame, const MeshUploader& upload, float alpha);
     size_t MeshCount() const { return meshes.size(); }
+    // Renderer meshes held for view meshes: those drawn by the last frame and spares for new ones.
+    size_t ViewMeshCount() const { return viewMeshes.size() + spareViewMeshes.size(); }
 
     // Ground marks lie at most this far below a body; further down it casts none.
     static constexpr float SHADOW_REACH = 6.0f;
@@ -32,8 +38,20 @@ private:
     void Visit(GameObject& object, Engine& engine, RenderFrame& frame, const MeshUploader& upload,
                float alpha);
 
+    MeshId ViewMeshId(const ViewMesh& view, const MeshUploader& upload);
+
     // GPU copies of the shared CPU meshes, which live for the run.
     std::unordered_map<const MeshData*, MeshId> meshes;
+    // GPU copies of view meshes, kept while they are drawn. A view mesh missing from a frame
+    // gives its renderer mesh to the spares, which new view meshes are uploaded into.
+    struct ViewSlot {
+        MeshId id = NO_MESH;
+        uint64_t revision = 0;
+        uint64_t frame = 0;
+    };
+    std::unordered_map<const MeshData*, ViewSlot> viewMeshes;
+    std::vector<MeshId> spareViewMeshes;
+    uint64_t frames = 0;
     std::vector<GameObject*> roots;
     float screenHeight = 720.0f;
 };

@@ -21,8 +21,11 @@ struct ExtractFixture : test::EngineFixture {
     eng::SceneExtractor extractor;
     eng::RenderFrame frame;
     int uploads = 0;
-    eng::SceneExtractor::MeshUploader upload = [this](const eng::MeshData&) {
-        return static_cast<eng::MeshId>(++uploads);
+    // Every upload's target: NO_MESH for a new mesh, else the mesh whose contents it replaces.
+    std::vector<eng::MeshId> targets;
+    eng::SceneExtractor::MeshUploader upload = [this](const eng::MeshData&, eng::MeshId into) {
+        targets.push_back(into);
+        return into != eng::NO_MESH ? into : static_cast<eng::MeshId>(++uploads);
     };
 
     void Extract(float alpha = 1.0f) {
@@ -82,6 +85,61 @@ TEST(SceneExtractorTest, MeshesCarryTheirMaterialsAndOnlyVisibleOnesAreDrawn) {
     ra.material()->color = {0, 1, 0, 1};
     f.Extract();
     EXPECT_EQ(f.frame.items[0].color, glm::vec4(0, 1, 0, 1));
+}
+
+TEST(SceneExtractorTest, ViewMeshesAreUploadedWhenTheyChangeAndKeepTheirRenderersPattern) {
+    ExtractFixture f;
+    auto& ground = f.scene().CreateObject("Ground");
+    auto& mr = f.Renderer(ground, {1, 1, 1, 1});
+    mr.sharedMaterials[0]->hasMainTexture = true;
+    mr.sharedMaterials[0]->mainTexture = {eng::TexturePattern::Noise, {1, 1, 1, 1}, {0, 0, 0, 1}, {4, 4}};
+    eng::MeshData cut;  // a part of the box's top, far from the box's corners
+    cut.AddTriangle({0, 0.5f, 0}, {0.2f, 0.5f, 0}, {0, 0.5f, -0.2f});
+    cut.ComputeBounds();
+    uint64_t revision = eng::MeshRenderer::NewViewMeshRevision();
+    bool offer = true;
+    glm::vec3 seenFrom{0.0f};
+    mr.viewMesh = [&](const eng::CameraView& view) {
+        seenFrom = view.position;
+        return offer ? eng::ViewMesh{&cut, revision} : eng::ViewMesh{};
+    };
+    f.frame.camera.position = {3, 4, 5};
+
+    f.Extract();
+    EXPECT_EQ(seenFrom, glm::vec3(3, 4, 5));  // asked with the view being drawn
+    ASSERT_EQ(f.frame.items.size(), 1u);
+    const eng::MeshId viewId = f.frame.items[0].mesh;
+    EXPECT_EQ(f.targets, std::vector<eng::MeshId>{eng::NO_MESH});
+    // Pattern space and reach are the box's, so the part looks as it did in the whole.
+    EXPECT_EQ(f.frame.items[0].pattern.boundsMin, glm::vec2(-1, -2));
+    EXPECT_EQ(f.frame.items[0].pattern.boundsSize, glm::vec2(2, 4));
+    EXPECT_FLOAT_EQ(f.frame.items[0].radius, glm::length(glm::vec3(1, 0.5f, 2)));
+
+    f.Extract();  // same revision: nothing to upload
+    EXPECT_EQ(f.targets.size(), 1u);
+    revision = eng::MeshRenderer::NewViewMeshRevision();
+    f.Extract();  // new contents go into the same mesh
+    EXPECT_EQ(f.targets.back(), viewId);
+    EXPECT_EQ(f.frame.items[0].mesh, viewId);
+
+    offer = false;  // the renderer's own box again; the view mesh's storage becomes spare
+    f.Extract();
+    EXPECT_EQ(f.targets.back(), eng::NO_MESH);
+    EXPECT_NE(f.frame.items[0].mesh, viewId);
+    EXPECT_EQ(f.extractor.ViewMeshCount(), 1u);
+
+    // Another view mesh (a new ground after a scene change) reuses the spare storage.
+    eng::MeshData other = cut;
+    mr.viewMesh = [&](const eng::CameraView&) { return eng::ViewMesh{&other, revision}; };
+    f.Extract();
+    EXPECT_EQ(f.targets.back(), viewId);
+    EXPECT_EQ(f.frame.items[0].mesh, viewId);
+    EXPECT_EQ(f.extractor.ViewMeshCount(), 1u);
+    const size_t uploads = f.targets.size();
+    mr.viewMesh = [&](const eng::CameraView&) { return eng::ViewMesh{&cut, revision}; };
+    f.Extract();  // a mesh not seen last frame is uploaded, whatever its revision says
+    EXPECT_EQ(f.targets.size(), uploads + 1);
+    EXPECT_EQ(f.extractor.ViewMeshCount(), 2u);  // the one drawn and the one left spare
 }
 
 TEST(SceneExtractorTest, TrailsParticlesAndLabelsBecomeRibbonsSpritesAndWorldText) {
