@@ -24,7 +24,13 @@ void Transform::SetLocalPoseSilently(const Vec3& p, const Quat& q) {
 }
 
 Mat4 Transform::LocalToWorld() const {
-    Mat4 m = glm::translate(Mat4(1), localPos) * glm::mat4_cast(localRot) * glm::scale(Mat4(1), localScl);
+    // Translation * rotation * scale, written out: the same numbers as the three products, for a
+    // third of the work (this runs for every world position asked of a child).
+    Mat4 m = glm::mat4_cast(localRot);
+    m[0] *= localScl.x;
+    m[1] *= localScl.y;
+    m[2] *= localScl.z;
+    m[3] = Vec4(localPos, 1);
     return parentT ? parentT->LocalToWorld() * m : m;
 }
 Mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }

@@ -3,6 +3,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -79,6 +81,74 @@ struct MaskedRay : btCollisionWorld::ClosestRayResultCallback {
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
 };
+
+// Walks the broadphase along the ray. A box is met by the slab test in its own space, exact and
+// a few dozen operations; Bullet meets it with its general convex cast, thousands of them, and
+// the rivals cast two rays every step. Every other shape still goes to Bullet's own test. As
+// there, a ray that starts inside a shape does not meet it.
+struct RayWalk : btBroadphaseRayCallback {
+    RayWalk(const btVector3& from, const btVector3& to, MaskedRay& result) : from(from), to(to), result(result) {
+        btVector3 dir = to - from;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+        fromT.setIdentity();
+        fromT.setOrigin(from);
+        toT.setIdentity();
+        toT.setOrigin(to);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == 0) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+            MeetBox(*object, static_cast<const btBoxShape&>(*shape));
+        else
+            btCollisionWorld::rayTestSingle(fromT, toT, object, shape, object->getWorldTransform(), result);
+        return true;
+    }
+    void MeetBox(const btCollisionObject& object, const btBoxShape& box) {
+        const btTransform& t = object.getWorldTransform();
+        const btVector3 start = t.invXform(from);
+        const btVector3 along = t.invXform(to) - start;
+        const btVector3 half = box.getHalfExtentsWithMargin();
+        btScalar enter = 0, leave = 1;
+        int face = -1;
+        btScalar side = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(along[i]) < SIMD_EPSILON) {
+                if (start[i] < -half[i] || start[i] > half[i]) return;
+                continue;
+            }
+            btScalar near = (-half[i] - start[i]) / along[i], far = (half[i] - start[i]) / along[i];
+            btScalar s = -1;  // entering through the face on the negative side
+            if (near > far) {
+                std::swap(near, far);
+                s = 1;
+            }
+            if (near > enter) {
+                enter = near;
+                face = i;
+                side = s;
+            }
+            leave = std::min(leave, far);
+            if (enter > leave) return;
+        }
+        if (face < 0 || enter >= result.m_closestHitFraction) return;  // starts inside, or farther
+        btVector3 normal(0, 0, 0);
+        normal[face] = side;
+        btCollisionWorld::LocalRayResult hit(&object, nullptr, t.getBasis() * normal, enter);
+        result.addSingleResult(hit, true);
+    }
+    btVector3 from, to;
+    btTransform fromT, toT;
+    MaskedRay& result;
+};
+
 }  // namespace
 
 bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float length, uint32_t mask, RaycastHit* hit) {
@@ -89,7 +159,8 @@ bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float len
     btVector3 from = ToBt(origin);
     btVector3 to = ToBt(origin + d * length);
     MaskedRay ray(from, to, mask);
-    world->dynamics->rayTest(from, to, ray);
+    RayWalk walk(from, to, ray);
+    world->dynamics->getBroadphase()->rayTest(from, to, walk);
     if (!ray.hasHit() || !ray.hitRecord) return false;
     if (hit) {
         hit->point = FromBt(ray.m_hitPointWorld);

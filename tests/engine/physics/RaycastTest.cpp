@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/engine/physics/PhysicsFixture.h"
 
 using namespace eng;
@@ -77,6 +79,48 @@ TEST(PhysicsRaycastLimits, MaskAppliesToEachPartOfABody) {
     EXPECT_EQ(hit.gameObject()->Name(), "Chassis");
     EXPECT_NEAR(hit.distance, 9, 1e-3f);
     EXPECT_FALSE(f.physics.Raycast({0, 0, 10}, {0, 0, -1}, 20, 1u << 3));
+}
+
+// Turned boxes are met on the face the ray enters, at the exact distance; the nearest of two
+// wins whichever came first; a ray that starts inside a box passes out of it unseen.
+TEST(PhysicsRaycastLimits, TurnedBoxesAreMetOnTheFaceTheRayEnters) {
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        const char* expectHit;  // nullptr: no hit
+        float distance;
+    };
+    const float turned = 5 - 0.5f * std::sqrt(2.0f);  // the 45-degree rock's near face on the z axis
+    const Case cases[] = {
+        {"head on", {0, 0, 0}, {0, 0, 1}, "Turned", turned},
+        {"from behind, the far box first", {0, 0, 20}, {0, 0, -1}, "Square", 20 - 13.5f},
+        {"from inside the turned box", {0, 0, 5}, {0, 0, 1}, "Square", 7.5f},
+        {"grazing past the square box's side", {1.05f, 0, 8}, {0, 0, 1}, nullptr, 0},
+        {"just inside the square box's side", {0.95f, 0, 8}, {0, 0, 1}, "Square", 4.5f},
+        {"slanted, onto its top", {0, 3, 11}, {0, -1, 1}, "Square", std::sqrt(2.0f) * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PhysicsFixture f;
+        f.Box("Turned", {0, 0, 5}, {2, 2, 1}).GetTransform().SetRotation(Euler(0, 45, 0));
+        f.Box("Square", {0, 0, 13}, {2, 2, 1});
+        f.Steps(1);
+        RaycastHit hit;
+        const bool any = f.physics.Raycast(c.origin, c.direction, 30, Layers::EVERYTHING, &hit);
+        if (!c.expectHit) {
+            EXPECT_FALSE(any);
+            continue;
+        }
+        ASSERT_TRUE(any);
+        EXPECT_EQ(hit.gameObject()->Name(), c.expectHit);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        ExpectNear(hit.point, c.origin + Normalize(c.direction) * c.distance, 1e-3f);
+        // The normal is the entered face's: straight out of the box, against the ray.
+        const Transform& t = hit.gameObject()->GetTransform();
+        const Vec3 local = glm::inverse(t.rotation()) * hit.normal;
+        EXPECT_NEAR(std::fabs(local.x) + std::fabs(local.y) + std::fabs(local.z), 1, 1e-3f);
+        EXPECT_LT(glm::dot(hit.normal, c.direction), 0);
+    }
 }
 
 TEST(PhysicsRaycastLimits, ColliderSwitchedOffIsNotHit) {
