@@ -61,7 +61,9 @@ def build(index, r):
         # draws it without the part that the track hides.
         node("Ground", [0, -9, 0], [renderer({"kind": "disc", "radius": 140, "segments": 48}, prefix + "Ground"),
                                     {"type": "GroundCutaway"}]),
-        node("FarRing", [0, -9.05, 0], [renderer({"kind": "ring", "radius": 260, "innerRadius": 139,
+        # Its top lies 1 cm under the ground's, so that where the two overlap the ground shows
+        # instead of the two fighting over each pixel.
+        node("FarRing", [0, -9.06, 0], [renderer({"kind": "ring", "radius": 260, "innerRadius": 139,
                                                   "height": 0.1, "segments": 48}, prefix + "FarGround")]),
     ]
     clear = r["radius"] + 14

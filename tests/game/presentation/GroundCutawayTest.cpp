@@ -281,6 +281,15 @@ TEST(GroundCutaway, EveryEnvironmentsGroundIsCutAway) {
         const auto* look = ground->Object().GetComponent<eng::MeshRenderer>();
         ASSERT_NE(look, nullptr);
         EXPECT_EQ(look->mesh.kind, eng::PrimitiveKind::Disc);
+        // The far ring reaches under the ground's rim; level with it, the two would fight over
+        // those pixels, and which one wins would hang on how the ground is cut.
+        eng::Transform* far = env->GetTransform().Find("FarRing");
+        ASSERT_NE(far, nullptr);
+        const auto* farLook = far->Object().GetComponent<eng::MeshRenderer>();
+        ASSERT_NE(farLook, nullptr);
+        ASSERT_GT(farLook->mesh.radius, look->mesh.radius);
+        EXPECT_GT(farLook->mesh.innerRadius, 0.9f * look->mesh.radius);
+        EXPECT_LT(far->position().y + farLook->mesh.height * 0.5f, ground->position().y - 0.005f);
     }
 }
 
