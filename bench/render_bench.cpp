@@ -66,9 +66,8 @@ void CountParts(benchmark::State& state, eng::Engine& engine, eng::RenderSystem&
         const Time end = Time::Now();
         const auto& p = render.LastPartTimes();
         const auto& g = render.Renderer().LastPassTimes();
-        const Time each[] = {p.gather, g.opaque, g.sky, g.translucent, p.interface,
-                             {end.wall - drawn.wall, end.cpu - drawn.cpu}};
-        Time rest{end.wall - start.wall, end.cpu - start.cpu};
+        const Time each[] = {p.gather, g.opaque, g.sky, g.translucent, p.interface, end.Since(drawn)};
+        Time rest = end.Since(start);
         for (size_t k = 0; k < std::size(each); ++k) {
             add(parts[k].sum, each[k]);
             rest.wall -= each[k].wall;

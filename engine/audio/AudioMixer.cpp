@@ -163,6 +163,19 @@ float Value(float v) {
 float Value(int16_t v) {
     return AudioClip::FromPcm16(v);
 }
+// Runs `mix` over the clip's samples, 16-bit or float; false when it has none.
+template <class Mix>
+bool WithSamples(const AudioClip& clip, Mix&& mix) {
+    if (const int16_t* pcm16 = clip.Pcm16()) {
+        mix(pcm16);
+        return true;
+    }
+    if (const float* samples = clip.Samples()) {
+        mix(samples);
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
@@ -195,12 +208,7 @@ void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
         }
         KeepPlaying(s);  // a clip that ends exactly with this buffer stops now, not on the next one
     };
-    if (const int16_t* pcm16 = clip.Pcm16())
-        mix(pcm16);
-    else if (const float* samples = clip.Samples())
-        mix(samples);
-    else
-        KeepPlaying(s);  // no samples at all: stops at once
+    if (!WithSamples(clip, mix)) KeepPlaying(s);  // no samples at all: stops at once
 }
 
 void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames) {
@@ -225,12 +233,7 @@ void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames) {
             t.position += t.pitch;
         }
     };
-    if (const int16_t* pcm16 = clip.Pcm16())
-        mix(pcm16);
-    else if (const float* samples = clip.Samples())
-        mix(samples);
-    else
-        t.remaining = 0;
+    if (!WithSamples(clip, mix)) t.remaining = 0;
 }
 
 void AudioMixer::Mix(float* stereoOut, size_t frames) {

@@ -1,7 +1,7 @@
 // A sphere against a box: the point of the box nearest the sphere's centre gives the one contact
 // directly. Bullet leaves this pair to its general convex test (GJK, and EPA once they overlap),
-// which is the costliest test of a match: every car meets the arena's spherical triggers (dips,
-// pick-ups) as it drives over them.
+// which was the costliest test of a match: every car meets the arena's spherical triggers (the
+// attractors' reach, the shield pick-ups, the temporary targets) as it drives through them.
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>

@@ -305,7 +305,7 @@ struct GlRenderer::Impl {
         if (!timePasses) return;
         glFinish();
         const PassTime now = PassTime::Now();
-        if (into) *into = {now.wall - passStart.wall, now.cpu - passStart.cpu};
+        if (into) *into = now.Since(passStart);
         passStart = now;
     }
 
@@ -559,10 +559,10 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glm::vec2 skyCorners[5];
-    const int skyCornerCount = env.drawSky ? SkyPolygon(glm::inverse(viewProj), cam, skyCorners) : 0;
+    const glm::mat4 invViewProj = glm::inverse(viewProj);
+    const int skyCornerCount = env.drawSky ? SkyPolygon(invViewProj, cam, skyCorners) : 0;
     if (skyCornerCount >= 3) {
         m.sky.Use();
-        const glm::mat4 invViewProj = glm::inverse(viewProj);
         glUniformMatrix4fv(m.sky.Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(invViewProj));
         glUniform3fv(m.sky.Uniform("uCamPos"), 1, glm::value_ptr(cam));
         glUniform3fv(m.sky.Uniform("uTop"), 1, glm::value_ptr(env.skyTop));

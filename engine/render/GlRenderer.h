@@ -23,6 +23,8 @@ public:
         double wall = 0.0;
         double cpu = 0.0;
         static PassTime Now();
+        // The time from `earlier` to this one.
+        PassTime Since(const PassTime& earlier) const { return {wall - earlier.wall, cpu - earlier.cpu}; }
     };
     // The parts of the last Render(); filled only while TimePasses(true): every part then waits
     // for the GPU, which makes frames slower.

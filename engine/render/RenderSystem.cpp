@@ -82,17 +82,13 @@ void RenderSystem::TimeParts(bool on) {
 
 void RenderSystem::OnRender(Engine& engine, float alpha) {
     using Time = GlRenderer::PassTime;
-    const auto since = [](const Time& from) {
-        const Time now = Time::Now();
-        return Time{now.wall - from.wall, now.cpu - from.cpu};
-    };
     const glm::ivec2 viewport = window->DrawableSize();
     frame.Clear();
     FillView(frame, viewport);
     if (frame.drawScene) {
         const Time gatherStart = timeParts ? Time::Now() : Time{};
         for (auto& [order, extract] : extractors) extract(engine, frame, *renderer, alpha);
-        if (timeParts) partTimes.gather = since(gatherStart);
+        if (timeParts) partTimes.gather = Time::Now().Since(gatherStart);
         renderer->Render(frame, viewport);
     } else {
         renderer->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), viewport);
@@ -104,7 +100,7 @@ void RenderSystem::OnRender(Engine& engine, float alpha) {
     painter->End();
     if (timeParts) {
         renderer->Finish();
-        partTimes.interface = since(interfaceStart);
+        partTimes.interface = Time::Now().Since(interfaceStart);
     }
     ++framesDrawn;
 }

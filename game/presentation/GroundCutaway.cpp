@@ -54,10 +54,10 @@ bool BuildUncoveredGround(const GroundCover& cover, const glm::vec3& eye, eng::M
         return false;
     if (hole > cutInside - RIM_KEEP) return false;
 
-    eng::MeshData& mesh = out;  // cleared, not replaced: a steady run keeps its storage
-    mesh.positions.clear();
-    mesh.normals.clear();
-    mesh.indices.clear();
+    // Cleared, not replaced: a steady run keeps its storage.
+    out.positions.clear();
+    out.normals.clear();
+    out.indices.clear();
     const glm::vec3 at{centre.x, 0.0f, centre.y};
     // Between the cut and the rim, quad j joins the points j and j + 1 of both circles. The
     // straight lines from the cut's points to the rim's matching points do not cross (the circles
@@ -70,19 +70,19 @@ bool BuildUncoveredGround(const GroundCover& cover, const glm::vec3& eye, eng::M
         const glm::vec3 pj = at + eng::RimPoint(shadow, j, n);
         const glm::vec3 pk = at + eng::RimPoint(shadow, k, n);
         if (FacesUp(pj, pk, qk) && FacesUp(pj, qk, qj)) {
-            mesh.AddTriangle(pj, pk, qk);
-            mesh.AddTriangle(pj, qk, qj);
+            out.AddTriangle(pj, pk, qk);
+            out.AddTriangle(pj, qk, qj);
         } else if (FacesUp(pk, qk, qj) && FacesUp(pk, qj, pj)) {
-            mesh.AddTriangle(pk, qk, qj);
-            mesh.AddTriangle(pk, qj, pj);
+            out.AddTriangle(pk, qk, qj);
+            out.AddTriangle(pk, qj, pj);
         } else {
             return false;
         }
     }
     for (int j = 0; j < HOLE_SEGMENTS; ++j)
-        mesh.AddTriangle(at, at + eng::RimPoint(hole, (j + 1) % HOLE_SEGMENTS, HOLE_SEGMENTS),
+        out.AddTriangle(at, at + eng::RimPoint(hole, (j + 1) % HOLE_SEGMENTS, HOLE_SEGMENTS),
                          at + eng::RimPoint(hole, j, HOLE_SEGMENTS));
-    mesh.ComputeBounds();
+    out.ComputeBounds();
     return true;
 }
 
@@ -126,7 +126,8 @@ const eng::MeshData* GroundCutaway::MeshFor(const eng::CameraView& view) {
 
     // The track's top in the ground's space: it must lie flat over the ground and stay round.
     const eng::Mat4 groundToWorld = GetTransform().LocalToWorld();
-    const eng::Mat4 toGround = GetTransform().WorldToLocal() * track->GetTransform().LocalToWorld();
+    const eng::Mat4 worldToGround = glm::inverse(groundToWorld);
+    const eng::Mat4 toGround = worldToGround * track->GetTransform().LocalToWorld();
     const float top = ring.height > 0.0f ? ring.height * 0.5f : 0.0f;
     const glm::vec3 centre(toGround * glm::vec4(0.0f, top, 0.0f, 1.0f));
     const glm::vec3 across(toGround * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
@@ -151,7 +152,7 @@ const eng::MeshData* GroundCutaway::MeshFor(const eng::CameraView& view) {
     const float segments = static_cast<float>(std::max(ring.segments, 3));
     cover.radius = (ring.radius * std::cos(PI / segments) - EDGE_MARGIN) * scale;
     cover.holeRadius = (ring.innerRadius + EDGE_MARGIN) * scale;
-    const glm::vec3 eye(GetTransform().WorldToLocal() * glm::vec4(view.position, 1.0f));
+    const glm::vec3 eye(worldToGround * glm::vec4(view.position, 1.0f));
     if (built && cover == builtCover && eye == builtEye) return &cut;
     built = BuildUncoveredGround(cover, eye, cut);
     if (!built) return nullptr;

@@ -23,6 +23,7 @@ eng::Routine SplashPanelController::ReadGameScene() {
     // Once the splash is on screen, while it holds: reading the game's templates is most of the
     // wait for the main menu, and the menu then only has to build them.
     co_await eng::NextFrame{};
+    // A scene that cannot be read is reported by the load after the hold, which meets the same error.
     eng::PreloadScene("Game", eng::AssetLibrary::Current());
 }
 
