@@ -53,7 +53,8 @@ void CollectShownButtons(const eng::GameObject& object, std::vector<eng::ui::But
             break;
         }
     }
-    for (const eng::Transform* child : object.GetTransform().Children()) CollectShownButtons(child->Object(), out);
+    for (const eng::Transform* child : object.GetTransform().Children())
+        CollectShownButtons(child->Object(), out);
 }
 
 }  // namespace
@@ -73,9 +74,11 @@ const Bot::Sight& Bot::Look() const {
         for (eng::ui::Canvas* canvas : eng::ui::Canvas::Enabled())
             if (!canvas->GetTransform().parent() && &canvas->GetScene() == &engine.GetScene())
                 canvasRoots.push_back(canvas);
-        std::sort(canvasRoots.begin(), canvasRoots.end(),
-                  [](const eng::ui::Canvas* a, const eng::ui::Canvas* b) { return a->Sequence() < b->Sequence(); });
-        for (const eng::ui::Canvas* canvas : canvasRoots) CollectShownButtons(canvas->Object(), sight.buttons);
+        std::sort(
+            canvasRoots.begin(), canvasRoots.end(),
+            [](const eng::ui::Canvas* a, const eng::ui::Canvas* b) { return a->Sequence() < b->Sequence(); });
+        for (const eng::ui::Canvas* canvas : canvasRoots)
+            CollectShownButtons(canvas->Object(), sight.buttons);
     }
     return sight;
 }
@@ -88,8 +91,10 @@ const Bot::Hazards& Bot::HazardsOf(GameController& match) {
         hazards.dips.clear();
         hazards.obstacles.clear();
         eng::Scene& scene = engine.GetScene();
-        for (eng::GameObject* dip : scene.FindObjectsWithTag(GameConstants::TAG_DIP)) hazards.dips.emplace_back(dip);
-        if (eng::GameObject* barrier = match.obstacleColliderObj.Get()) hazards.obstacles.emplace_back(barrier);
+        for (eng::GameObject* dip : scene.FindObjectsWithTag(GameConstants::TAG_DIP))
+            hazards.dips.emplace_back(dip);
+        if (eng::GameObject* barrier = match.obstacleColliderObj.Get())
+            hazards.obstacles.emplace_back(barrier);
         for (eng::GameObject* o : scene.FindObjectsWithTag(GameConstants::TAG_OBSTACLE))
             if (o != match.obstacleColliderObj.Get()) hazards.obstacles.emplace_back(o);
     }
@@ -110,7 +115,9 @@ eng::ui::Button* Bot::FindShownButton(const std::string& op) const {
     return nullptr;
 }
 
-bool Bot::ButtonShown(const std::string& op) const { return FindShownButton(op) != nullptr; }
+bool Bot::ButtonShown(const std::string& op) const {
+    return FindShownButton(op) != nullptr;
+}
 
 bool Bot::TapButton(const std::string& op) {
     eng::ui::Button* button = FindShownButton(op);

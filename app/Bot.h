@@ -22,7 +22,7 @@ class GameObject;
 namespace ui {
 class Button;
 class Canvas;
-}
+}  // namespace ui
 }  // namespace eng
 
 namespace kurvo {

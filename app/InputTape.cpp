@@ -102,9 +102,12 @@ namespace {
 bool ReadSwitch(const nlohmann::json& j, const char* key, bool& out) {
     auto it = j.find(key);
     if (it == j.end()) return true;
-    if (it->is_boolean()) out = it->get<bool>();
-    else if (it->is_number_integer()) out = it->get<long long>() != 0;
-    else return false;
+    if (it->is_boolean())
+        out = it->get<bool>();
+    else if (it->is_number_integer())
+        out = it->get<long long>() != 0;
+    else
+        return false;
     return true;
 }
 
@@ -175,9 +178,10 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
         }
         TapeFrame f;
         auto text = j.find("t");
-        const bool ok = ReadSwitch(j, "h", f.held) && ReadCoordinate(j, "x", f.x) && ReadCoordinate(j, "y", f.y) &&
-                        ReadSwitch(j, "b", f.back) && ReadSwitch(j, "e", f.endEdit) &&
-                        ReadSwitch(j, "k", f.backspace) && (text == j.end() || text->is_string());
+        const bool ok = ReadSwitch(j, "h", f.held) && ReadCoordinate(j, "x", f.x) &&
+                        ReadCoordinate(j, "y", f.y) && ReadSwitch(j, "b", f.back) &&
+                        ReadSwitch(j, "e", f.endEdit) && ReadSwitch(j, "k", f.backspace) &&
+                        (text == j.end() || text->is_string());
         if (!ok) {
             error = where + "a frame's values have the wrong type or are out of range";
             return std::nullopt;

@@ -51,14 +51,17 @@ std::vector<std::string> CheckBetweenMatches(eng::Engine& engine) {
     if (GameManager* state = GameManager::Instance()) {
         Expect(broken, state->CurrentRoundIndex() >= 0 && state->CurrentRoundIndex() <= 2,
                "round index: " + std::to_string(state->CurrentRoundIndex()));
-        Expect(broken, state->CurrentLevelNumber() >= 1, "level: " + std::to_string(state->CurrentLevelNumber()));
+        Expect(broken, state->CurrentLevelNumber() >= 1,
+               "level: " + std::to_string(state->CurrentLevelNumber()));
     } else {
         broken.push_back("no game state");
     }
     if (GameController* match = GameController::Instance())
-        for (const auto& car : match->gamePlayCarList) Expect(broken, car.Get() != nullptr, "a dead car in the new match list");
+        for (const auto& car : match->gamePlayCarList)
+            Expect(broken, car.Get() != nullptr, "a dead car in the new match list");
     const size_t orphans = scene.OrphanedWorkCount();
-    Expect(broken, orphans == 0, "delayed calls or routines of destroyed objects: " + std::to_string(orphans));
+    Expect(broken, orphans == 0,
+           "delayed calls or routines of destroyed objects: " + std::to_string(orphans));
     return broken;
 }
 

@@ -32,7 +32,8 @@ eng::CommandLine MakeFlags() {
     cl.Add("--headless", "", "run without a window or audio device");
     cl.Add("--frames", "N", "headless: stop after N frames (default 600)");
     cl.Add("--frame-time", "SECONDS",
-           "fixed frame time (headless default 1/60); in the window every frame then advances the game by exactly "
+           "fixed frame time (headless default 1/60); in the window every frame then advances the game by "
+           "exactly "
            "this, whatever the machine's speed");
     cl.Add("--seed", "S", "seed of every random draw (default 1)");
     cl.Add("--data-dir", "DIR", "folder for settings and analytics (default $XDG_DATA_HOME/kurvo)");
@@ -98,7 +99,8 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     }
     options.screenshotAt = *shotAt;
     options.quitAfter = *quitAfter;
-    if (cl.Has("--frame-time")) options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
+    if (cl.Has("--frame-time"))
+        options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
     options.ads = &ads;
 
     eng::WindowedRunner::Failure failure{};
@@ -162,7 +164,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool headless = cl.Has("--headless");
-    for (const char* flag : {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames", "--check-invariants"})
+    for (const char* flag :
+         {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames", "--check-invariants"})
         if (!headless && cl.Has(flag)) return Fail(std::string(flag) + " needs --headless");
     if (cl.Has("--bot") && cl.Has("--monkey")) return Fail("--bot and --monkey exclude each other");
     if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))

@@ -40,7 +40,8 @@ std::string CarModel(int i) {
      "children": [
       {"name": "Base", "children": [
         {"name": "Chassis", "position": [0, 0.6, 0], "components": [{"type": "MeshRenderer",
-          "mesh": {"kind": "roundedBox", "size": [1.8, 0.6, 3.4], "radius": 0.15}, "sharedMaterials": [")" + body +
+          "mesh": {"kind": "roundedBox", "size": [1.8, 0.6, 3.4], "radius": 0.15}, "sharedMaterials": [")" +
+           body +
            R"(", "@materials/Trim"]}],
          "children": [
           {"name": "Cabin", "position": [0, 0.5, -0.2], "components": [{"type": "MeshRenderer",
@@ -51,8 +52,9 @@ std::string CarModel(int i) {
             "mesh": {"kind": "ring", "radius": 0.4, "innerRadius": 0.3, "height": 0.3}, "sharedMaterials": ["@materials/Gold"]}]},
           {"name": "Shield", "active": false, "components": [{"type": "MeshRenderer",
             "mesh": {"kind": "sphere", "radius": 2.2}, "sharedMaterials": ["@materials/Shield"]}]}]},
-        )" + Wheel("WheelFL", -0.9f, 1.1f) + "," + Wheel("WheelFR", 0.9f, 1.1f) + "," + Wheel("WheelRL", -0.9f, -1.1f) +
-           "," + Wheel("WheelRR", 0.9f, -1.1f) + R"(,
+        )" +
+           Wheel("WheelFL", -0.9f, 1.1f) + "," + Wheel("WheelFR", 0.9f, 1.1f) + "," +
+           Wheel("WheelRL", -0.9f, -1.1f) + "," + Wheel("WheelRR", 0.9f, -1.1f) + R"(,
         {"name": "SkidLeft", "position": [-0.9, 0.02, -1.4]},
         {"name": "SkidRight", "position": [0.9, 0.02, -1.4]}]},
       {"name": "Sensor", "position": [0, 0.5, 0]},
@@ -68,24 +70,28 @@ fs::path GameSizedAssets() {
             Write(r, std::string("materials/") + m + ".json", R"({"color": [0.2, 0.2, 0.2, 1]})");
         Write(r, "templates/effects/SkidTrail.json",
               R"({"name": "SkidTrail", "components": [{"type": "TrailRenderer", "time": 10}]})");
-        Write(r, "templates/effects/Explosion.json", R"({"name": "Explosion", "components": [{"type": "ParticleEffect",
+        Write(r, "templates/effects/Explosion.json",
+              R"({"name": "Explosion", "components": [{"type": "ParticleEffect",
                  "count": 40, "shape": "sphere", "colors": ["#ffcc00", "#ff3300", "#333333"]}]})");
         for (int i = 0; i < 16; ++i) {
-            Write(r, "materials/Car" + std::to_string(i) + "Body.json",
-                  R"({"color": "#e83030", "texture": {"pattern": "stripes", "colors": ["#ffffff", "#202020"]}})");
+            Write(
+                r, "materials/Car" + std::to_string(i) + "Body.json",
+                R"({"color": "#e83030", "texture": {"pattern": "stripes", "colors": ["#ffffff", "#202020"]}})");
             Write(r, "templates/cars/models/Car" + std::to_string(i) + ".json", CarModel(i));
             for (const char* who : {"human", "ai"})
                 Write(r, std::string("templates/cars/") + who + "/Car" + std::to_string(i) + ".json",
                       R"({"base": "@templates/cars/models/Car)" + std::to_string(i) + R"(", "tag": ")" +
                           (std::string(who) == "human" ? "Player" : "Enemy") +
                           R"(", "children": [{"name": "Base", "children": [{"name": "Chassis", "children": [
-                            {"name": "Crown", "remove": )" + (std::string(who) == "human" ? "false" : "true") + "}]}]}]}");
+                            {"name": "Crown", "remove": )" +
+                          (std::string(who) == "human" ? "false" : "true") + "}]}]}]}");
         }
         for (int a = 0; a < 3; ++a) {
             std::string pieces;
             for (int k = 0; k < 30; ++k)
                 pieces += std::string(k ? "," : "") + R"({"name": "Piece)" + std::to_string(k) +
-                          R"(", "position": [)" + std::to_string(k) + R"(, 0, 0], "components": [{"type": "MeshRenderer",
+                          R"(", "position": [)" + std::to_string(k) +
+                          R"(, 0, 0], "components": [{"type": "MeshRenderer",
                            "mesh": {"kind": "box", "size": [2, 0.5, 2]}, "sharedMaterials": ["@materials/Ground"]}]})";
             Write(r, "templates/arenas/Arena" + std::to_string(a) + ".json",
                   R"({"name": "Arena", "children": [)" + pieces + "]}");

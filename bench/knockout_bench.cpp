@@ -30,7 +30,10 @@ struct Rig {
         engine.AddSystem(audio);
         kurvo::GameLayers::Apply();
         eng::PhysicsSystem::Of(engine);
-        engine.GetScene().CreateObject("GameManager").AddComponent<kurvo::GameManager>().SetCurrentLevelNumber(1);
+        engine.GetScene()
+            .CreateObject("GameManager")
+            .AddComponent<kurvo::GameManager>()
+            .SetCurrentLevelNumber(1);
         eng::GameObject& floor = engine.GetScene().CreateObject("Floor");
         floor.GetTransform().SetPosition({0, -0.5f, 0});
         floor.AddComponent<eng::BoxCollider>().size = {400, 1, 400};
@@ -41,7 +44,8 @@ struct Rig {
     std::vector<kurvo::AICarMovement*> Rivals(int n) {
         std::vector<kurvo::AICarMovement*> out;
         for (int i = 0; i < n; ++i) {
-            eng::GameObject* car = eng::Instantiate("@templates/cars/ai/Car03", {4.0f * i - 28, 0.75f, 0}, eng::Quat(1, 0, 0, 0));
+            eng::GameObject* car = eng::Instantiate("@templates/cars/ai/Car03", {4.0f * i - 28, 0.75f, 0},
+                                                    eng::Quat(1, 0, 0, 0));
             out.push_back(car->GetComponent<kurvo::AICarMovement>());
         }
         engine.Frame(1.0f / 60.0f);

@@ -77,8 +77,8 @@ Outcome PlayOne(int round, int level, uint64_t seed) {
     game.SetCurrentRoundIndex(round);
     game.SetCurrentLevelNumber(level);
     DataStorage::StorePlayerCarIndex(static_cast<int>(seed % 6));  // the cheaper cars a new player has
-    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round), eng::Vec3(0),
-                                             eng::Quat(1, 0, 0, 0));
+    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
+                                             eng::Vec3(0), eng::Quat(1, 0, 0, 0));
     Outcome out;
     if (!root) return out;
     engine.Frame(1.0f / 60.0f);

@@ -1,7 +1,7 @@
 // One rendered frame (headless, 60 per second) of a full round-2 match: 14 cars from the shipped
 // templates driving, steering, drifting and ramming on the shipped arena, with every game
-// component, the physics and the null audio running (as headless: no clip is made). Measured over the first 4 s after the lobby,
-// while most cars are still in play (the counter `cars` is the average); also counts heap
+// component, the physics and the null audio running (as headless: no clip is made). Measured over the first 4
+// s after the lobby, while most cars are still in play (the counter `cars` is the average); also counts heap
 // allocations per frame and reports the median and 99th percentile of one frame's CPU time.
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,8 @@ int64_t ThreadCpuNanoseconds() {
 double PercentileMicroseconds(std::vector<int64_t> ns, double p) {
     if (ns.empty()) return 0;
     std::sort(ns.begin(), ns.end());
-    const size_t i = std::min(ns.size() - 1, static_cast<size_t>(p * static_cast<double>(ns.size() - 1) + 0.5));
+    const size_t i =
+        std::min(ns.size() - 1, static_cast<size_t>(p * static_cast<double>(ns.size() - 1) + 0.5));
     return static_cast<double>(ns[i]) / 1000.0;
 }
 
@@ -50,7 +51,8 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
     auto& game = engine.GetScene().CreateObject("GameManager").AddComponent<kurvo::GameManager>();
     game.SetCurrentRoundIndex(2);
     game.SetCurrentLevelNumber(20);
-    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round2", eng::Vec3(0), eng::Quat(1, 0, 0, 0));
+    eng::GameObject* root =
+        eng::Instantiate("@templates/gameplay/Round2", eng::Vec3(0), eng::Quat(1, 0, 0, 0));
     if (!root) {
         state.SkipWithError("the round-2 gameplay template did not load");
         return;
@@ -76,8 +78,7 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
     const long allocated = allocations.load() - before;
     state.counters["cpu_us_median"] = PercentileMicroseconds(cpu, 0.5);
     state.counters["cpu_us_p99"] = PercentileMicroseconds(cpu, 0.99);
-    state.counters["news/frame"] =
-        frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
+    state.counters["news/frame"] = frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
     state.counters["cars"] = frames ? carFrames / static_cast<double>(frames) : 0;
     // Pairs the narrow phase tracks: with the cars awake, they decide the cost of a step.
     state.counters["manifolds"] = frames ? manifoldFrames / static_cast<double>(frames) : 0;
@@ -95,15 +96,24 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 void* operator new(std::size_t n, std::align_val_t a) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     const auto align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align)) return p;
+    if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 BENCHMARK_MAIN();

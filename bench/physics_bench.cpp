@@ -49,8 +49,8 @@ std::vector<Placement> Walls() {
     }
     return out;
 }
-const std::vector<Placement> DIPS = {{{4, 0.1f, 0}, 0, {2, 0.4f, 2}}, {{-3, 0.1f, 5}, 30, {2, 0.4f, 2}},
-                                     {{-2, 0.1f, -6}, 60, {2, 0.4f, 2}}};
+const std::vector<Placement> DIPS = {
+    {{4, 0.1f, 0}, 0, {2, 0.4f, 2}}, {{-3, 0.1f, 5}, 30, {2, 0.4f, 2}}, {{-2, 0.1f, -6}, 60, {2, 0.4f, 2}}};
 const Placement FLOOR{{0, -0.5f, 0}, 0, {40, 1, 40}};  // wide enough that circling cars stay on it
 const Placement GROUND{{0, -12, 0}, 0, {200, 1, 200}};
 
@@ -58,7 +58,9 @@ Placement CarStart(int i) {
     float a = static_cast<float>(i) * 360.0f / CARS;
     return {eng::Euler(0, a, 0) * Vec3(0, 0.3f, 6), a + 90, CAR_SIZE};
 }
-float Turn(int i) { return 2.0f + static_cast<float>(i % 3); }  // degrees per step
+float Turn(int i) {
+    return 2.0f + static_cast<float>(i % 3);
+}  // degrees per step
 
 // ---------------------------------------------------------------------------------------------
 
@@ -67,7 +69,8 @@ struct EngineScene {
     eng::PhysicsSystem& physics = eng::PhysicsSystem::Of(engine);
     std::vector<eng::RigidBody*> cars;
 
-    eng::GameObject& Box(const char* name, const Placement& p, bool trigger, eng::Transform* parent = nullptr) {
+    eng::GameObject& Box(const char* name, const Placement& p, bool trigger,
+                         eng::Transform* parent = nullptr) {
         eng::GameObject& o = engine.GetScene().CreateObject(name, parent);
         o.GetTransform().SetPosition(p.position);
         o.GetTransform().SetRotation(eng::Euler(0, p.yaw, 0));
@@ -123,7 +126,8 @@ struct BareScene {
 
     static btTransform Pose(const Placement& p) {
         eng::Quat q = eng::Euler(0, p.yaw, 0);
-        return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.position.x, p.position.y, p.position.z));
+        return btTransform(btQuaternion(q.x, q.y, q.z, q.w),
+                           btVector3(p.position.x, p.position.y, p.position.z));
     }
     btCollisionShape* Shape(const Vec3& size) {
         shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
@@ -149,7 +153,8 @@ struct BareScene {
             btCollisionShape* shape = Shape(CAR_SIZE);
             btVector3 inertia;
             shape->calculateLocalInertia(1, inertia);
-            auto body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, shape, inertia));
+            auto body = std::make_unique<btRigidBody>(
+                btRigidBody::btRigidBodyConstructionInfo(1, nullptr, shape, inertia));
             body->setWorldTransform(Pose(CarStart(i)));
             body->setAngularFactor(btVector3(0, 0, 0));
             body->forceActivationState(DISABLE_DEACTIVATION);
@@ -166,8 +171,10 @@ struct BareScene {
         for (int i = 0; i < CARS; ++i) {
             Placement sensor = CarStart(i);
             sensor.size = SENSOR_SIZE;
-            btCollisionObject* s = Static(sensor, true, btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
-            s->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            btCollisionObject* s =
+                Static(sensor, true, btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
+            s->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
             s->forceActivationState(DISABLE_DEACTIVATION);
             cars[static_cast<size_t>(i)]->setIgnoreCollisionCheck(s, true);
             sensors.push_back(s);
@@ -218,20 +225,23 @@ void Play(benchmark::State& state, Scene& s, StepFn step, CountFn manifolds) {
 
 void BM_EngineStep14Cars(benchmark::State& state) {
     EngineScene s;
-    Play(state, s, [&s] { s.physics.Step(STEP); }, [&s] { return s.physics.ManifoldCount(); });
+    Play(
+        state, s, [&s] { s.physics.Step(STEP); }, [&s] { return s.physics.ManifoldCount(); });
 }
 BENCHMARK(BM_EngineStep14Cars);
 
 void BM_BareBulletStep14Cars(benchmark::State& state) {
     BareScene s;
-    Play(state, s, [&s] { s.world.stepSimulation(STEP, 0); }, [&s] { return s.dispatcher.getNumManifolds(); });
+    Play(
+        state, s, [&s] { s.world.stepSimulation(STEP, 0); }, [&s] { return s.dispatcher.getNumManifolds(); });
 }
 BENCHMARK(BM_BareBulletStep14Cars);
 
 // The whole frame loop around one step (start pass, step hooks, frame passes, end of frame).
 void BM_EngineFrameWithOneStep14Cars(benchmark::State& state) {
     EngineScene s;
-    Play(state, s, [&s] { s.engine.Frame(STEP); }, [&s] { return s.physics.ManifoldCount(); });
+    Play(
+        state, s, [&s] { s.engine.Frame(STEP); }, [&s] { return s.physics.ManifoldCount(); });
 }
 BENCHMARK(BM_EngineFrameWithOneStep14Cars);
 
@@ -243,7 +253,11 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 BENCHMARK_MAIN();

@@ -42,7 +42,8 @@ eng::Window* OpenWindow(benchmark::State& state) {
 // After the timed frames: a few more with every part of the frame waiting for the GPU, so the
 // counters say where the time goes, in ms per frame: ms_* wall clock, cpu_* CPU time of the
 // whole process (the rasteriser's threads included). Not part of the timed figure.
-void CountParts(benchmark::State& state, eng::Engine& engine, eng::RenderSystem& render, eng::Window& window) {
+void CountParts(benchmark::State& state, eng::Engine& engine, eng::RenderSystem& render,
+                eng::Window& window) {
     using Time = eng::GlRenderer::PassTime;
     constexpr int FRAMES = 60;
     render.TimeParts(true);
@@ -50,7 +51,7 @@ void CountParts(benchmark::State& state, eng::Engine& engine, eng::RenderSystem&
         const char* name;
         Time sum;
     };
-    Part parts[] = {{"gather", {}}, {"opaque", {}}, {"sky", {}}, {"translucent", {}},
+    Part parts[] = {{"gather", {}},    {"opaque", {}},  {"sky", {}}, {"translucent", {}},
                     {"interface", {}}, {"present", {}}, {"rest", {}}};
     const auto add = [](Time& into, const Time& t) {
         into.wall += t.wall;
@@ -99,7 +100,8 @@ void BM_EmptyFrame(benchmark::State& state) {
         window->Present();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["process_cpu_ms"] = (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] =
+        (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -181,7 +183,8 @@ void BM_MatchFrame(benchmark::State& state) {
         window->Present();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["process_cpu_ms"] = (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] =
+        (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
     const eng::RenderFrame& last = render->LastFrame();
     state.counters["draw_items"] = static_cast<double>(last.items.size());
     state.counters["ribbon_points"] = static_cast<double>(last.ribbonPoints.size());

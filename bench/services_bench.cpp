@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 fs::path BenchFolder() {
     const char* chosen = std::getenv("KURVO_BENCH_DIR");
-    fs::path folder = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path() / "kurvo-services-bench";
+    fs::path folder =
+        chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path() / "kurvo-services-bench";
     fs::create_directories(folder);
     return folder;
 }
@@ -42,9 +43,15 @@ void CommittedWrite(benchmark::State& state, eng::SqliteStore::Durability durabi
     RemoveStore(file);
 }
 
-void BM_CommittedWrite_WalFull(benchmark::State& s) { CommittedWrite(s, {eng::SqliteStore::Journal::Wal, eng::SqliteStore::Sync::Full}); }
-void BM_CommittedWrite_WalNormal(benchmark::State& s) { CommittedWrite(s, {eng::SqliteStore::Journal::Wal, eng::SqliteStore::Sync::Normal}); }
-void BM_CommittedWrite_DeleteFull(benchmark::State& s) { CommittedWrite(s, {eng::SqliteStore::Journal::Delete, eng::SqliteStore::Sync::Full}); }
+void BM_CommittedWrite_WalFull(benchmark::State& s) {
+    CommittedWrite(s, {eng::SqliteStore::Journal::Wal, eng::SqliteStore::Sync::Full});
+}
+void BM_CommittedWrite_WalNormal(benchmark::State& s) {
+    CommittedWrite(s, {eng::SqliteStore::Journal::Wal, eng::SqliteStore::Sync::Normal});
+}
+void BM_CommittedWrite_DeleteFull(benchmark::State& s) {
+    CommittedWrite(s, {eng::SqliteStore::Journal::Delete, eng::SqliteStore::Sync::Full});
+}
 
 // One stored value of the game with the chosen settings: the value, its digest and its salt
 // index in one group.

@@ -24,10 +24,12 @@ struct Screens {
         root.AddComponent<eng::ui::Canvas>();
         root.AddComponent<eng::ui::CanvasScaler>().matchWidthOrHeight = 1;
         for (int s = 0; s < 8; ++s) {
-            eng::GameObject& screen = engine.GetScene().CreateObject("Screen" + std::to_string(s), &root.GetTransform());
+            eng::GameObject& screen =
+                engine.GetScene().CreateObject("Screen" + std::to_string(s), &root.GetTransform());
             screen.AddComponent<eng::ui::RectTransform>().SetStretch();
             for (int b = 0; b < 24; ++b) {
-                eng::GameObject& button = engine.GetScene().CreateObject("B" + std::to_string(b), &screen.GetTransform());
+                eng::GameObject& button =
+                    engine.GetScene().CreateObject("B" + std::to_string(b), &screen.GetTransform());
                 auto& r = button.AddComponent<eng::ui::RectTransform>();
                 r.anchorMin = r.anchorMax = eng::Vec2((b % 6 + 0.5f) / 6, (b / 6 + 0.5f) / 4);
                 r.sizeDelta = eng::Vec2(250, 140);

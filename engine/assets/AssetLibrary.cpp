@@ -107,7 +107,9 @@ std::string AssetLibrary::Normalized(std::string_view path) {
     return std::string(path);
 }
 
-bool AssetLibrary::IsLoaded(std::string_view path) const { return cache.find(Normalized(path)) != cache.end(); }
+bool AssetLibrary::IsLoaded(std::string_view path) const {
+    return cache.find(Normalized(path)) != cache.end();
+}
 
 LoadResult<Asset> AssetLibrary::Load(std::string_view requested) {
     LoadResult<Asset> r;
@@ -117,7 +119,8 @@ LoadResult<Asset> AssetLibrary::Load(std::string_view requested) {
         return r;
     }
     const size_t slash = path.find('/');
-    const AssetKind* kind = slash == std::string::npos ? nullptr : FindAssetKind(std::string_view(path).substr(0, slash));
+    const AssetKind* kind =
+        slash == std::string::npos ? nullptr : FindAssetKind(std::string_view(path).substr(0, slash));
     bool badName = path.empty() || path.find("..") != std::string::npos || path.back() == '/';
     if (!kind || badName) {
         r.badReference = true;

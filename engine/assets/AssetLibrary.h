@@ -119,7 +119,9 @@ struct AssetKindRegistration {
 
 #define ENG_ASSET_CONCAT2(a, b) a##b
 #define ENG_ASSET_CONCAT(a, b) ENG_ASSET_CONCAT2(a, b)
-#define ENG_REGISTER_ASSET_KIND(folder, extension, loader) \
-    static ::eng::AssetKindRegistration ENG_ASSET_CONCAT(engAssetKind_, __LINE__){folder, extension, loader}
+#define ENG_REGISTER_ASSET_KIND(folder, extension, loader)                          \
+    static ::eng::AssetKindRegistration ENG_ASSET_CONCAT(engAssetKind_, __LINE__) { \
+        folder, extension, loader                                                   \
+    }
 
 }  // namespace eng

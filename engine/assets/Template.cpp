@@ -17,7 +17,7 @@ using nlohmann::json;
 
 namespace {
 
-const char* const NODE_KEYS[] = {"base", "name", "tag", "layer", "active", "position",
+const char* const NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
                                  "rotation", "scale", "components", "children", "remove"};
 
 std::string Pointer(const std::string& path, std::string_view key) {
@@ -32,7 +32,9 @@ std::string Pointer(const std::string& path, std::string_view key) {
     }
     return path + "/" + k;
 }
-std::string Pointer(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
+std::string Pointer(const std::string& path, size_t index) {
+    return path + "/" + std::to_string(index);
+}
 
 // Whether a component of type `have` can sit in a reference to `want`, by the C++ types (a
 // registration may not name its base). Asked of a sample component once per pair.
@@ -90,7 +92,8 @@ public:
             node.layer = it->get<int>();
         }
         if (auto it = j.find("active"); it != j.end()) {
-            if (!it->is_boolean()) return Fail(Pointer(path, "active"), "expected true or false, got " + Shown(*it));
+            if (!it->is_boolean())
+                return Fail(Pointer(path, "active"), "expected true or false, got " + Shown(*it));
             node.active = it->get<bool>();
         }
         if (!Value<Vec3>(j, "position", path, node.position)) return false;
@@ -120,8 +123,7 @@ private:
         auto loaded = library.Load<Template>(v.get<std::string>());
         if (!loaded) {
             // A broken base names its own file; a missing one is this file's fault.
-            if (loaded.badReference)
-                return Fail(path, "expected an existing template: " + loaded.error);
+            if (loaded.badReference) return Fail(path, "expected an existing template: " + loaded.error);
             error = loaded.error;
             return false;
         }
@@ -157,10 +159,12 @@ private:
             if (type == c.end() || !type->is_string())
                 return Fail(Pointer(cpath, "type"), "expected the component's type name");
             const TypeInfo* info = TypeRegistry::Get().Find(type->get<std::string>());
-            if (!info) return Fail(Pointer(cpath, "type"), "expected a registered component type, got " + Shown(*type));
+            if (!info)
+                return Fail(Pointer(cpath, "type"),
+                            "expected a registered component type, got " + Shown(*type));
             if (!info->create)
-                return Fail(Pointer(cpath, "type"), "expected a component type that can be created, " + info->name +
-                                                         " cannot");
+                return Fail(Pointer(cpath, "type"),
+                            "expected a component type that can be created, " + info->name + " cannot");
             int occurrence = 0;
             for (auto& [t, n] : seen)
                 if (t == info) occurrence = ++n;
@@ -180,7 +184,9 @@ private:
                 remove = r->get<bool>();
             }
             if (remove) {
-                if (!target) return Fail(cpath, "expected a component of the base to remove, there is no such " + info->name);
+                if (!target)
+                    return Fail(cpath,
+                                "expected a component of the base to remove, there is no such " + info->name);
                 node.components.erase(node.components.begin() + static_cast<long>(targetIndex));
                 continue;
             }
@@ -192,10 +198,12 @@ private:
                 if (key == "type" || key == "remove") continue;
                 if (!info->FindField(key)) {
                     std::string known;
-                    for (const TypeInfo* t = info; t; t = t->baseName.empty() ? nullptr : TypeRegistry::Get().Find(t->baseName))
+                    for (const TypeInfo* t = info; t;
+                         t = t->baseName.empty() ? nullptr : TypeRegistry::Get().Find(t->baseName))
                         for (auto& f : t->fields) known += (known.empty() ? "" : ", ") + f.name;
-                    return Fail(Pointer(cpath, key), "expected a field of " + info->name +
-                                                         (known.empty() ? " (it has none)" : " (" + known + ")"));
+                    return Fail(Pointer(cpath, key),
+                                "expected a field of " + info->name +
+                                    (known.empty() ? " (it has none)" : " (" + known + ")"));
                 }
                 FieldDesc fd{key, &value, file, Pointer(cpath, key), scope, top};
                 auto same = std::find_if(target->fields.begin(), target->fields.end(),
@@ -230,7 +238,8 @@ private:
                 if (!r->is_boolean())
                     return Fail(Pointer(cpath, "remove"), "expected true or false, got " + Shown(*r));
                 if (r->get<bool>()) {
-                    if (!target) return Fail(cpath, "expected a child of the base to remove, there is no such name");
+                    if (!target)
+                        return Fail(cpath, "expected a child of the base to remove, there is no such name");
                     node.children.erase(node.children.begin() + static_cast<long>(targetIndex));
                     matched.erase(matched.begin() + static_cast<long>(targetIndex));
                     continue;
@@ -320,13 +329,15 @@ private:
                     cf.targets.push_back(t);
                 }
             } else {
-                if (!info->makeValue) return Fail(f, "expected a field that templates can fill; this type cannot be copied");
+                if (!info->makeValue)
+                    return Fail(f, "expected a field that templates can fill; this type cannot be copied");
                 cf.value = info->makeValue();
                 void* field = cf.value.get();
                 if (info->isVector) {
                     info->resize(field, f.value->size());
                     for (size_t i = 0; i < f.value->size(); ++i)
-                        if (!Slot(*info, info->element(field, i), (*f.value)[i], f, Pointer(f.path, i))) return false;
+                        if (!Slot(*info, info->element(field, i), (*f.value)[i], f, Pointer(f.path, i)))
+                            return false;
                 } else if (!Slot(*info, field, *f.value, f, f.path)) {
                     return false;
                 }
@@ -345,8 +356,7 @@ private:
                 return Fail(at, "expected an asset path \"@folder/name\" or null, got " + Shown(v));
             auto loaded = library.Load(v.get<std::string>());
             if (!loaded) {
-                if (loaded.badReference)
-                    return Fail(at, "expected an existing asset: " + loaded.error);
+                if (loaded.badReference) return Fail(at, "expected an existing asset: " + loaded.error);
                 error = loaded.error;
                 return false;
             }
@@ -373,12 +383,14 @@ private:
     }
 
     // "#Path/To/Node", "#/Top/Path", optionally ":n" for the n-th matching component; null is empty.
-    bool Reference(const FieldInfo& info, const json& v, const FieldDesc& f, const std::string& path, RefTarget& out) {
+    bool Reference(const FieldInfo& info, const json& v, const FieldDesc& f, const std::string& path,
+                   RefTarget& out) {
         FieldDesc at = f;
         at.path = path;
         if (v.is_null()) return true;
         const std::string expected = "expected a path \"#Node/Child\" to an object of this tree, or null";
-        if (!v.is_string() || v.get<std::string>().rfind("#", 0) != 0) return Fail(at, expected + ", got " + Shown(v));
+        if (!v.is_string() || v.get<std::string>().rfind("#", 0) != 0)
+            return Fail(at, expected + ", got " + Shown(v));
         std::string_view text = v.get_ref<const std::string&>();
         text.remove_prefix(1);
         if (auto colon = text.rfind(':'); colon != std::string_view::npos) {
@@ -402,11 +414,13 @@ private:
                     next = c;
                     break;
                 }
-            if (next < 0) return Fail(at, "expected a path to an object of this tree, " + Shown(v) + " names none");
+            if (next < 0)
+                return Fail(at, "expected a path to an object of this tree, " + Shown(v) + " names none");
             node = next;
             text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
         }
-        if (data.scene && node == 0) return Fail(at, "expected a path to an object, " + Shown(v) + " names the scene");
+        if (data.scene && node == 0)
+            return Fail(at, "expected a path to an object, " + Shown(v) + " names the scene");
         out.node = node;
         // Component references are checked now where the registry knows the type; the rest is
         // checked when the copy is built.
@@ -436,17 +450,19 @@ struct Built {
 bool Bind(const CompiledField& f, void* slot, const RefTarget& t, const Built& built, std::string& error) {
     if (t.node < 0) return true;
     GameObject& g = *built.objects[static_cast<size_t>(t.node)];
-    if (t.index == 0 && (f.info->assignRef(slot, g) || f.info->assignRef(slot, g.GetTransform()))) return true;
+    if (t.index == 0 && (f.info->assignRef(slot, g) || f.info->assignRef(slot, g.GetTransform())))
+        return true;
     int seen = 0;
     for (auto& c : g.Components())
         if (f.info->assignRef(slot, *c) && seen++ == t.index) return true;
-    error = AssetError(f.file, f.path, "expected the object \"" + g.Name() + "\" to have a component of the field's type" +
-                                           (t.index ? " (number " + std::to_string(t.index) + ")" : ""));
+    error = AssetError(f.file, f.path,
+                       "expected the object \"" + g.Name() + "\" to have a component of the field's type" +
+                           (t.index ? " (number " + std::to_string(t.index) + ")" : ""));
     return false;
 }
 
-GameObject* Build(Scene& scene, const Template& t, const Vec3* position, const Quat* rotation, Transform* parent,
-                  std::string* errorOut) {
+GameObject* Build(Scene& scene, const Template& t, const Vec3* position, const Quat* rotation,
+                  Transform* parent, std::string* errorOut) {
     const TemplateData& d = t.Data();
     Built built;
     built.objects.assign(d.nodes.size(), nullptr);
@@ -523,7 +539,9 @@ std::shared_ptr<Asset> LoadSceneFile(const AssetSource& src, std::string& error)
     return LoadTemplateAsset(src, error, true);
 }
 
-Scene& SceneFor(Transform* parent) { return parent ? parent->Object().GetScene() : Engine::Current().GetScene(); }
+Scene& SceneFor(Transform* parent) {
+    return parent ? parent->Object().GetScene() : Engine::Current().GetScene();
+}
 
 }  // namespace
 
@@ -534,13 +552,24 @@ ENG_REGISTER_ASSET_KIND("scenes", ".json", LoadSceneFile);
 Template::Template() : data(std::make_unique<TemplateData>()) {}
 Template::~Template() = default;
 
-bool Template::IsScene() const { return data->scene; }
-const std::string& Template::RootName() const { return data->nodes.front().name; }
-Vec3 Template::Position() const { return data->nodes.front().position; }
-Quat Template::Rotation() const { return data->nodes.front().rotation; }
-size_t Template::NodeCount() const { return data->nodes.size() - (data->scene ? 1 : 0); }
+bool Template::IsScene() const {
+    return data->scene;
+}
+const std::string& Template::RootName() const {
+    return data->nodes.front().name;
+}
+Vec3 Template::Position() const {
+    return data->nodes.front().position;
+}
+Quat Template::Rotation() const {
+    return data->nodes.front().rotation;
+}
+size_t Template::NodeCount() const {
+    return data->nodes.size() - (data->scene ? 1 : 0);
+}
 
-LoadResult<Template> Template::Parse(const json& document, std::string file, AssetLibrary& library, bool scene) {
+LoadResult<Template> Template::Parse(const json& document, std::string file, AssetLibrary& library,
+                                     bool scene) {
     LoadResult<Template> r;
     auto t = std::make_shared<Template>();
     TemplateData& d = *t->data;
@@ -569,7 +598,8 @@ LoadResult<Template> Template::Parse(const json& document, std::string file, Ass
         }
     } else {
         if (!doc->is_object()) {
-            r.error = AssetError(file, "", "expected a template: an object (the root node), got " + Shown(*doc));
+            r.error =
+                AssetError(file, "", "expected a template: an object (the root node), got " + Shown(*doc));
             return r;
         }
         if (!parser.Node(*doc, "", top, top, d.root)) {
@@ -608,11 +638,12 @@ GameObject* Instantiate(const std::shared_ptr<Template>& t, const Vec3& position
     return Instantiate(*t, position, rotation, parent, error);
 }
 
-GameObject* Instantiate(std::string_view templatePath, const Vec3& position, const Quat& rotation, Transform* parent,
-                        std::string* error) {
+GameObject* Instantiate(std::string_view templatePath, const Vec3& position, const Quat& rotation,
+                        Transform* parent, std::string* error) {
     auto loaded = AssetLibrary::Current().Load<Template>(templatePath);
     if (!loaded || loaded.asset->IsScene()) {
-        const std::string msg = loaded ? "\"" + std::string(templatePath) + "\" is a scene, not a template" : loaded.error;
+        const std::string msg =
+            loaded ? "\"" + std::string(templatePath) + "\" is a scene, not a template" : loaded.error;
         Log::Engine("assets", msg);
         if (error) *error = msg;
         return nullptr;

@@ -43,8 +43,8 @@ private:
 // position and rotation. OnCreate and OnEnable of every active component have run when it
 // returns. On failure nothing is created, nullptr is returned and the message is logged (and
 // stored in `error` when given).
-GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent = nullptr,
-                        std::string* error = nullptr);
+GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                        Transform* parent = nullptr, std::string* error = nullptr);
 // At the template's own position and rotation.
 GameObject* Instantiate(const Template& t, Transform* parent = nullptr, std::string* error = nullptr);
 GameObject* Instantiate(const std::shared_ptr<Template>& t, const Vec3& position, const Quat& rotation,

@@ -125,7 +125,9 @@ std::map<std::type_index, ValueReader>& Readers() {
 
 }  // namespace
 
-void RegisterValueReader(std::type_index type, ValueReader reader) { Readers()[type] = std::move(reader); }
+void RegisterValueReader(std::type_index type, ValueReader reader) {
+    Readers()[type] = std::move(reader);
+}
 
 const ValueReader* FindValueReader(std::type_index type) {
     auto& r = Readers();

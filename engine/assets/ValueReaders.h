@@ -20,7 +20,7 @@ const ValueReader* FindValueReader(std::type_index type);
 template <class T, class F>
 void RegisterValueReader(F&& read) {
     RegisterValueReader(typeid(T), [read = std::forward<F>(read)](void* slot, const nlohmann::json& v,
-                                                                std::string& expected) {
+                                                                  std::string& expected) {
         return read(*static_cast<T*>(slot), v, expected);
     });
 }

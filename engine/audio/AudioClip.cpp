@@ -31,7 +31,9 @@ namespace {
 std::atomic<AudioClip::Making> making{AudioClip::Making::AtOnce};
 }  // namespace
 
-void AudioClip::SetMaking(Making m) { making.store(m); }
+void AudioClip::SetMaking(Making m) {
+    making.store(m);
+}
 
 AudioClip::~AudioClip() {
     // The maker writes into this clip: it must be done before the clip goes. A maker left for
@@ -45,7 +47,8 @@ std::shared_ptr<AudioClip> AudioClip::MakeInBackground(std::string name, int cha
     AudioClip* target = clip.get();
     clip->deferred = making.load() == Making::OnFirstUse;
     clip->pending =
-        std::async(clip->deferred ? std::launch::deferred : std::launch::async, [target, make = std::move(make)] {
+        std::async(clip->deferred ? std::launch::deferred : std::launch::async, [target,
+                                                                                 make = std::move(make)] {
             std::vector<float> pcm;
             try {
                 pcm = make();

@@ -15,8 +15,8 @@ namespace eng {
 // A sound held in memory: PCM at a fixed rate, mono or stereo, samples interleaved
 // (left, right, left, right, ... for stereo). A clip made from floats keeps them as they are; a
 // clip made in the background (the game's synthesized sounds, many seconds of them) keeps 16-bit
-// samples, half the memory, and the mixer turns them into floats as it goes. Clips are immutable once made and are shared
-// between voices by std::shared_ptr<const AudioClip>. The game's clips are assets: templates
+// samples, half the memory, and the mixer turns them into floats as it goes. Clips are immutable once made
+// and are shared between voices by std::shared_ptr<const AudioClip>. The game's clips are assets: templates
 // name them "@audio/<Name>", made from the recipe assets/audio/<Name>.json.
 //
 // A clip can also be made in the background (MakeInBackground): its name, channels and length

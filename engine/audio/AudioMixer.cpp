@@ -76,7 +76,8 @@ void AudioMixer::Release(uint32_t slot, uint32_t generation) {
 
 std::shared_ptr<const AudioClip> AudioMixer::CutOff(Slot& s) {
     // Nothing to fade for a voice not heard yet (played since the last mix).
-    if (s.state != State::Playing || !s.clip || s.pitch <= 0 || s.gain <= 0 || s.startUnchecked) return nullptr;
+    if (s.state != State::Playing || !s.clip || s.pitch <= 0 || s.gain <= 0 || s.startUnchecked)
+        return nullptr;
     std::shared_ptr<const AudioClip> previous = std::move(s.tail.clip);
     s.tail.clip = s.clip;
     s.tail.position = s.position;
@@ -226,7 +227,8 @@ void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames) {
                 }
                 t.position = std::fmod(t.position, count);
             }
-            const auto* a = data + static_cast<size_t>(t.position) * channels;  // nearest sample is enough here
+            const auto* a =
+                data + static_cast<size_t>(t.position) * channels;  // nearest sample is enough here
             out[2 * i] += t.gain * Value(a[0]);
             out[2 * i + 1] += t.gain * Value(a[right]);
             t.gain = std::max(0.0f, t.gain - step);

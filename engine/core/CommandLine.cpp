@@ -57,7 +57,8 @@ std::string CommandLine::Get(const std::string& name, const std::string& fallbac
     return it == values.end() ? fallback : it->second;
 }
 
-std::optional<double> CommandLine::GetNumber(const std::string& name, double fallback, std::string& error) const {
+std::optional<double> CommandLine::GetNumber(const std::string& name, double fallback,
+                                             std::string& error) const {
     auto it = values.find(name);
     if (it == values.end()) return fallback;
     const char* s = it->second.c_str();

@@ -22,7 +22,8 @@ public:
     std::string Get(const std::string& name, const std::string& fallback = {}) const;
     // Numbers are checked: a value that is not wholly a number is an error.
     std::optional<double> GetNumber(const std::string& name, double fallback, std::string& error) const;
-    std::optional<long long> GetInteger(const std::string& name, long long fallback, std::string& error) const;
+    std::optional<long long> GetInteger(const std::string& name, long long fallback,
+                                        std::string& error) const;
     std::string Usage(const std::string& program) const;
 
 private:

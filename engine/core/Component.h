@@ -15,11 +15,13 @@ class Collider;
 struct Contact;
 
 // Declares the reflected type name of a component class; put it in the class body.
-#define ENG_COMPONENT(Type)                                   \
-public:                                                       \
-    static constexpr const char* TYPE_NAME = #Type;           \
-    const char* TypeName() const override { return TYPE_NAME; } \
-                                                              \
+#define ENG_COMPONENT(Type)                         \
+public:                                             \
+    static constexpr const char* TYPE_NAME = #Type; \
+    const char* TypeName() const override {         \
+        return TYPE_NAME;                           \
+    }                                               \
+                                                    \
 private:
 
 class Component : public Handled {
@@ -76,7 +78,7 @@ private:
     int order = 0;
     uint64_t sequence = 0;
     bool enabledFlag = true;
-    bool created = false;  // OnCreate has run
+    bool created = false;           // OnCreate has run
     bool enabledHookState = false;  // OnEnable ran without a matching OnDisable
     bool started = false;
     bool removed = false;

@@ -35,12 +35,16 @@ Engine& Engine::Current() {
     assert(currentEngine && "no engine is running");
     return *currentEngine;
 }
-bool Engine::HasCurrent() { return currentEngine != nullptr; }
+bool Engine::HasCurrent() {
+    return currentEngine != nullptr;
+}
 
 void Engine::AddSystem(EngineSystem& system) {
     if (std::find(systems.begin(), systems.end(), &system) == systems.end()) systems.push_back(&system);
 }
-void Engine::RemoveSystem(EngineSystem& system) { std::erase(systems, &system); }
+void Engine::RemoveSystem(EngineSystem& system) {
+    std::erase(systems, &system);
+}
 
 void Engine::Post(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(postMutex);
@@ -57,7 +61,9 @@ void Engine::DrainPosted() {
     postedScratch.clear();
 }
 
-void Engine::LoadScene(std::string name) { pendingScene = std::move(name); }
+void Engine::LoadScene(std::string name) {
+    pendingScene = std::move(name);
+}
 
 // One frame, in this order:
 //  1. input: poll pointer, keys, text, screen size; main-thread calls posted by workers
@@ -129,12 +135,14 @@ void Engine::Frame(float realDeltaTime) {
         scene->Clear();
         for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnSceneCleared(*this);
         scene->SetName(name);
-        if (!sceneLoader || !sceneLoader(*this, name)) Log::Engine("core", "scene '" + name + "' could not be loaded");
+        if (!sceneLoader || !sceneLoader(*this, name))
+            Log::Engine("core", "scene '" + name + "' could not be loaded");
     }
 }
 
 float Engine::StepInterpolation() const {
-    return clock.fixedDeltaTime > 0 ? static_cast<float>(clock.physicsAccumulator / clock.fixedDeltaTime) : 0.0f;
+    return clock.fixedDeltaTime > 0 ? static_cast<float>(clock.physicsAccumulator / clock.fixedDeltaTime)
+                                    : 0.0f;
 }
 
 int Engine::RunFrames(int frames, float frameTime) {

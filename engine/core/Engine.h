@@ -96,6 +96,8 @@ private:
 };
 
 // Shorthands for game code.
-inline GameClock& Time() { return Engine::Current().clock; }
+inline GameClock& Time() {
+    return Engine::Current().clock;
+}
 
 }  // namespace eng

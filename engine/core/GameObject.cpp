@@ -12,7 +12,9 @@ namespace eng {
 GameObject::GameObject(Scene& s, std::string n) : scene(&s), name(std::move(n)) {}
 GameObject::~GameObject() = default;
 
-void GameObject::SetLayer(int l) { layer = std::clamp(l, 0, 31); }
+void GameObject::SetLayer(int l) {
+    layer = std::clamp(l, 0, 31);
+}
 
 Component& GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component& ref = *c;
@@ -91,8 +93,12 @@ void GameObject::RefreshActive(bool parentActive) {
     for (Transform* child : ChildrenCopy(transform)) child->Object().RefreshActive(activeInHierarchyFlag);
 }
 
-Transform& Component::GetTransform() const { return owner->GetTransform(); }
-Scene& Component::GetScene() const { return owner->GetScene(); }
+Transform& Component::GetTransform() const {
+    return owner->GetTransform();
+}
+Scene& Component::GetScene() const {
+    return owner->GetScene();
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabledFlag && !removed && owner->activeInHierarchy() && owner->IsLive();
@@ -107,17 +113,31 @@ void Component::SetEnabled(bool on) {
         owner->RunDisableHooks(*this);
 }
 
-void Component::Invoke(std::string_view op, float delay) { GetScene().ScheduleInvoke(*this, op, delay, -1); }
+void Component::Invoke(std::string_view op, float delay) {
+    GetScene().ScheduleInvoke(*this, op, delay, -1);
+}
 void Component::InvokeRepeating(std::string_view op, float delay, float rate) {
     GetScene().ScheduleInvoke(*this, op, delay, rate);
 }
-void Component::CancelInvoke(std::string_view op) { GetScene().CancelInvokes(*this, op, false); }
-void Component::CancelInvoke() { GetScene().CancelInvokes(*this, {}, true); }
-bool Component::IsInvoking(std::string_view op) const { return GetScene().HasInvoke(*this, op); }
+void Component::CancelInvoke(std::string_view op) {
+    GetScene().CancelInvokes(*this, op, false);
+}
+void Component::CancelInvoke() {
+    GetScene().CancelInvokes(*this, {}, true);
+}
+bool Component::IsInvoking(std::string_view op) const {
+    return GetScene().HasInvoke(*this, op);
+}
 
-RoutineHandle Component::StartRoutine(Routine routine) { return GetScene().AddRoutine(*this, std::move(routine)); }
-void Component::StopRoutine(RoutineHandle handle) { GetScene().StopRoutine(handle); }
-void Component::StopAllRoutines() { GetScene().StopRoutinesOf(*this); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return GetScene().AddRoutine(*this, std::move(routine));
+}
+void Component::StopRoutine(RoutineHandle handle) {
+    GetScene().StopRoutine(handle);
+}
+void Component::StopAllRoutines() {
+    GetScene().StopRoutinesOf(*this);
+}
 
 void Routine::promise_type::unhandled_exception() {
     try {

@@ -54,6 +54,8 @@ void* HandleTable::Resolve(HandleId id) {
     return s.generation == id.generation ? s.target : nullptr;
 }
 
-size_t HandleTable::LiveCount() { return TheTable().live; }
+size_t HandleTable::LiveCount() {
+    return TheTable().live;
+}
 
 }  // namespace eng

@@ -1,8 +1,8 @@
 // Weak handles: a generation-checked slot index. Once the target is removed, the handle
 // compares equal to an empty reference, so a list of handles may hold stale entries safely.
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -47,8 +47,7 @@ public:
     Ref(T* target) { Set(target); }
     Ref(T& target) { Set(&target); }
     template <class U>
-        requires std::is_base_of_v<T, U> && (!std::is_same_v<T, U>)
-    Ref(const Ref<U>& other) : id(other.RawId()) {}
+    requires std::is_base_of_v<T, U> &&(!std::is_same_v<T, U>)Ref(const Ref<U>& other) : id(other.RawId()) {}
 
     T* Get() const;
     T* operator->() const { return Get(); }

@@ -41,10 +41,16 @@ int Log::AddRecorder(Sink sink) {
     State().recorders[id] = std::move(sink);
     return id;
 }
-void Log::RemoveRecorder(int id) { State().recorders.erase(id); }
-void Log::SetEchoDebugToStderr(bool on) { State().echo = on; }
+void Log::RemoveRecorder(int id) {
+    State().recorders.erase(id);
+}
+void Log::SetEchoDebugToStderr(bool on) {
+    State().echo = on;
+}
 
-bool Trace::Active() { return !State().traceSinks.empty(); }
+bool Trace::Active() {
+    return !State().traceSinks.empty();
+}
 
 void Trace::Emit(std::string_view kind, nlohmann::json fields) {
     LogState& s = State();
@@ -64,7 +70,11 @@ int Trace::AddSink(Sink sink) {
     State().traceSinks[id] = std::move(sink);
     return id;
 }
-void Trace::RemoveSink(int id) { State().traceSinks.erase(id); }
-void Trace::SetClock(std::function<std::pair<double, int64_t>()> clock) { State().clock = std::move(clock); }
+void Trace::RemoveSink(int id) {
+    State().traceSinks.erase(id);
+}
+void Trace::SetClock(std::function<std::pair<double, int64_t>()> clock) {
+    State().clock = std::move(clock);
+}
 
 }  // namespace eng

@@ -5,9 +5,15 @@
 
 namespace eng {
 
-float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp01(float t) {
+    return std::clamp(t, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 Color Lerp(const Color& a, const Color& b, float t) {
     t = Clamp01(t);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -25,10 +31,16 @@ float DeltaAngle(float a, float b) {
     return d;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
-float Magnitude(const Vec3& v) { return std::sqrt(glm::dot(v, v)); }
-float Distance(const Vec3& a, const Vec3& b) { return Magnitude(a - b); }
+float Magnitude(const Vec3& v) {
+    return std::sqrt(glm::dot(v, v));
+}
+float Distance(const Vec3& a, const Vec3& b) {
+    return Magnitude(a - b);
+}
 
 Vec3 Normalize(const Vec3& v) {
     float m = Magnitude(v);
@@ -49,7 +61,9 @@ float SignedAngle(const Vec3& u, const Vec3& v, const Vec3& axis) {
     return s < 0 ? -a : a;
 }
 
-Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * DEG2RAD, Normalize(axis)); }
+Quat AngleAxis(float degrees, const Vec3& axis) {
+    return glm::angleAxis(degrees * DEG2RAD, Normalize(axis));
+}
 
 Quat Euler(float x, float y, float z) {
     return AngleAxis(y, {0, 1, 0}) * AngleAxis(x, {1, 0, 0}) * AngleAxis(z, {0, 0, 1});
@@ -81,7 +95,9 @@ Vec3 ToEuler(const Quat& qIn) {
     return {Wrap360(x * RAD2DEG), Wrap360(y * RAD2DEG), Wrap360(z * RAD2DEG)};
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+    return glm::slerp(a, b, Clamp01(t));
+}
 
 Quat LookRotation(const Vec3& dir, const Vec3& up) {
     Vec3 f = Normalize(dir);

@@ -53,7 +53,9 @@ float Magnitude(const Vec3& v);
 float Distance(const Vec3& a, const Vec3& b);
 
 Quat Euler(float x, float y, float z);
-inline Quat Euler(const Vec3& e) { return Euler(e.x, e.y, e.z); }
+inline Quat Euler(const Vec3& e) {
+    return Euler(e.x, e.y, e.z);
+}
 // Euler angles in degrees, each in [0, 360), such that Euler(ToEuler(q)) == q.
 Vec3 ToEuler(const Quat& q);
 Quat AngleAxis(float degrees, const Vec3& axis);
@@ -62,8 +64,14 @@ Quat Slerp(const Quat& a, const Quat& b, float t);  // t clamped
 Quat LookRotation(const Vec3& dir, const Vec3& up = Vec3(0, 1, 0));
 float QuatAngle(const Quat& a, const Quat& b);
 
-inline Vec3 Forward() { return {0, 0, 1}; }
-inline Vec3 Up() { return {0, 1, 0}; }
-inline Vec3 Right() { return {1, 0, 0}; }
+inline Vec3 Forward() {
+    return {0, 0, 1};
+}
+inline Vec3 Up() {
+    return {0, 1, 0};
+}
+inline Vec3 Right() {
+    return {1, 0, 0};
+}
 
 }  // namespace eng

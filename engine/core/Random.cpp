@@ -2,7 +2,9 @@
 
 namespace eng {
 
-void Random::Seed(uint64_t seed) { state = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
+void Random::Seed(uint64_t seed) {
+    state = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+}
 
 // splitmix64: small, fast and fully specified, so draws match across compilers.
 uint64_t Random::Next() {

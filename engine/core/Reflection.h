@@ -8,10 +8,10 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Asset.h"
@@ -217,11 +217,15 @@ struct EnumRegistration {
 
 #define ENG_REG_CONCAT2(a, b) a##b
 #define ENG_REG_CONCAT(a, b) ENG_REG_CONCAT2(a, b)
-#define ENG_REGISTER_COMPONENT(Type, ...) \
-    static ::eng::ComponentRegistration<Type> ENG_REG_CONCAT(engRegistration_, __LINE__){__VA_ARGS__}
+#define ENG_REGISTER_COMPONENT(Type, ...)                                                  \
+    static ::eng::ComponentRegistration<Type> ENG_REG_CONCAT(engRegistration_, __LINE__) { \
+        __VA_ARGS__                                                                        \
+    }
 
 // Names an enum's values for files: ENG_REGISTER_ENUM(ForceMode, {{"Force", ForceMode::Force}, ...});
-#define ENG_REGISTER_ENUM(Type, ...) \
-    static ::eng::EnumRegistration<Type> ENG_REG_CONCAT(engEnumRegistration_, __LINE__){__VA_ARGS__}
+#define ENG_REGISTER_ENUM(Type, ...)                                                      \
+    static ::eng::EnumRegistration<Type> ENG_REG_CONCAT(engEnumRegistration_, __LINE__) { \
+        __VA_ARGS__                                                                       \
+    }
 
 }  // namespace eng

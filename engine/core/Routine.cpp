@@ -47,7 +47,9 @@ FramePool& Pool() {
     return *pool;
 }
 
-std::size_t ClassOf(std::size_t size) { return (size + BLOCK - 1) / BLOCK; }
+std::size_t ClassOf(std::size_t size) {
+    return (size + BLOCK - 1) / BLOCK;
+}
 
 }  // namespace
 

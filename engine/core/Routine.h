@@ -12,7 +12,7 @@ namespace eng {
 class Routine {
 public:
     struct promise_type {
-        double waitUntil = 0;     // game time to resume at (WaitSeconds)
+        double waitUntil = 0;  // game time to resume at (WaitSeconds)
         bool waitingTime = false;
         int64_t suspendFrame = -1;  // never resumes in the frame it suspended in
 

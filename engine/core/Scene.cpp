@@ -23,7 +23,9 @@ Scene::Scene(Engine& e) : engine(&e) {
     removeScratch.reserve(64);
 }
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 GameObject& Scene::CreateObject(std::string objectName, Transform* parent) {
     objects.push_back(std::make_unique<GameObject>(*this, std::move(objectName)));
@@ -34,7 +36,9 @@ GameObject& Scene::CreateObject(std::string objectName, Transform* parent) {
     return o;
 }
 
-void Scene::BeginConstruction() { ++constructionDepth; }
+void Scene::BeginConstruction() {
+    ++constructionDepth;
+}
 
 void Scene::ActivateTree(GameObject& root, std::vector<Component*>& out) {
     root.live = true;
@@ -144,7 +148,8 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
 std::vector<GameObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (auto& o : objects)
-        if (o->live && !o->destroyPending && o->activeInHierarchyFlag && o->tag == tag) out.push_back(o.get());
+        if (o->live && !o->destroyPending && o->activeInHierarchyFlag && o->tag == tag)
+            out.push_back(o.get());
     return out;
 }
 
@@ -339,7 +344,9 @@ void Scene::StopRoutinesOf(const Component& owner) {
     }
 }
 
-size_t Scene::RoutineCount() const { return routines.size(); }
+size_t Scene::RoutineCount() const {
+    return routines.size();
+}
 
 size_t Scene::OrphanedWorkCount() const {
     size_t n = 0;
@@ -359,7 +366,8 @@ void Scene::RunDueRoutines() {
         RoutineEntry& r = routines[i];
         if (r.id > lastId) break;
         auto& p = r.handle.promise();
-        bool due = !r.stopped && p.suspendFrame < clock.frameCount && (!p.waitingTime || clock.time >= p.waitUntil);
+        bool due =
+            !r.stopped && p.suspendFrame < clock.frameCount && (!p.waitingTime || clock.time >= p.waitUntil);
         Component* owner = r.owner.Get();
         if (due && (!owner || !owner->IsActiveAndEnabled())) due = false;
         if (due) {

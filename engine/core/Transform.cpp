@@ -33,14 +33,20 @@ Mat4 Transform::LocalToWorld() const {
     m[3] = Vec4(localPos, 1);
     return parentT ? parentT->LocalToWorld() * m : m;
 }
-Mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+Mat4 Transform::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
 
 Vec3 Transform::position() const {
     if (!parentT) return localPos;
     return Vec3(parentT->LocalToWorld() * Vec4(localPos, 1));
 }
-Quat Transform::rotation() const { return parentT ? parentT->rotation() * localRot : localRot; }
-Vec3 Transform::lossyScale() const { return parentT ? parentT->lossyScale() * localScl : localScl; }
+Quat Transform::rotation() const {
+    return parentT ? parentT->rotation() * localRot : localRot;
+}
+Vec3 Transform::lossyScale() const {
+    return parentT ? parentT->lossyScale() * localScl : localScl;
+}
 
 void Transform::SetPosition(const Vec3& p) {
     SetLocalPosition(parentT ? Vec3(parentT->WorldToLocal() * Vec4(p, 1)) : p);
@@ -53,8 +59,12 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
     SetRotation(q);
 }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorld() * Vec4(p, 1)); }
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(WorldToLocal() * Vec4(p, 1)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    return Vec3(LocalToWorld() * Vec4(p, 1));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+    return Vec3(WorldToLocal() * Vec4(p, 1));
+}
 
 void Transform::Translate(const Vec3& d, Space space) {
     SetPosition(position() + (space == Space::Self ? TransformDirection(d) : d));
@@ -68,7 +78,9 @@ void Transform::Rotate(const Vec3& euler, Space space) {
         SetRotation(e * rotation());
 }
 
-void Transform::LookAt(const Vec3& target, const Vec3& up) { SetRotation(LookRotation(target - position(), up)); }
+void Transform::LookAt(const Vec3& target, const Vec3& up) {
+    SetRotation(LookRotation(target - position(), up));
+}
 
 void Transform::DetachFromParent() {
     if (!parentT) return;

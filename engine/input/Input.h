@@ -14,8 +14,8 @@ struct InputState {
     bool pointerPressed = false;   // went down this frame
     bool pointerReleased = false;  // went up this frame
     Vec2 pointerPosition{0};
-    bool backPressed = false;  // the back key went down this frame
-    std::string textEntered;   // UTF-8 typed this frame
+    bool backPressed = false;    // the back key went down this frame
+    std::string textEntered;     // UTF-8 typed this frame
     bool textEditEnded = false;  // Enter pressed while typing
     bool backspacePressed = false;
     int screenWidth = 1280;

@@ -14,7 +14,8 @@ namespace {
 
 class BoxOnDisc : public btCollisionAlgorithm {
 public:
-    BoxOnDisc(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithmCreateFunc* general, bool boxFirst)
+    BoxOnDisc(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithmCreateFunc* general,
+              bool boxFirst)
         : btCollisionAlgorithm(ci), general(general), boxFirst(boxFirst) {}
     ~BoxOnDisc() override {
         if (fallback) {
@@ -54,7 +55,8 @@ private:
     // Contacts of the box's corners with the top face, when the box stands above it and every
     // corner that reaches the face lies inside its rim; false to leave the pair to the general test.
     bool OnTop(const btCollisionObjectWrapper& boxW, const btCollisionObjectWrapper& discW,
-               const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, btManifoldResult* out) {
+               const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+               btManifoldResult* out) {
         const auto& disc = *static_cast<const btCylinderShape*>(discW.getCollisionShape());
         const auto& box = *static_cast<const btBoxShape*>(boxW.getCollisionShape());
         if (disc.getUpAxis() != 1) return false;
@@ -64,7 +66,8 @@ private:
         const btScalar radius = disc.getRadius();
         const btVector3 centre = discT.invXform(boxT.getOrigin());
         if (centre.y() <= top) return false;
-        if (!manifold) manifold = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+        if (!manifold)
+            manifold = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
         const btScalar reach = manifold->getContactBreakingThreshold();
         btVector3 corners[8];
         btScalar heights[8];
@@ -76,7 +79,8 @@ private:
             const btVector3 onDisc = discT.invXform(corners[i]);
             heights[i] = onDisc.y() - top;
             if (heights[i] >= reach) continue;
-            if (heights[i] < -top || onDisc.x() * onDisc.x() + onDisc.z() * onDisc.z() > radius * radius) return false;
+            if (heights[i] < -top || onDisc.x() * onDisc.x() + onDisc.z() * onDisc.z() > radius * radius)
+                return false;
             ++near;
         }
         out->setPersistentManifold(manifold);
@@ -112,7 +116,8 @@ private:
 
 struct BoxOnDiscCreate : btCollisionAlgorithmCreateFunc {
     BoxOnDiscCreate(btCollisionAlgorithmCreateFunc* g, bool first) : general(g), boxFirst(first) {}
-    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper*,
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper*,
                                                    const btCollisionObjectWrapper*) override {
         void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(static_cast<int>(sizeof(BoxOnDisc)));
         return new (memory) BoxOnDisc(ci, general, boxFirst);
@@ -123,7 +128,9 @@ struct BoxOnDiscCreate : btCollisionAlgorithmCreateFunc {
 
 }  // namespace
 
-int BoxOnDiscSize() { return static_cast<int>(sizeof(BoxOnDisc)); }
+int BoxOnDiscSize() {
+    return static_cast<int>(sizeof(BoxOnDisc));
+}
 
 std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseBoxOnDisc(btCollisionConfiguration& config,
                                                                           btCollisionDispatcher& dispatcher) {

@@ -16,7 +16,9 @@ ENG_REGISTER_COMPONENT(Collider, [](TypeBuilder<Collider>& t) {
         .Field("friction", &Collider::friction)
         .Field("bounciness", &Collider::bounciness);
 });
-ENG_REGISTER_COMPONENT(BoxCollider, [](TypeBuilder<BoxCollider>& t) { t.Base("Collider").Field("size", &BoxCollider::size); });
+ENG_REGISTER_COMPONENT(BoxCollider, [](TypeBuilder<BoxCollider>& t) {
+    t.Base("Collider").Field("size", &BoxCollider::size);
+});
 ENG_REGISTER_COMPONENT(SphereCollider, [](TypeBuilder<SphereCollider>& t) {
     t.Base("Collider").Field("radius", &SphereCollider::radius);
 });

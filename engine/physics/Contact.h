@@ -12,8 +12,8 @@ class GameObject;
 class RigidBody;
 
 struct ContactPoint {
-    Vec3 point{0};       // world position, midway between the two surfaces
-    Vec3 normal{0};      // unit, from the other collider towards this one
+    Vec3 point{0};         // world position, midway between the two surfaces
+    Vec3 normal{0};        // unit, from the other collider towards this one
     float separation = 0;  // negative while the volumes overlap
     Ref<Collider> thisCollider;
     Ref<Collider> otherCollider;
@@ -28,7 +28,7 @@ struct Contact {
     Ref<RigidBody> rigidbody;    // the other side's body; empty for a static collider
     Ref<Collider> thisCollider;
     Ref<RigidBody> thisRigidbody;
-    Vec3 relativeVelocity{0};          // the other side's velocity minus this side's
+    Vec3 relativeVelocity{0};  // the other side's velocity minus this side's
     ContactPoint points[MAX_POINTS];
     int pointCount = 0;
 

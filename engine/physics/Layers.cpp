@@ -23,7 +23,9 @@ LayerTable& Table() {
     return table;
 }
 
-bool Valid(int layer) { return layer >= 0 && layer < Layers::COUNT; }
+bool Valid(int layer) {
+    return layer >= 0 && layer < Layers::COUNT;
+}
 
 }  // namespace
 
@@ -71,10 +73,16 @@ bool Layers::Collides(int a, int b) {
     return (Table().matrix[static_cast<size_t>(a)] >> b) & 1u;
 }
 
-uint32_t Layers::CollisionMask(int layer) { return Valid(layer) ? Table().matrix[static_cast<size_t>(layer)] : 0; }
+uint32_t Layers::CollisionMask(int layer) {
+    return Valid(layer) ? Table().matrix[static_cast<size_t>(layer)] : 0;
+}
 
-void Layers::Reset() { Table().Clear(); }
+void Layers::Reset() {
+    Table().Clear();
+}
 
-uint64_t Layers::Version() { return Table().version; }
+uint64_t Layers::Version() {
+    return Table().version;
+}
 
 }  // namespace eng

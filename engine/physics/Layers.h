@@ -17,7 +17,7 @@ public:
     // Layer 0 is "Default"; the others are unnamed until the game names them.
     static void SetName(int layer, std::string name);
     static const std::string& LayerToName(int layer);  // empty for an unnamed or invalid layer
-    static int NameToLayer(std::string_view name);      // -1 when no layer has that name
+    static int NameToLayer(std::string_view name);     // -1 when no layer has that name
     // Mask of the named layers; unknown names add nothing.
     static uint32_t GetMask(std::initializer_list<std::string_view> names);
 

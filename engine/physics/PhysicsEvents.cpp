@@ -23,7 +23,9 @@ Vec3 BodyVelocity(const WorldEntry* e) {
     return FromBt(e->owner->rb->getLinearVelocity());
 }
 
-RigidBody* BodyOf(const ColliderRecord* c) { return c && c->owner ? c->owner->rigidBody : nullptr; }
+RigidBody* BodyOf(const ColliderRecord* c) {
+    return c && c->owner ? c->owner->rigidBody : nullptr;
+}
 
 }  // namespace
 
@@ -61,7 +63,8 @@ void PhysicsSystem::World::CollectTouches() {
         t.colliderA = t.aIsBody0 ? c0 : c1;
         t.colliderB = t.aIsBody0 ? c1 : c0;
         t.key = {!trigger, t.sideA->seq, t.sideB->seq};
-        if (!trigger && gap > CONTACT_OFFSET && !std::binary_search(touching.begin(), touching.end(), t.key)) continue;
+        if (!trigger && gap > CONTACT_OFFSET && !std::binary_search(touching.begin(), touching.end(), t.key))
+            continue;
         touches.push_back(t);
     }
     // Several manifolds of one pair keep the dispatcher's order, which is deterministic. (Not
@@ -113,26 +116,30 @@ void PhysicsSystem::World::BuildEvents() {
                 c.rigidbody = BodyOf(other);
                 c.thisCollider = self->collider;
                 c.thisRigidbody = BodyOf(self);
-                c.relativeVelocity = BodyVelocity(forA ? t.sideB : t.sideA) - BodyVelocity(forA ? t.sideA : t.sideB);
+                c.relativeVelocity =
+                    BodyVelocity(forA ? t.sideB : t.sideA) - BodyVelocity(forA ? t.sideA : t.sideB);
                 for (size_t k = i; k < end; ++k) {
                     const Touch& part = touches[k];
                     // Is this side body 0 of the manifold?
                     bool selfIsBody0 = forA == part.aIsBody0;
                     WorldEntry* selfEntry = forA ? part.sideA : part.sideB;
                     WorldEntry* otherEntry = forA ? part.sideB : part.sideA;
-                    for (int j = 0; j < part.manifold->getNumContacts() && c.pointCount < Contact::MAX_POINTS; ++j) {
+                    for (int j = 0; j < part.manifold->getNumContacts() && c.pointCount < Contact::MAX_POINTS;
+                         ++j) {
                         const btManifoldPoint& mp = part.manifold->getContactPoint(j);
                         if (mp.getDistance() > CONTACT_OFFSET) continue;
                         ContactPoint& p = c.points[c.pointCount++];
-                        p.point = (FromBt(mp.getPositionWorldOnA()) + FromBt(mp.getPositionWorldOnB())) * 0.5f;
+                        p.point =
+                            (FromBt(mp.getPositionWorldOnA()) + FromBt(mp.getPositionWorldOnB())) * 0.5f;
                         // Bullet's normal points from body 1 towards body 0.
                         Vec3 n = FromBt(mp.m_normalWorldOnB);
                         p.normal = selfIsBody0 ? n : -n;
                         p.separation = mp.getDistance();
                         int selfIndex = selfIsBody0 ? mp.m_index0 : mp.m_index1;
                         int otherIndex = selfIsBody0 ? mp.m_index1 : mp.m_index0;
-                        ColliderRecord* sc = selfEntry->isBody ? MemberAt(*static_cast<BodyRecord*>(selfEntry), selfIndex)
-                                                               : static_cast<ColliderRecord*>(selfEntry);
+                        ColliderRecord* sc = selfEntry->isBody
+                                                 ? MemberAt(*static_cast<BodyRecord*>(selfEntry), selfIndex)
+                                                 : static_cast<ColliderRecord*>(selfEntry);
                         ColliderRecord* oc = otherEntry->isBody
                                                  ? MemberAt(*static_cast<BodyRecord*>(otherEntry), otherIndex)
                                                  : static_cast<ColliderRecord*>(otherEntry);

@@ -32,7 +32,7 @@ class Transform;
 
 // What the broadphase filter and the event walk need to know about a collision object.
 struct WorldEntry {
-    uint64_t seq = 0;     // entry order in the world; fixes the event order
+    uint64_t seq = 0;  // entry order in the world; fixes the event order
     int layer = 0;
     bool isBody = false;  // a body's own object (its non-trigger colliders as one shape)
     bool trigger = false;
@@ -46,9 +46,9 @@ struct ColliderRecord : WorldEntry {
     std::unique_ptr<btCollisionObject> object;
     int childIndex = -1;  // place in the body's compound
     Transform* parentSeen = nullptr;
-    uint64_t stamp = 0;   // write counts of the transforms that place this collider
+    uint64_t stamp = 0;  // write counts of the transforms that place this collider
     Vec3 builtScale{0};
-    Vec3 relPos{0};       // pose relative to the body's object, in world units
+    Vec3 relPos{0};  // pose relative to the body's object, in world units
     Quat relRot{1, 0, 0, 0};
     float volume = 0;
     bool shapeDirty = true;
@@ -83,7 +83,7 @@ struct PhysicsSystem::World {
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
     std::unique_ptr<btOverlapFilterCallback> filter;
 
-    std::vector<std::unique_ptr<BodyRecord>> bodies;        // in entry order
+    std::vector<std::unique_ptr<BodyRecord>> bodies;         // in entry order
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // in entry order
     uint64_t nextSeq = 1;
     uint64_t layersVersion = 0;
@@ -167,7 +167,8 @@ std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseBoxOnDisc(btColl
                                                                           btCollisionDispatcher& dispatcher);
 int BoxOnDiscSize();  // bytes of that test, for Bullet's algorithm pool
 // Spheres against boxes by the box's nearest point (SphereOnBox.cpp), registered likewise.
-std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseSphereOnBox(btCollisionDispatcher& dispatcher);
+std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseSphereOnBox(
+    btCollisionDispatcher& dispatcher);
 int SphereOnBoxSize();
 // Writes a world pose into the transform without counting it as a game write.
 void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot);

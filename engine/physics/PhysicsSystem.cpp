@@ -19,12 +19,18 @@ constexpr float MAX_RAY_LENGTH = 100000.0f;
 // ---------------------------------------------------------------------------------------------
 // The system
 
-PhysicsSystem::PhysicsSystem() { world = std::make_unique<World>(gravity); }
+PhysicsSystem::PhysicsSystem() {
+    world = std::make_unique<World>(gravity);
+}
 PhysicsSystem::~PhysicsSystem() = default;
 
-PhysicsSystem& PhysicsSystem::Of(Engine& engine) { return engine.GetOrAddSystem<PhysicsSystem>(); }
+PhysicsSystem& PhysicsSystem::Of(Engine& engine) {
+    return engine.GetOrAddSystem<PhysicsSystem>();
+}
 
-void PhysicsSystem::OnPhysicsStep(Engine&, float dt) { Step(dt); }
+void PhysicsSystem::OnPhysicsStep(Engine&, float dt) {
+    Step(dt);
+}
 
 void PhysicsSystem::Step(float dt) {
     ++steps;
@@ -44,16 +50,23 @@ void PhysicsSystem::SetGravity(const Vec3& g) {
     for (auto& b : world->bodies) world->ApplyFlags(*b);
 }
 
-int PhysicsSystem::BodyCount() const { return static_cast<int>(world->bodies.size()); }
-int PhysicsSystem::ColliderCount() const { return static_cast<int>(world->colliders.size()); }
-int PhysicsSystem::ManifoldCount() const { return world->dispatcher->getNumManifolds(); }
+int PhysicsSystem::BodyCount() const {
+    return static_cast<int>(world->bodies.size());
+}
+int PhysicsSystem::ColliderCount() const {
+    return static_cast<int>(world->colliders.size());
+}
+int PhysicsSystem::ManifoldCount() const {
+    return world->dispatcher->getNumManifolds();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts
 
 namespace {
 struct MaskedRay : btCollisionWorld::ClosestRayResultCallback {
-    MaskedRay(const btVector3& from, const btVector3& to, uint32_t m) : ClosestRayResultCallback(from, to), mask(m) {}
+    MaskedRay(const btVector3& from, const btVector3& to, uint32_t m)
+        : ClosestRayResultCallback(from, to), mask(m) {}
     uint32_t mask;
     ColliderRecord* hitRecord = nullptr;
 
@@ -70,7 +83,8 @@ struct MaskedRay : btCollisionWorld::ClosestRayResultCallback {
             auto* body = static_cast<BodyRecord*>(e);
             int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
             if (!body->members.empty()) {
-                if (!body->compound || index < 0 || index >= static_cast<int>(body->members.size())) index = 0;
+                if (!body->compound || index < 0 || index >= static_cast<int>(body->members.size()))
+                    index = 0;
                 rec = body->members[static_cast<size_t>(index)];
             }
         } else if (e) {
@@ -87,7 +101,8 @@ struct MaskedRay : btCollisionWorld::ClosestRayResultCallback {
 // the rivals cast two rays every step. Every other shape still goes to Bullet's own test. As
 // there, a ray that starts inside a shape does not meet it.
 struct RayWalk : btBroadphaseRayCallback {
-    RayWalk(const btVector3& from, const btVector3& to, MaskedRay& result) : from(from), to(to), result(result) {
+    RayWalk(const btVector3& from, const btVector3& to, MaskedRay& result)
+        : from(from), to(to), result(result) {
         btVector3 dir = to - from;
         dir.normalize();
         for (int i = 0; i < 3; ++i) {
@@ -151,7 +166,8 @@ struct RayWalk : btBroadphaseRayCallback {
 
 }  // namespace
 
-bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float length, uint32_t mask, RaycastHit* hit) {
+bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float length, uint32_t mask,
+                            RaycastHit* hit) {
     Vec3 d = Normalize(direction);
     if (!(length > 0) || d == Vec3(0) || mask == 0) return false;
     length = std::min(length, MAX_RAY_LENGTH);
@@ -229,7 +245,8 @@ Mat4 PhysicsSystem::PresentationMatrix(const GameObject& object, float alpha) co
     if (!rec) return m;
     // Drawn = (drawn body pose) x (stepped body pose)^-1 x (object's world matrix).
     Pose drawn = Drawn(*rec, alpha);
-    Mat4 undo = glm::mat4_cast(glm::conjugate(rec->current.rotation)) * glm::translate(Mat4(1), -rec->current.position);
+    Mat4 undo = glm::mat4_cast(glm::conjugate(rec->current.rotation)) *
+                glm::translate(Mat4(1), -rec->current.position);
     return glm::translate(Mat4(1), drawn.position) * glm::mat4_cast(drawn.rotation) * undo * m;
 }
 

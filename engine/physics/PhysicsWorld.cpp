@@ -33,22 +33,29 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
-int FilterGroup(int layer) { return static_cast<int>(1u << layer); }
-int FilterMask(int layer) { return static_cast<int>(Layers::CollisionMask(layer)); }
+int FilterGroup(int layer) {
+    return static_cast<int>(1u << layer);
+}
+int FilterMask(int layer) {
+    return static_cast<int>(Layers::CollisionMask(layer));
+}
 
 Vec3 AbsScale(const Vec3& s) {
     return Vec3(std::max(std::fabs(s.x), MIN_EXTENT), std::max(std::fabs(s.y), MIN_EXTENT),
                 std::max(std::fabs(s.z), MIN_EXTENT));
 }
 
-int Axis(int direction) { return std::clamp(direction, 0, 2); }
+int Axis(int direction) {
+    return std::clamp(direction, 0, 2);
+}
 
 // A shape of the collider's size in world units for the given world scale.
 std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, const Vec3& worldScale, float& volume) {
     Vec3 s = AbsScale(worldScale);
     switch (c.GetShape()) {
         case Collider::Shape::Box: {
-            Vec3 half = glm::max(glm::abs(static_cast<const BoxCollider&>(c).size) * s * 0.5f, Vec3(MIN_EXTENT));
+            Vec3 half =
+                glm::max(glm::abs(static_cast<const BoxCollider&>(c).size) * s * 0.5f, Vec3(MIN_EXTENT));
             volume = 8 * half.x * half.y * half.z;
             auto box = std::make_unique<btBoxShape>(ToBt(half));
             // A small box would lose its corners to the default margin; keep the margin inside it.
@@ -57,15 +64,18 @@ std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, const Vec3& worl
             return box;
         }
         case Collider::Shape::Sphere: {
-            float r = std::max(std::fabs(static_cast<const SphereCollider&>(c).radius) * std::max({s.x, s.y, s.z}),
-                               MIN_EXTENT);
+            float r =
+                std::max(std::fabs(static_cast<const SphereCollider&>(c).radius) * std::max({s.x, s.y, s.z}),
+                         MIN_EXTENT);
             volume = 4.0f / 3.0f * PI * r * r * r;
             return std::make_unique<btSphereShape>(r);
         }
         case Collider::Shape::Capsule: {
             const auto& cap = static_cast<const CapsuleCollider&>(c);
             int axis = Axis(cap.direction);
-            float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            float across = axis == 0   ? std::max(s.y, s.z)
+                           : axis == 1 ? std::max(s.x, s.z)
+                                       : std::max(s.x, s.y);
             float r = std::max(std::fabs(cap.radius) * across, MIN_EXTENT);
             float h = std::fabs(cap.height) * s[axis];
             float straight = std::max(h - 2 * r, 0.0f);
@@ -77,7 +87,9 @@ std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, const Vec3& worl
         case Collider::Shape::Cylinder: {
             const auto& cyl = static_cast<const CylinderCollider&>(c);
             int axis = Axis(cyl.direction);
-            float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            float across = axis == 0   ? std::max(s.y, s.z)
+                           : axis == 1 ? std::max(s.x, s.z)
+                                       : std::max(s.x, s.y);
             float r = std::max(std::fabs(cyl.radius) * across, MIN_EXTENT);
             float halfH = std::max(std::fabs(cyl.height) * s[axis] * 0.5f, MIN_EXTENT);
             volume = PI * r * r * 2 * halfH;
@@ -90,19 +102,23 @@ std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, const Vec3& worl
     return std::make_unique<btSphereShape>(MIN_EXTENT);
 }
 
-
-bool SameScale(const Vec3& a, const Vec3& b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-6f))); }
+bool SameScale(const Vec3& a, const Vec3& b) {
+    return glm::all(glm::lessThan(glm::abs(a - b), Vec3(1e-6f)));
+}
 
 }  // namespace
 
 void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot) {
     if (Transform* p = t.parent())
-        t.SetLocalPoseSilently(p->InverseTransformPoint(pos), glm::normalize(glm::inverse(p->rotation()) * rot));
+        t.SetLocalPoseSilently(p->InverseTransformPoint(pos),
+                               glm::normalize(glm::inverse(p->rotation()) * rot));
     else
         t.SetLocalPoseSilently(pos, glm::normalize(rot));
 }
 
-WorldEntry* EntryOf(const btCollisionObject* o) { return o ? static_cast<WorldEntry*>(o->getUserPointer()) : nullptr; }
+WorldEntry* EntryOf(const btCollisionObject* o) {
+    return o ? static_cast<WorldEntry*>(o->getUserPointer()) : nullptr;
+}
 
 uint64_t ChainStamp(const Transform& t, const Transform* stop) {
     uint64_t s = 0;
@@ -126,7 +142,8 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     for (auto& made : UseSphereOnBox(*dispatcher)) createFuncs.push_back(std::move(made));
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                         config.get());
     filter = std::make_unique<LayerFilter>();
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
     dynamics->setGravity(ToBt(g));
@@ -311,7 +328,9 @@ void RelativePose(const Transform& bodyT, const Collider& c, Vec3& relPos, Quat&
     relPos = inv * (ct.TransformPoint(c.center) - bodyT.position());
     relRot = glm::normalize(inv * ct.rotation());
 }
-bool IsIdentity(const Quat& q) { return std::fabs(std::fabs(q.w) - 1.0f) < 1e-6f; }
+bool IsIdentity(const Quat& q) {
+    return std::fabs(std::fabs(q.w) - 1.0f) < 1e-6f;
+}
 }  // namespace
 
 void PhysicsSystem::World::RebuildBody(BodyRecord& rec) {
@@ -490,7 +509,8 @@ void PhysicsSystem::World::ApplyFlags(BodyRecord& rec) {
         rec.rb->setGravity(btVector3(0, 0, 0));
     }
     // Drag d removes the fraction 1 - e^(-d) of the velocity per second.
-    rec.rb->setDamping(1 - std::exp(-std::max(body.drag(), 0.0f)), 1 - std::exp(-std::max(body.angularDrag(), 0.0f)));
+    rec.rb->setDamping(1 - std::exp(-std::max(body.drag(), 0.0f)),
+                       1 - std::exp(-std::max(body.angularDrag(), 0.0f)));
 }
 
 void PhysicsSystem::World::HoldFrozenAxes(BodyRecord& rec) {
@@ -502,8 +522,10 @@ void PhysicsSystem::World::HoldFrozenAxes(BodyRecord& rec) {
 
 void PhysicsSystem::World::ApplyConstraints(BodyRecord& rec) {
     RigidBody& b = *rec.rigidBody;
-    rec.rb->setLinearFactor(btVector3(b.freezePositionX ? 0 : 1, b.freezePositionY ? 0 : 1, b.freezePositionZ ? 0 : 1));
-    rec.rb->setAngularFactor(btVector3(b.freezeRotationX ? 0 : 1, b.freezeRotationY ? 0 : 1, b.freezeRotationZ ? 0 : 1));
+    rec.rb->setLinearFactor(
+        btVector3(b.freezePositionX ? 0 : 1, b.freezePositionY ? 0 : 1, b.freezePositionZ ? 0 : 1));
+    rec.rb->setAngularFactor(
+        btVector3(b.freezeRotationX ? 0 : 1, b.freezeRotationY ? 0 : 1, b.freezeRotationZ ? 0 : 1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,7 +590,8 @@ void PhysicsSystem::World::SyncIn() {
             }
             // A part that moves inside its body (a turning chassis) keeps the pair's contacts.
             RelativePose(bt, *m->collider, m->relPos, m->relRot);
-            rec.compound->updateChildTransform(m->childIndex, ToBt(m->relPos - rec.comLocal, m->relRot), true);
+            rec.compound->updateChildTransform(m->childIndex, ToBt(m->relPos - rec.comLocal, m->relRot),
+                                               true);
         }
         if (rec.shapeDirty) RebuildBody(rec);
     }

@@ -46,7 +46,9 @@ void RigidBody::SetMass(float m) {
     if (record) system->world->ApplyMass(*record);
 }
 
-Vec3 RigidBody::velocity() const { return record ? FromBt(record->rb->getLinearVelocity()) : pendingVelocity; }
+Vec3 RigidBody::velocity() const {
+    return record ? FromBt(record->rb->getLinearVelocity()) : pendingVelocity;
+}
 
 void RigidBody::SetVelocity(const Vec3& v) {
     if (!record) {
@@ -158,7 +160,6 @@ Quat RigidBody::rotation() const {
     system->world->SyncBody(*record);
     return system->world->BodyObjectPose(*record).rotation;
 }
-
 
 void RigidBody::SetPosition(const Vec3& p) {
     if (!record) {

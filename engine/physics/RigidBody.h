@@ -62,7 +62,7 @@ public:
     void SetConstraints(uint32_t freezeFlags);  // FREEZE_NONE clears every freeze
 
     void AddForce(const Vec3& v, ForceMode mode = ForceMode::Force);
-    void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);  // world axes
+    void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);          // world axes
     void AddRelativeTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);  // own axes
 
     // World pose of the body's object, as of the last step or the last write.

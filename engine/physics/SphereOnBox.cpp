@@ -26,7 +26,8 @@ public:
         const btCollisionObjectWrapper& boxW = sphereFirst ? *w1 : *w0;
         const auto& sphere = *static_cast<const btSphereShape*>(sphereW.getCollisionShape());
         const auto& box = *static_cast<const btBoxShape*>(boxW.getCollisionShape());
-        if (!manifold) manifold = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+        if (!manifold)
+            manifold = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
         out->setPersistentManifold(manifold);
 
         const btTransform& boxT = boxW.getWorldTransform();
@@ -88,7 +89,8 @@ private:
 
 struct SphereOnBoxCreate : btCollisionAlgorithmCreateFunc {
     explicit SphereOnBoxCreate(bool first) : sphereFirst(first) {}
-    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper*,
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper*,
                                                    const btCollisionObjectWrapper*) override {
         void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(static_cast<int>(sizeof(SphereOnBox)));
         return new (memory) SphereOnBox(ci, sphereFirst);
@@ -98,9 +100,12 @@ struct SphereOnBoxCreate : btCollisionAlgorithmCreateFunc {
 
 }  // namespace
 
-int SphereOnBoxSize() { return static_cast<int>(sizeof(SphereOnBox)); }
+int SphereOnBoxSize() {
+    return static_cast<int>(sizeof(SphereOnBox));
+}
 
-std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseSphereOnBox(btCollisionDispatcher& dispatcher) {
+std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseSphereOnBox(
+    btCollisionDispatcher& dispatcher) {
     std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> made;
     made.push_back(std::make_unique<SphereOnBoxCreate>(true));
     made.push_back(std::make_unique<SphereOnBoxCreate>(false));

@@ -26,14 +26,18 @@ std::string MemoryStore::GetString(std::string_view key) {
     return value ? *value : std::string();
 }
 
-bool MemoryStore::Has(std::string_view key) { return entries.find(key) != entries.end(); }
+bool MemoryStore::Has(std::string_view key) {
+    return entries.find(key) != entries.end();
+}
 
 void MemoryStore::DeleteKey(std::string_view key) {
     auto it = entries.find(key);
     if (it != entries.end()) entries.erase(it);
 }
 
-void MemoryStore::BeginGroup() { ++groupDepth; }
+void MemoryStore::BeginGroup() {
+    ++groupDepth;
+}
 
 void MemoryStore::CommitGroup() {
     assert(groupDepth > 0 && "CommitGroup without BeginGroup");

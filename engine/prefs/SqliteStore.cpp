@@ -16,7 +16,9 @@ constexpr const char* JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
 // The one table of a settings file, as SQLite keeps its definition.
 constexpr const char* TABLE_SQL = "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
-std::string Sibling(const std::filesystem::path& file, const char* suffix) { return file.string() + suffix; }
+std::string Sibling(const std::filesystem::path& file, const char* suffix) {
+    return file.string() + suffix;
+}
 
 bool AnyExists(const std::filesystem::path& base) {
     std::error_code ec;
@@ -46,14 +48,17 @@ SqliteStore::SqliteStore(std::filesystem::path path, Durability d) : file(std::m
             result = TryOpen(file, again);
             if (result != OpenResult::Ok) why = again;
         } else {
-            Log::Engine("prefs", "settings file " + file.string() + " " + why + " and could not be moved aside (" +
-                                     moveError + "); it is left untouched and settings are kept in memory this run");
+            Log::Engine("prefs", "settings file " + file.string() + " " + why +
+                                     " and could not be moved aside (" + moveError +
+                                     "); it is left untouched and settings are kept in memory this run");
             OpenInMemory();
             return;
         }
     }
     switch (result) {
-        case OpenResult::Ok: onDisk = true; return;
+        case OpenResult::Ok:
+            onDisk = true;
+            return;
         case OpenResult::Busy:
             Log::Engine("prefs", "settings file " + file.string() + " is in use by another program (" + why +
                                      "); settings are kept in memory this run");
@@ -79,8 +84,8 @@ SqliteStore::~SqliteStore() {
 SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, std::string& why) {
     CloseConnection();
     const bool existed = AnyExists(path);
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -134,10 +139,10 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         return existed ? OpenResult::Damaged : OpenResult::CannotCreate;
     }
 
-    const std::string setup = std::string("PRAGMA journal_mode=") +
-                              (durability.journal == Journal::Wal ? "WAL" : "DELETE") + ";PRAGMA synchronous=" +
-                              (durability.sync == Sync::Full ? "FULL" : "NORMAL") +
-                              ";CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+    const std::string setup =
+        std::string("PRAGMA journal_mode=") + (durability.journal == Journal::Wal ? "WAL" : "DELETE") +
+        ";PRAGMA synchronous=" + (durability.sync == Sync::Full ? "FULL" : "NORMAL") +
+        ";CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     char* error = nullptr;
     rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK || !Prepare()) {
@@ -155,7 +160,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
 
 bool SqliteStore::HoldsOnlyItsTable(std::string& why) {
     sqlite3_stmt* schema = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &schema, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &schema, nullptr) !=
+        SQLITE_OK) {
         why = sqlite3_errmsg(db);
         return false;
     }
@@ -194,8 +200,8 @@ bool SqliteStore::Prepare() {
 }
 
 void SqliteStore::CloseConnection() {
-    for (sqlite3_stmt** s : {&getStatement, &setStatement, &deleteStatement, &beginStatement, &commitStatement,
-                             &rollbackStatement}) {
+    for (sqlite3_stmt** s : {&getStatement, &setStatement, &deleteStatement, &beginStatement,
+                             &commitStatement, &rollbackStatement}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -207,7 +213,8 @@ bool SqliteStore::MoveAside(std::string& error) {
     const std::string stamp = UtcNow("%Y%m%d-%H%M%S");
     std::filesystem::path target;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string name = file.string() + ".damaged-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
+        std::string name =
+            file.string() + ".damaged-" + stamp + (attempt ? "-" + std::to_string(attempt) : "");
         if (!AnyExists(name)) {
             target = name;
             break;
@@ -241,14 +248,15 @@ void SqliteStore::OpenInMemory() {
     CloseConnection();
     onDisk = false;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, TABLE_SQL, nullptr, nullptr, nullptr) == SQLITE_OK &&
-        Prepare())
+        sqlite3_exec(db, TABLE_SQL, nullptr, nullptr, nullptr) == SQLITE_OK && Prepare())
         return;
     Report("cannot even keep settings in memory");
     CloseConnection();
 }
 
-void SqliteStore::Report(std::string_view what) { Log::Engine("prefs", std::string(what)); }
+void SqliteStore::Report(std::string_view what) {
+    Log::Engine("prefs", std::string(what));
+}
 
 bool SqliteStore::Step(sqlite3_stmt* statement) {
     if (!statement) return false;
@@ -310,7 +318,8 @@ std::string SqliteStore::GetString(std::string_view key) {
     std::string result;
     if (sqlite3_step(getStatement) == SQLITE_ROW && sqlite3_column_type(getStatement, 0) == SQLITE_TEXT) {
         const unsigned char* text = sqlite3_column_text(getStatement, 0);
-        result.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(getStatement, 0)));
+        result.assign(reinterpret_cast<const char*>(text),
+                      static_cast<size_t>(sqlite3_column_bytes(getStatement, 0)));
     }
     sqlite3_reset(getStatement);
     sqlite3_clear_bindings(getStatement);

@@ -53,7 +53,10 @@ TamperCheckedStore::TamperCheckedStore(KeyValueStore& store, std::string private
 
 TamperCheckedStore::TamperCheckedStore(KeyValueStore& store, std::string privateText, Salts salts,
                                        SaltPicker picker)
-    : store(store), privateText(std::move(privateText)), salts(std::move(salts)), pickSalt(picker ? std::move(picker) : UniformSaltPicker()) {}
+    : store(store),
+      privateText(std::move(privateText)),
+      salts(std::move(salts)),
+      pickSalt(picker ? std::move(picker) : UniformSaltPicker()) {}
 
 void TamperCheckedStore::SetInt(std::string_view key, int32_t value) {
     WriteGroup group(store);
@@ -77,7 +80,8 @@ std::string TamperCheckedStore::GetString(std::string_view key, std::string_view
     return CheckHolds(key, TYPE_STRING, value) ? value : std::string(defaultValue);
 }
 
-void TamperCheckedStore::WriteCheck(std::string_view key, std::string_view typeWord, std::string_view valueText) {
+void TamperCheckedStore::WriteCheck(std::string_view key, std::string_view typeWord,
+                                    std::string_view valueText) {
     const int picked = pickSalt();
     assert(picked >= 0 && picked < SALT_COUNT && "salt picker out of range");
     const int saltIndex = std::clamp(picked, 0, SALT_COUNT - 1);
@@ -85,7 +89,8 @@ void TamperCheckedStore::WriteCheck(std::string_view key, std::string_view typeW
     store.SetInt(Joined(key, SALT_INDEX_SUFFIX), saltIndex);
 }
 
-bool TamperCheckedStore::CheckHolds(std::string_view key, std::string_view typeWord, std::string_view valueText) {
+bool TamperCheckedStore::CheckHolds(std::string_view key, std::string_view typeWord,
+                                    std::string_view valueText) {
     // The index is validated before it selects a salt: an edited index must read as the
     // default, not reach past the table.
     const int32_t saltIndex = store.GetInt(Joined(key, SALT_INDEX_SUFFIX));
@@ -96,9 +101,15 @@ bool TamperCheckedStore::CheckHolds(std::string_view key, std::string_view typeW
     return !expected.empty() && store.GetString(checkKey) == expected;
 }
 
-std::string TamperCheckedStore::Digest(std::string_view typeWord, int saltIndex, std::string_view valueText) const {
+std::string TamperCheckedStore::Digest(std::string_view typeWord, int saltIndex,
+                                       std::string_view valueText) const {
     std::string checkText(typeWord);
-    checkText.append("_").append(privateText).append("_").append(salts.at(saltIndex)).append("_").append(valueText);
+    checkText.append("_")
+        .append(privateText)
+        .append("_")
+        .append(salts.at(saltIndex))
+        .append("_")
+        .append(valueText);
     return Md5Hex(checkText);
 }
 

@@ -621,7 +621,8 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
 
 GlRenderer::PassTime GlRenderer::PassTime::Now() {
     PassTime t;
-    t.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    t.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count();
 #ifdef CLOCK_PROCESS_CPUTIME_ID
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);

@@ -98,7 +98,8 @@ int WindowedRunner::Run() {
         const Uint64 now = SDL_GetPerformanceCounter();
         const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
-        if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
+        if (real > LONG_FRAME_SECONDS ||
+            now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
             ReturnFreedMemory();
             lastFreedCheck = now;
         }

@@ -19,9 +19,12 @@ double SteadySeconds() {
 
 const char* KindName(AdsSimulator::AdKind kind) {
     switch (kind) {
-        case AdsSimulator::AdKind::Interstitial: return "interstitial";
-        case AdsSimulator::AdKind::RewardedVideo: return "rewarded";
-        case AdsSimulator::AdKind::None: break;
+        case AdsSimulator::AdKind::Interstitial:
+            return "interstitial";
+        case AdsSimulator::AdKind::RewardedVideo:
+            return "rewarded";
+        case AdsSimulator::AdKind::None:
+            break;
     }
     return "none";
 }
@@ -62,10 +65,12 @@ public:
     uint64_t loadNumber = 0;
 };
 
-AdsSimulator::AdsSimulator(Engine& e, Settings s) : engine(e), settings(std::move(s)), video(std::make_unique<Video>(*this)) {
+AdsSimulator::AdsSimulator(Engine& e, Settings s)
+    : engine(e), settings(std::move(s)), video(std::make_unique<Video>(*this)) {
     settings.fillRate = std::clamp(settings.fillRate, 0.0, 1.0);
     settings.latencySeconds = std::max(0.0, settings.latencySeconds);
-    if (settings.headless && settings.viewer == Viewer::Player) settings.viewer = Viewer::Watch;  // nobody to press close
+    if (settings.headless && settings.viewer == Viewer::Player)
+        settings.viewer = Viewer::Watch;  // nobody to press close
     engine.AddSystem(*this);
     worker = std::thread([this] { WorkerLoop(); });
 }
@@ -84,7 +89,9 @@ bool AdsSimulator::ParseViewer(std::string_view text, Viewer& viewer) {
     struct Name {
         std::string_view text;
         Viewer viewer;
-    } names[] = {{"player", Viewer::Player}, {"watch", Viewer::Watch}, {"close-early", Viewer::CloseEarly},
+    } names[] = {{"player", Viewer::Player},
+                 {"watch", Viewer::Watch},
+                 {"close-early", Viewer::CloseEarly},
                  {"click", Viewer::ClickAd}};
     for (const Name& n : names)
         if (n.text == text) {
@@ -104,11 +111,16 @@ std::shared_ptr<InterstitialAd> AdsSimulator::CreateInterstitial(std::string_vie
     return std::make_shared<Interstitial>(*this, std::string(adUnitId));
 }
 
-RewardedVideoAd& AdsSimulator::RewardedVideo() { return *video; }
+RewardedVideoAd& AdsSimulator::RewardedVideo() {
+    return *video;
+}
 
-double AdsSimulator::Now() const { return engine.clock.unscaledTime; }
+double AdsSimulator::Now() const {
+    return engine.clock.unscaledTime;
+}
 
-void AdsSimulator::StartLoad(std::weak_ptr<Interstitial> weakAd, const AdRequest& request, std::string_view adUnitId) {
+void AdsSimulator::StartLoad(std::weak_ptr<Interstitial> weakAd, const AdRequest& request,
+                             std::string_view adUnitId) {
     std::shared_ptr<Interstitial> ad = weakAd.lock();
     const char* kind = ad ? "interstitial" : "rewarded";
     Slot& slot = ad ? ad->slot : video->slot;
@@ -133,7 +145,8 @@ void AdsSimulator::StartLoad(std::weak_ptr<Interstitial> weakAd, const AdRequest
     nlohmann::json placements = nlohmann::json::array();
     for (const MediationExtras& m : request.Mediation())
         for (const std::string& p : m.placements) placements.push_back(p);
-    TraceAds("load", kind, {{"unit", std::string(adUnitId)}, {"load", job.loadNumber}, {"placements", placements}});
+    TraceAds("load", kind,
+             {{"unit", std::string(adUnitId)}, {"load", job.loadNumber}, {"placements", placements}});
 
     if (settings.headless) {
         job.due = Now() + settings.latencySeconds;
@@ -183,7 +196,8 @@ void AdsSimulator::WorkerLoop() {
             // which thread or in which order the loads are served.
             Random draw(settings.seed * 0x9E3779B97F4A7C15ull + job.loadNumber);
             const bool filled =
-                !job.forcedFailure && (settings.fillRate >= 1.0 || (settings.fillRate > 0 && draw.Value() < settings.fillRate));
+                !job.forcedFailure &&
+                (settings.fillRate >= 1.0 || (settings.fillRate > 0 && draw.Value() < settings.fillRate));
             Finish(job, filled, job.forcedFailure ? job.message : std::string(NO_FILL));
         }
         lock.lock();
@@ -223,9 +237,11 @@ void AdsSimulator::Deliver(std::function<void()> raise) {
 }
 
 void AdsSimulator::Show(AdKind kind, std::shared_ptr<Interstitial> ad) {
-    const bool loaded = kind == AdKind::RewardedVideo ? video->slot == Slot::Loaded : ad && ad->slot == Slot::Loaded;
+    const bool loaded =
+        kind == AdKind::RewardedVideo ? video->slot == Slot::Loaded : ad && ad->slot == Slot::Loaded;
     if (!loaded || showingKind != AdKind::None) {
-        TraceAds(loaded ? "show ignored: another ad is shown" : "show ignored: nothing loaded", KindName(kind));
+        TraceAds(loaded ? "show ignored: another ad is shown" : "show ignored: nothing loaded",
+                 KindName(kind));
         return;
     }
     showingKind = kind;
@@ -268,7 +284,8 @@ AdsSimulator::Overlay AdsSimulator::CurrentOverlay() const {
     if (showingKind == AdKind::None) return o;
     o.showing = true;
     o.kind = showingKind;
-    const double length = showingKind == AdKind::RewardedVideo ? settings.videoSeconds : settings.interstitialSeconds;
+    const double length =
+        showingKind == AdKind::RewardedVideo ? settings.videoSeconds : settings.interstitialSeconds;
     o.secondsLeft = std::max(0.0, length - (Now() - shownAt));
     o.rewardEarned = rewardEarned;
     return o;
@@ -303,7 +320,8 @@ void AdsSimulator::OnEndFrame(Engine&) {
     const double elapsed = Now() - shownAt;
     const Viewer viewer = settings.viewer;
     if (showingKind == AdKind::Interstitial) {
-        const double look = viewer == Viewer::CloseEarly ? settings.interstitialSeconds / 2 : settings.interstitialSeconds;
+        const double look =
+            viewer == Viewer::CloseEarly ? settings.interstitialSeconds / 2 : settings.interstitialSeconds;
         if (viewer != Viewer::Player && elapsed >= look) Close();
         return;
     }
@@ -315,7 +333,8 @@ void AdsSimulator::OnEndFrame(Engine&) {
     }
     if (!rewardEarned && elapsed >= settings.videoSeconds) {
         rewardEarned = true;
-        TraceAds("rewarded", "rewarded", {{"amount", settings.reward.amount}, {"type", settings.reward.type}});
+        TraceAds("rewarded", "rewarded",
+                 {{"amount", settings.reward.amount}, {"type", settings.reward.type}});
         Reward reward = settings.reward;
         Deliver([this, reward] { video->rewarded.Raise(reward); });
         if (viewer != Viewer::Player) Close();

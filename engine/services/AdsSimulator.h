@@ -88,7 +88,8 @@ private:
         std::weak_ptr<Interstitial> interstitial;  // empty for the rewarded video
     };
 
-    void StartLoad(std::weak_ptr<Interstitial> interstitial, const AdRequest& request, std::string_view adUnitId);
+    void StartLoad(std::weak_ptr<Interstitial> interstitial, const AdRequest& request,
+                   std::string_view adUnitId);
     void Show(AdKind kind, std::shared_ptr<Interstitial> interstitial);
     void Finish(const Job& job, bool filled, const std::string& message);
     void Deliver(std::function<void()> raise);

@@ -22,7 +22,9 @@ nlohmann::json Fields(const AnalyticsEvent& event) {
 }
 
 // Names come from game code, but a stray invalid UTF-8 byte must not throw from a log call.
-std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Dump(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 }  // namespace
 
 AnalyticsClient::AnalyticsClient(std::filesystem::path path) : file(std::move(path)) {}
@@ -87,6 +89,8 @@ int AnalyticsClient::AddRecorder(Recorder recorder) {
     return id;
 }
 
-void AnalyticsClient::RemoveRecorder(int id) { recorders.erase(id); }
+void AnalyticsClient::RemoveRecorder(int id) {
+    recorders.erase(id);
+}
 
 }  // namespace eng

@@ -11,7 +11,7 @@
 namespace eng {
 
 struct AnalyticsEvent {
-    double time = 0;        // game-clock seconds when logged (0 with no engine running)
+    double time = 0;  // game-clock seconds when logged (0 with no engine running)
     std::string name;
     std::string parameter;  // empty for an event without parameter
     std::optional<int> value;

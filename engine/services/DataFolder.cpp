@@ -16,7 +16,8 @@ std::filesystem::path ResolveDataFolder(std::string_view commandLineFolder) {
     // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
     if (const char* xdg = NonEmptyEnv("XDG_DATA_HOME"); xdg && std::filesystem::path(xdg).is_absolute())
         return std::filesystem::path(xdg) / "kurvo";
-    if (const char* home = NonEmptyEnv("HOME")) return std::filesystem::path(home) / ".local" / "share" / "kurvo";
+    if (const char* home = NonEmptyEnv("HOME"))
+        return std::filesystem::path(home) / ".local" / "share" / "kurvo";
     return std::filesystem::path("kurvo-data");
 }
 

@@ -8,7 +8,8 @@
 
 namespace eng {
 
-PlatformServices::PlatformServices(Engine& engine, Options options) : folder(ResolveDataFolder(options.dataFolder)) {
+PlatformServices::PlatformServices(Engine& engine, Options options)
+    : folder(ResolveDataFolder(options.dataFolder)) {
     std::string error;
     // Without the folder the store falls back to memory and analytics to the trace, each saying so.
     if (!EnsureDataFolder(folder, error)) Log::Engine("services", error);
@@ -22,6 +23,8 @@ PlatformServices::PlatformServices(Engine& engine, Options options) : folder(Res
         ServiceSet{settings.get(), ads.get(), analytics.get(), vibration.get(), application.get()});
 }
 
-PlatformServices::~PlatformServices() { installed.reset(); }
+PlatformServices::~PlatformServices() {
+    installed.reset();
+}
 
 }  // namespace eng

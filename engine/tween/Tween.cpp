@@ -11,16 +11,22 @@ namespace eng {
 float Evaluate(Ease ease, float t) {
     t = Clamp01(t);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InQuad: return t * t;
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-        case Ease::OutCubic: return 1 - (1 - t) * (1 - t) * (1 - t);
+        case Ease::Linear:
+            return t;
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InQuad:
+            return t * t;
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        case Ease::OutCubic:
+            return 1 - (1 - t) * (1 - t) * (1 - t);
     }
     return t;
 }
 
-TweenId TweenSystem::MoveY(Transform& t, float target, float duration, std::function<void()> onComplete, Ease ease) {
+TweenId TweenSystem::MoveY(Transform& t, float target, float duration, std::function<void()> onComplete,
+                           Ease ease) {
     Item item;
     item.id = nextId++;
     item.kind = Kind::MoveY;
@@ -105,7 +111,9 @@ void TweenSystem::Update(float deltaTime) {
     std::erase_if(tweens, [](const Item& it) { return it.dead; });
 }
 
-void TweenSystem::OnAnimate(Engine& engine) { Update(engine.clock.deltaTime); }
+void TweenSystem::OnAnimate(Engine& engine) {
+    Update(engine.clock.deltaTime);
+}
 
 void TweenSystem::Kill(TweenId id, bool complete) {
     for (auto& it : tweens) {

@@ -28,8 +28,8 @@ public:
                   Ease ease = DEFAULT_EASE);
     // Shakes the local position around where it is now and ends exactly there.
     // vibrato: shakes per second; randomness: degrees of direction change between shakes.
-    TweenId ShakePosition(Transform& t, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
-                          bool snapping = false, bool fadeOut = true);
+    TweenId ShakePosition(Transform& t, float duration, Vec3 strength, int vibrato = 10,
+                          float randomness = 90, bool snapping = false, bool fadeOut = true);
     // Stops a tween; with complete it jumps to the end first (a shake back to its start).
     void Kill(TweenId id, bool complete = false);
     void KillAll(const Transform& t, bool complete = false);

@@ -4,10 +4,14 @@
 
 namespace eng::ui {
 
-void Button::OnPointerClick() { CallBoundOp(*this, target, onClick); }
+void Button::OnPointerClick() {
+    CallBoundOp(*this, target, onClick);
+}
 
 }  // namespace eng::ui
 
 ENG_REGISTER_COMPONENT(eng::ui::Button, [](eng::TypeBuilder<eng::ui::Button>& t) {
-    t.Base("Selectable").Field("target", &eng::ui::Button::target).Field("onClick", &eng::ui::Button::onClick);
+    t.Base("Selectable")
+        .Field("target", &eng::ui::Button::target)
+        .Field("onClick", &eng::ui::Button::onClick);
 });

@@ -14,14 +14,18 @@ std::vector<Canvas*>& Canvas::Enabled() {
     return canvases;
 }
 
-Canvas::~Canvas() { std::erase(Enabled(), this); }
+Canvas::~Canvas() {
+    std::erase(Enabled(), this);
+}
 
 void Canvas::OnEnable() {
     auto& all = Enabled();
     if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
 }
 
-void Canvas::OnDisable() { std::erase(Enabled(), this); }
+void Canvas::OnDisable() {
+    std::erase(Enabled(), this);
+}
 
 // Creation sequences are unique, so the order is total and a plain sort (which needs no buffer,
 // unlike a stable one) gives the same result every frame.
@@ -50,7 +54,9 @@ UiLayout Canvas::ScreenLayout(const Scene& scene, float scaleFactor) {
     return l;
 }
 
-UiLayout Canvas::RootLayout() const { return ScreenLayout(GetScene(), ScaleFactor()); }
+UiLayout Canvas::RootLayout() const {
+    return ScreenLayout(GetScene(), ScaleFactor());
+}
 
 Vec2 ScreenSizeOf(const Scene& scene) {
     const InputState& in = scene.GetEngine().input;
@@ -66,11 +72,15 @@ float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-float CanvasScaler::ScaleFactor() const { return ScaleFactorFor(ScreenSizeOf(GetScene())); }
+float CanvasScaler::ScaleFactor() const {
+    return ScaleFactorFor(ScreenSizeOf(GetScene()));
+}
 
 }  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::ui::Canvas, [](eng::TypeBuilder<eng::ui::Canvas>& t) { t.Field("sortingOrder", &eng::ui::Canvas::sortingOrder); });
+ENG_REGISTER_COMPONENT(eng::ui::Canvas, [](eng::TypeBuilder<eng::ui::Canvas>& t) {
+    t.Field("sortingOrder", &eng::ui::Canvas::sortingOrder);
+});
 ENG_REGISTER_COMPONENT(eng::ui::CanvasScaler, [](eng::TypeBuilder<eng::ui::CanvasScaler>& t) {
     t.Field("referenceResolution", &eng::ui::CanvasScaler::referenceResolution)
         .Field("matchWidthOrHeight", &eng::ui::CanvasScaler::matchWidthOrHeight);

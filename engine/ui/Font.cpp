@@ -71,7 +71,9 @@ void Font::Layout(std::string_view utf8, float size, std::vector<PlacedGlyph>& o
         if (cp < 0x20) continue;
         auto [it, added] = glyphIndex.try_emplace(cp, 0);
         if (added) it->second = stbtt_FindGlyphIndex(&face->info, static_cast<int>(cp));
-        if (prevGlyph) pen.x += static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, prevGlyph, it->second)) * scale;
+        if (prevGlyph)
+            pen.x +=
+                static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, prevGlyph, it->second)) * scale;
         out.push_back({cp, pen});
         pen.x += Advance(cp, scale);
         prevGlyph = it->second;
@@ -150,10 +152,12 @@ char32_t NextCodepoint(std::string_view s, size_t& pos) {
 std::optional<std::string> FindSystemFont(const std::string& fileName) {
     namespace fs = std::filesystem;
     std::vector<fs::path> roots;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) roots.emplace_back(fs::path(xdg) / "fonts");
-    if (const char* home = std::getenv("HOME"); home && *home) roots.emplace_back(fs::path(home) / ".local/share/fonts");
-    for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
-                            "/usr/local/share/fonts", "/usr/share/fonts"})
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        roots.emplace_back(fs::path(xdg) / "fonts");
+    if (const char* home = std::getenv("HOME"); home && *home)
+        roots.emplace_back(fs::path(home) / ".local/share/fonts");
+    for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
+                            "/usr/share/fonts/dejavu", "/usr/local/share/fonts", "/usr/share/fonts"})
         roots.emplace_back(dir);
     std::error_code ec;
     for (const fs::path& root : roots)
@@ -173,7 +177,8 @@ std::optional<std::string> FindSystemFont(const std::string& fileName) {
 
 std::optional<FontSet> FontSet::LoadDefault(std::string& error) {
     FontSet set;
-    for (auto [name, slot] : {std::pair{"DejaVuSans.ttf", &set.regular}, std::pair{"DejaVuSans-Bold.ttf", &set.bold}}) {
+    for (auto [name, slot] :
+         {std::pair{"DejaVuSans.ttf", &set.regular}, std::pair{"DejaVuSans-Bold.ttf", &set.bold}}) {
         const auto path = FindSystemFont(name);
         if (!path) {
             error = std::string("font ") + name +

@@ -30,7 +30,7 @@ struct PlacedGlyph {
 class Font {
 public:
     static constexpr float SDF_SIZE = 48.0f;
-    static constexpr int SDF_PADDING = 8;          // pixels of distance field around each glyph
+    static constexpr int SDF_PADDING = 8;  // pixels of distance field around each glyph
     static constexpr float SDF_EDGE = 128.0f / 255.0f;
     static constexpr float SDF_UNITS_PER_PIXEL = 16.0f / 255.0f;  // field change per pixel at SDF_SIZE
 

@@ -10,7 +10,9 @@ namespace {
 constexpr int GAP = 1;
 }  // namespace
 
-GlyphAtlas::GlyphAtlas() { pixels.assign(static_cast<size_t>(WIDTH) * static_cast<size_t>(height), 0); }
+GlyphAtlas::GlyphAtlas() {
+    pixels.assign(static_cast<size_t>(WIDTH) * static_cast<size_t>(height), 0);
+}
 
 const AtlasGlyph& GlyphAtlas::Get(const Font& font, char32_t codepoint) {
     const auto key = std::make_pair(&font, codepoint);

@@ -8,11 +8,17 @@
 
 namespace eng::ui {
 
-void InputField::OnCreate() { SetText(std::string(value)); }  // a template writes the raw field
+void InputField::OnCreate() {
+    SetText(std::string(value));
+}  // a template writes the raw field
 
-void InputField::OnEnable() { ShowText(); }
+void InputField::OnEnable() {
+    ShowText();
+}
 
-void InputField::OnDisable() { EndEdit(); }
+void InputField::OnDisable() {
+    EndEdit();
+}
 
 size_t InputField::RoomLeft() const {
     if (characterLimit <= 0) return std::numeric_limits<size_t>::max();
@@ -27,7 +33,9 @@ void InputField::SetText(std::string_view text) {
     ShowText();
 }
 
-size_t InputField::CaretIndex() const { return utf8::Length(value); }
+size_t InputField::CaretIndex() const {
+    return utf8::Length(value);
+}
 
 void InputField::Type(std::string_view typed) {
     if (utf8::AppendTyped(value, typed, RoomLeft()) > 0) ShowText();
@@ -39,7 +47,9 @@ void InputField::Backspace() {
     ShowText();
 }
 
-void InputField::OnPointerClick() { editing = true; }
+void InputField::OnPointerClick() {
+    editing = true;
+}
 
 void InputField::EndEdit() {
     if (!editing) return;
@@ -64,4 +74,5 @@ void InputField::Describe(TypeBuilder<InputField>& t) {
 
 }  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::ui::InputField, [](eng::TypeBuilder<eng::ui::InputField>& t) { eng::ui::InputField::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::InputField,
+                       [](eng::TypeBuilder<eng::ui::InputField>& t) { eng::ui::InputField::Describe(t); });

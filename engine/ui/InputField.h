@@ -20,11 +20,11 @@ class Text;
 class InputField : public Selectable {
     ENG_COMPONENT(InputField)
 public:
-    int characterLimit = 0;    // in characters (code points); 0 for none
-    Ref<Text> textComponent;   // shows the text
-    Ref<Text> placeholder;     // shown while the text is empty
-    Ref<GameObject> target;    // where the end operation lives; empty: this object
-    std::string onEndEdit;     // "Op" or "Type.Op"
+    int characterLimit = 0;   // in characters (code points); 0 for none
+    Ref<Text> textComponent;  // shows the text
+    Ref<Text> placeholder;    // shown while the text is empty
+    Ref<GameObject> target;   // where the end operation lives; empty: this object
+    std::string onEndEdit;    // "Op" or "Type.Op"
 
     void OnCreate() override;
     void OnEnable() override;

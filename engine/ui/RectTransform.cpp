@@ -45,13 +45,16 @@ UiLayout LayoutChild(const UiLayout& parent, const RectTransform* rect, const Ga
 }
 
 UiLayout ComputeLayout(const GameObject& object) {
-    if (const Canvas* canvas = object.GetComponent<Canvas>(); canvas && canvas->IsRoot()) return canvas->RootLayout();
+    if (const Canvas* canvas = object.GetComponent<Canvas>(); canvas && canvas->IsRoot())
+        return canvas->RootLayout();
     const Transform* parent = object.GetTransform().parent();
     UiLayout base = parent ? ComputeLayout(parent->Object()) : Canvas::ScreenLayout(object.GetScene(), 1.0f);
     return LayoutChild(base, object.GetComponent<RectTransform>(), object);
 }
 
-ScreenRect RectTransform::GetScreenRect() const { return ComputeLayout(Object()).Screen(); }
+ScreenRect RectTransform::GetScreenRect() const {
+    return ComputeLayout(Object()).Screen();
+}
 
 }  // namespace eng::ui
 

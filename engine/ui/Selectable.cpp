@@ -24,7 +24,8 @@ bool CallBoundOp(const Component& widget, const Ref<GameObject>& target, std::st
     const TypeRegistry& registry = TypeRegistry::Get();
     const TypeInfo* wanted = typeName.empty() ? nullptr : registry.Find(typeName);
     if (!typeName.empty() && !wanted) {
-        Log::Engine("ui", ObjectPath(widget.Object()) + ": unknown component type in '" + std::string(op) + "'");
+        Log::Engine("ui",
+                    ObjectPath(widget.Object()) + ": unknown component type in '" + std::string(op) + "'");
         return false;
     }
     for (Component* c : object->GetComponents<Component>()) {
@@ -34,7 +35,8 @@ bool CallBoundOp(const Component& widget, const Ref<GameObject>& target, std::st
             return true;
         }
     }
-    Log::Engine("ui", ObjectPath(widget.Object()) + ": no operation '" + std::string(op) + "' on " + ObjectPath(*object));
+    Log::Engine("ui", ObjectPath(widget.Object()) + ": no operation '" + std::string(op) + "' on " +
+                          ObjectPath(*object));
     return false;
 }
 

@@ -9,7 +9,9 @@
 
 namespace eng::ui {
 
-void Slider::OnEnable() { ShowValue(); }
+void Slider::OnEnable() {
+    ShowValue();
+}
 
 float Slider::Clamped(float v) const {
     float lo = std::min(minValue, maxValue);
@@ -20,7 +22,9 @@ float Slider::Clamped(float v) const {
 }
 
 // Clamped on read as well: a template writes the raw field.
-float Slider::value() const { return Clamped(raw); }
+float Slider::value() const {
+    return Clamped(raw);
+}
 
 void Slider::SetValue(float v) {
     raw = Clamped(v);
@@ -64,4 +68,5 @@ void Slider::Describe(TypeBuilder<Slider>& t) {
 
 }  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::ui::Slider, [](eng::TypeBuilder<eng::ui::Slider>& t) { eng::ui::Slider::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::Slider,
+                       [](eng::TypeBuilder<eng::ui::Slider>& t) { eng::ui::Slider::Describe(t); });

@@ -17,7 +17,9 @@ void Text::SetText(std::string_view value) {
     if (Hook()) Hook()(ObjectPath(Object()), content);
 }
 
-void Text::SetChangeHook(ChangeHook hook) { Hook() = std::move(hook); }
+void Text::SetChangeHook(ChangeHook hook) {
+    Hook() = std::move(hook);
+}
 
 void Text::Describe(TypeBuilder<Text>& t) {
     t.Base("Graphic")
@@ -30,12 +32,12 @@ void Text::Describe(TypeBuilder<Text>& t) {
 }  // namespace eng::ui
 
 ENG_REGISTER_ENUM(eng::ui::TextAnchor, {{"UpperLeft", eng::ui::TextAnchor::UpperLeft},
-                                         {"UpperCenter", eng::ui::TextAnchor::UpperCenter},
-                                         {"UpperRight", eng::ui::TextAnchor::UpperRight},
-                                         {"MiddleLeft", eng::ui::TextAnchor::MiddleLeft},
-                                         {"MiddleCenter", eng::ui::TextAnchor::MiddleCenter},
-                                         {"MiddleRight", eng::ui::TextAnchor::MiddleRight},
-                                         {"LowerLeft", eng::ui::TextAnchor::LowerLeft},
-                                         {"LowerCenter", eng::ui::TextAnchor::LowerCenter},
-                                         {"LowerRight", eng::ui::TextAnchor::LowerRight}});
+                                        {"UpperCenter", eng::ui::TextAnchor::UpperCenter},
+                                        {"UpperRight", eng::ui::TextAnchor::UpperRight},
+                                        {"MiddleLeft", eng::ui::TextAnchor::MiddleLeft},
+                                        {"MiddleCenter", eng::ui::TextAnchor::MiddleCenter},
+                                        {"MiddleRight", eng::ui::TextAnchor::MiddleRight},
+                                        {"LowerLeft", eng::ui::TextAnchor::LowerLeft},
+                                        {"LowerCenter", eng::ui::TextAnchor::LowerCenter},
+                                        {"LowerRight", eng::ui::TextAnchor::LowerRight}});
 ENG_REGISTER_COMPONENT(eng::ui::Text, [](eng::TypeBuilder<eng::ui::Text>& t) { eng::ui::Text::Describe(t); });

@@ -16,7 +16,17 @@ namespace eng::ui {
 enum class TextAlignH { Left, Center, Right };
 enum class TextAlignV { Upper, Middle, Lower };
 // Where the text sits in its rect; in templates the value's name ("UpperLeft").
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 // fontSize is in canvas units. The text is shown as it stands: no markup is interpreted, so a
 // typed name can never restyle a label.

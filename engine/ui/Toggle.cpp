@@ -5,7 +5,9 @@
 
 namespace eng::ui {
 
-void Toggle::OnEnable() { ShowState(); }
+void Toggle::OnEnable() {
+    ShowState();
+}
 
 void Toggle::SetIsOn(bool value) {
     on = value;
@@ -31,4 +33,5 @@ void Toggle::Describe(TypeBuilder<Toggle>& t) {
 
 }  // namespace eng::ui
 
-ENG_REGISTER_COMPONENT(eng::ui::Toggle, [](eng::TypeBuilder<eng::ui::Toggle>& t) { eng::ui::Toggle::Describe(t); });
+ENG_REGISTER_COMPONENT(eng::ui::Toggle,
+                       [](eng::TypeBuilder<eng::ui::Toggle>& t) { eng::ui::Toggle::Describe(t); });

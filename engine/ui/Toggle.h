@@ -17,8 +17,8 @@ class Graphic;
 class Toggle : public Selectable {
     ENG_COMPONENT(Toggle)
 public:
-    Ref<Graphic> graphic;     // the check mark, enabled exactly while the toggle is on
-    Ref<GameObject> target;   // where the operation lives; empty: this object
+    Ref<Graphic> graphic;        // the check mark, enabled exactly while the toggle is on
+    Ref<GameObject> target;      // where the operation lives; empty: this object
     std::string onValueChanged;  // "Op" or "Type.Op"
 
     void OnEnable() override;

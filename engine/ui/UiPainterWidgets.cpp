@@ -112,7 +112,8 @@ void PaintInterface(Engine& engine, UiPainter& painter, glm::ivec2 viewport) {
             if (image->shape == ui::ImageShape::Rounded) radius = image->cornerRadius * scale;
             if (image->shape == ui::ImageShape::Circle) radius = std::min(r.w, r.h) * 0.5f;
             if (color.a > 0.0f && image->shape == ui::ImageShape::Triangle)
-                painter.FillTriangle({r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}, {r.x + r.w * 0.5f, r.y}, color);
+                painter.FillTriangle({r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}, {r.x + r.w * 0.5f, r.y},
+                                     color);
             else if (color.a > 0.0f)
                 painter.DrawImage(WHITE_TEXTURE, r, color, FillOf(*image), radius);
         }

@@ -26,7 +26,9 @@ Selectable* UiSystem::HandlerOf(const Graphic& graphic) {
     return nullptr;
 }
 
-Selectable* UiSystem::PressTarget() const { return press.Get(); }
+Selectable* UiSystem::PressTarget() const {
+    return press.Get();
+}
 
 InputField* UiSystem::FocusedField() const {
     InputField* f = focused.Get();

@@ -6,8 +6,8 @@
 // never visited, so the widgets of hidden screens cannot be hit. The raw pointer in
 // Engine::input is left untouched for game code, whether or not a widget took the press.
 #pragma once
-#include "engine/core/EngineSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -46,8 +46,8 @@ template <class F>
 void VisitUi(Engine& engine, F&& visit) {
     Canvas::SortDrawOrder();
     for (const Canvas* canvas : Canvas::Enabled()) {
-        if (&canvas->GetScene() != &engine.GetScene() || !canvas->IsActiveAndEnabled() || canvas->Object().IsDestroyed() ||
-            !canvas->IsRoot())
+        if (&canvas->GetScene() != &engine.GetScene() || !canvas->IsActiveAndEnabled() ||
+            canvas->Object().IsDestroyed() || !canvas->IsRoot())
             continue;
         detail::VisitNode(canvas->Object(), canvas->RootLayout(), canvas, 0, visit);
     }

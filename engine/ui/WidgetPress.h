@@ -27,7 +27,8 @@ struct PressResult {
 
 // Holds the pointer down at the widget's centre for one frame and releases it the next
 // (runs two frames). Needs a UiSystem on the engine.
-PressResult PressWidget(Engine& engine, ScriptedInput& input, std::string_view path, float frameTime = 1.0f / 60.0f);
+PressResult PressWidget(Engine& engine, ScriptedInput& input, std::string_view path,
+                        float frameTime = 1.0f / 60.0f);
 
 // The same tap spread over polls, for bots that drive the input from ScriptedInput::beforePoll:
 // Start it, then call Poll from beforePoll until it reports done.

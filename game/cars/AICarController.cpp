@@ -23,7 +23,8 @@ void AICarController::OnStart() {
     PrewarmCarEffects(hitEffect, deathEffect);
     if (playerNameText) playerNameText->SetText(Object().Name());
     const auto& options = DataCollection::CAR_COLOR_OPTIONS;
-    const eng::Color color = options[static_cast<size_t>(eng::Engine::Current().random.Range(0, static_cast<int>(options.size())))];
+    const eng::Color color = options[static_cast<size_t>(
+        eng::Engine::Current().random.Range(0, static_cast<int>(options.size())))];
     if (!carChasisMat) return;
     // Rivals of one model share the chassis material: the colour goes to this car's own copy,
     // which its movement then keeps as its default colour, so no other rival changes with it.

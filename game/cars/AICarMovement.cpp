@@ -94,7 +94,8 @@ void AICarMovement::OnPhysicsStep() {
     Propel(step);
     if (targetPlayer) {
         elapsedTargetFollowTime += step;
-        if (elapsedTargetFollowTime > GameConstants::CHANGE_TARGET_CAR_TIME || TargetIsDead()) AssignTargetPlayer();
+        if (elapsedTargetFollowTime > GameConstants::CHANGE_TARGET_CAR_TIME || TargetIsDead())
+            AssignTargetPlayer();
         if (eng::GameObject* target = targetPlayer.Get()) targetPosition = target->GetTransform().position();
     }
     TakeTurn();
@@ -135,11 +136,14 @@ void AICarMovement::Rotate(float d) {
     SteerBody(d, eng::Time().deltaTime, 50.0f * std::sin(50.0f * t));
 }
 
-float AICarMovement::CollisionImpulse() const { return GameConstants::AI_CAR_COLLISION_IMPULSE; }
+float AICarMovement::CollisionImpulse() const {
+    return GameConstants::AI_CAR_COLLISION_IMPULSE;
+}
 
 void AICarMovement::OnContactEnter(const eng::Contact& contact) {
     eng::GameObject* other = contact.gameObject.Get();
-    if (!other || !(other->CompareTag(GameConstants::TAG_ENEMY) || other->CompareTag(GameConstants::TAG_PLAYER)))
+    if (!other ||
+        !(other->CompareTag(GameConstants::TAG_ENEMY) || other->CompareTag(GameConstants::TAG_PLAYER)))
         return;
     elapsedEngineStartWaiting = 0;
     ReactToCarContact(contact);

@@ -15,7 +15,9 @@ constexpr float MIN_DISTANCE = 0.01f;
 
 }  // namespace
 
-void Attractor::OnCreate() { body = GetComponent<eng::RigidBody>(); }
+void Attractor::OnCreate() {
+    body = GetComponent<eng::RigidBody>();
+}
 
 // F = normalise(r) * (m_attractor * m_car * G / |r|^2) * power, applied over this step.
 void Attractor::OnTriggerStay(eng::Collider& other) {

@@ -40,7 +40,9 @@ void CameraFollow::ResetUIBasedCameraSettings() {
 }
 
 // Every call starts its own fly-in; two running at once head for the same anchor.
-void CameraFollow::MoveCameraUIToGamePosition() { StartRoutine(FlyIn()); }
+void CameraFollow::MoveCameraUIToGamePosition() {
+    StartRoutine(FlyIn());
+}
 
 eng::Routine CameraFollow::FlyIn() {
     co_await eng::NextFrame{};
@@ -70,14 +72,16 @@ void CameraFollow::OnLateFrame() {
     // Where the car is drawn this frame, between its last two steps: following the stepped pose
     // would jerk the view at the beat of the steps against the frames.
     eng::Engine& engine = eng::Engine::Current();
-    GetTransform().SetPosition(eng::PhysicsSystem::Of(engine).PresentationPose(*car, engine.StepInterpolation()).position);
+    GetTransform().SetPosition(
+        eng::PhysicsSystem::Of(engine).PresentationPose(*car, engine.StepInterpolation()).position);
 }
 
 void CameraFollow::StartCameraShaking() {
     eng::GameObject* camera = cameraNode.Get();
     if (!camera) return;
-    eng::Engine::Current().Tweens().ShakePosition(camera->GetTransform(), SHAKE_DURATION, eng::Vec3(SHAKE_STRENGTH),
-                                                  SHAKE_VIBRATO, SHAKE_RANDOMNESS, false, true);
+    eng::Engine::Current().Tweens().ShakePosition(camera->GetTransform(), SHAKE_DURATION,
+                                                  eng::Vec3(SHAKE_STRENGTH), SHAKE_VIBRATO, SHAKE_RANDOMNESS,
+                                                  false, true);
 }
 
 }  // namespace kurvo

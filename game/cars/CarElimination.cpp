@@ -164,9 +164,10 @@ eng::Routine DarkenMaterials(eng::Ref<eng::GameObject> chassisRenderer, eng::Ref
         co_await eng::NextFrame{};
         // Looked up each frame rather than listed once: a knock-out builds no list.
         if (const CarMovement* m = movement.Get())
-            VisitBurntMaterials(chassisRenderer.Get(), *m, [&](const std::shared_ptr<eng::Material>& material) {
-                material->color = eng::Lerp(material->color, black, t);
-            });
+            VisitBurntMaterials(chassisRenderer.Get(), *m,
+                                [&](const std::shared_ptr<eng::Material>& material) {
+                                    material->color = eng::Lerp(material->color, black, t);
+                                });
     } while (t < 1);
 }
 
@@ -213,7 +214,9 @@ void PlayerCarController::RemovePlayer() {
     // A winner's car that falls after the win (it was already dropping into the hole) only goes:
     // the victory panel leads on to the game-over panel as for any win.
     if (isHumanPlayerWinner) {
-        MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}, {"continueOffered", false}}; });
+        MatchEvent("removed", [&] {
+            return nlohmann::json{{"car", Object().Name()}, {"continueOffered", false}};
+        });
         GetScene().Destroy(Object());
         return;
     }
@@ -226,7 +229,9 @@ void PlayerCarController::RemovePlayer() {
     // A continue with no rival left would put the human back into a match it could never win.
     const bool rivalLeft = match && match->RivalLeft(Object());
     const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
-    MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}, {"continueOffered", offerContinue}}; });
+    MatchEvent("removed", [&] {
+        return nlohmann::json{{"car", Object().Name()}, {"continueOffered", offerContinue}};
+    });
     if (!offerContinue) {
         if (screens) {
             screens->ActivateGameHUDPanel(false);
@@ -270,7 +275,9 @@ void PlayerCarMovement::PlayerDied() {
     if (match) match->CheckForNullCarEntry();
 }
 
-void PlayerCarMovement::FireIfLost() { FireLostCar(GetComponent<PlayerCarController>(), GetTransform()); }
+void PlayerCarMovement::FireIfLost() {
+    FireLostCar(GetComponent<PlayerCarController>(), GetTransform());
+}
 
 void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& pickup = other.Object();
@@ -315,7 +322,8 @@ void AICarController::RemovePlayer() {
     const AICarMovement* movement = carMovement.Get();
     GameController* match = GameController::Instance();
     if (!movement || movement->isDead || !match || PlayerCarController::isHumanPlayerWinner) return;
-    if (const PlayerCarMovement* human = match->playerCarObject.Get(); human && !match->RivalLeft(human->Object()))
+    if (const PlayerCarMovement* human = match->playerCarObject.Get();
+        human && !match->RivalLeft(human->Object()))
         match->CheckForPlayerWinner();
 }
 
@@ -338,7 +346,9 @@ void AICarMovement::EnemyDied() {
     if (match && match->gamePlayCarList.size() <= 1) match->CheckForPlayerWinner();
 }
 
-void AICarMovement::FireIfLost() { FireLostCar(GetComponent<AICarController>(), GetTransform()); }
+void AICarMovement::FireIfLost() {
+    FireLostCar(GetComponent<AICarController>(), GetTransform());
+}
 
 void AICarMovement::OnTriggerEnter(eng::Collider& other) {
     eng::GameObject& entered = other.Object();

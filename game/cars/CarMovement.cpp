@@ -5,10 +5,10 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Hash.h"
 #include "engine/core/Reflection.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/core/Hash.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -22,7 +22,9 @@ const int CarMovement::ANIM_SKID_HASH_VALUE = eng::NameHash("Skid");
 const int CarMovement::ANIM_MOVE_HASH_VALUE = eng::NameHash("Move");
 const int CarMovement::ANIM_SPAWN_HASH_VALUE = eng::NameHash("Spawn");
 
-void CarMovement::ClampFrontWheels() { frontWheels = std::clamp(frontWheels, 0, static_cast<int>(wheels.size())); }
+void CarMovement::ClampFrontWheels() {
+    frontWheels = std::clamp(frontWheels, 0, static_cast<int>(wheels.size()));
+}
 
 void CarMovement::TakeChassisMaterialCopies() {
     carChasisMaterials.clear();
@@ -91,7 +93,8 @@ eng::Ref<eng::GameObject> CarMovement::MakeSkidTrail(eng::Ref<eng::GameObject>& 
     }
     if (!generator || !skidTrailTemplate) return {};
     const eng::Transform& g = generator->GetTransform();
-    eng::GameObject* made = eng::Instantiate(skidTrailTemplate, g.position(), eng::Quat(1, 0, 0, 0), &GetTransform());
+    eng::GameObject* made =
+        eng::Instantiate(skidTrailTemplate, g.position(), eng::Quat(1, 0, 0, 0), &GetTransform());
     if (made) {
         made->GetTransform().SetLocalPosition(g.localPosition());
         trail = made;
@@ -143,7 +146,8 @@ eng::Routine CarMovement::ApplyReboundForce(const eng::Contact& contact) {
     appliedSpeed = speed * 0.5f;
     const float otherMass = contact.rigidbody ? contact.rigidbody->mass() : 0.0f;
     const eng::Vec3 point = contact.pointCount == 0 ? GetTransform().position() : contact.points[0].point;
-    const eng::Vec3 push = KnockbackDirection(GetTransform().position(), point) * (CollisionImpulse() * otherMass);
+    const eng::Vec3 push =
+        KnockbackDirection(GetTransform().position(), point) * (CollisionImpulse() * otherMass);
     for (int i = 0; i < 3; ++i) {
         if (eng::RigidBody* body = myBody.Get()) body->AddForce(push, eng::ForceMode::Impulse);
         co_await eng::NextFrame{};

@@ -88,7 +88,8 @@ protected:
     virtual float CollisionImpulse() const = 0;
 
 private:
-    eng::Ref<eng::GameObject> MakeSkidTrail(eng::Ref<eng::GameObject>& trail, const eng::Ref<eng::GameObject>& generator);
+    eng::Ref<eng::GameObject> MakeSkidTrail(eng::Ref<eng::GameObject>& trail,
+                                            const eng::Ref<eng::GameObject>& generator);
 };
 
 }  // namespace kurvo

@@ -20,7 +20,8 @@ float TargetSide(const eng::Vec3& forward, const eng::Vec3& targetDirection, con
     return s > 0 ? 1.0f : -1.0f;
 }
 
-ProbeRay MakeProbeRay(const eng::Vec3& position, const eng::Vec3& forward, const eng::Vec3& right, float side) {
+ProbeRay MakeProbeRay(const eng::Vec3& position, const eng::Vec3& forward, const eng::Vec3& right,
+                      float side) {
     ProbeRay ray;
     ray.origin = position + eng::Up() * 0.2f + right * (0.9f * side);
     ray.direction = eng::AngleAxis(10.0f * side, eng::Up()) * forward;

@@ -26,7 +26,8 @@ struct ProbeRay {
     eng::Vec3 direction{0};
 };
 // side: +1 for the right ray, -1 for the left one.
-ProbeRay MakeProbeRay(const eng::Vec3& position, const eng::Vec3& forward, const eng::Vec3& right, float side);
+ProbeRay MakeProbeRay(const eng::Vec3& position, const eng::Vec3& forward, const eng::Vec3& right,
+                      float side);
 
 // Push direction away from a contact point: normalised in 3D, then its height dropped, so a
 // contact above or below the centre pushes less and one straight above pushes not at all.

@@ -7,18 +7,22 @@
 
 namespace kurvo {
 
-void MaterialOffsetScrolling::OnStart() { meshRenderer = GetComponent<eng::MeshRenderer>(); }
+void MaterialOffsetScrolling::OnStart() {
+    meshRenderer = GetComponent<eng::MeshRenderer>();
+}
 
 // The offset follows the game clock, so it grows without bound; the texture repeats.
 void MaterialOffsetScrolling::OnFrame() {
     eng::MeshRenderer* renderer = meshRenderer.Get();
     if (!renderer) return;
     if (eng::Material* own = renderer->material())
-        own->SetTextureOffset(eng::Material::MAIN_TEX, {static_cast<float>(eng::Time().time) * scrollSpeed, 0});
+        own->SetTextureOffset(eng::Material::MAIN_TEX,
+                              {static_cast<float>(eng::Time().time) * scrollSpeed, 0});
 }
 
 }  // namespace kurvo
 
-ENG_REGISTER_COMPONENT(kurvo::MaterialOffsetScrolling, [](eng::TypeBuilder<kurvo::MaterialOffsetScrolling>& t) {
-    t.Field("scrollSpeed", &kurvo::MaterialOffsetScrolling::scrollSpeed);
-});
+ENG_REGISTER_COMPONENT(kurvo::MaterialOffsetScrolling,
+                       [](eng::TypeBuilder<kurvo::MaterialOffsetScrolling>& t) {
+                           t.Field("scrollSpeed", &kurvo::MaterialOffsetScrolling::scrollSpeed);
+                       });

@@ -18,7 +18,9 @@
 
 namespace kurvo {
 
-std::string_view RemoveInstanceFromName(std::string_view name) { return name.substr(0, name.find(' ')); }
+std::string_view RemoveInstanceFromName(std::string_view name) {
+    return name.substr(0, name.find(' '));
+}
 
 void PlayerCarController::OnCreate() {
     instance = this;

@@ -17,7 +17,9 @@
 
 namespace kurvo {
 
-void PlayerCarMovement::OnCreate() { ClampFrontWheels(); }
+void PlayerCarMovement::OnCreate() {
+    ClampFrontWheels();
+}
 
 void PlayerCarMovement::OnStart() {
     myBody = GetComponent<eng::RigidBody>();
@@ -81,7 +83,9 @@ void PlayerCarMovement::UpdateSkidSound(float frameTime) {
     if (elapsedSkidPitch >= 0.5f) skidAS->Pause();
 }
 
-float PlayerCarMovement::CollisionImpulse() const { return GameConstants::PLAYER_CAR_COLLISION_IMPULSE; }
+float PlayerCarMovement::CollisionImpulse() const {
+    return GameConstants::PLAYER_CAR_COLLISION_IMPULSE;
+}
 
 void PlayerCarMovement::OnContactEnter(const eng::Contact& contact) {
     eng::GameObject* other = contact.gameObject.Get();

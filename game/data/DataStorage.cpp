@@ -37,8 +37,12 @@ eng::TamperCheckedStore& Layer() {
     return *state.layer;
 }
 
-int Read(std::string_view key, int defaultValue) { return Layer().GetInt(key, defaultValue); }
-void Write(std::string_view key, int value) { Layer().SetInt(key, value); }
+int Read(std::string_view key, int defaultValue) {
+    return Layer().GetInt(key, defaultValue);
+}
+void Write(std::string_view key, int value) {
+    Layer().SetInt(key, value);
+}
 
 }  // namespace
 
@@ -52,8 +56,12 @@ void DataStorage::Detach() {
     Install(state.fallback);
 }
 
-void DataStorage::StorePlayerCarIndex(int carIndex) { Write(GameConstants::PLAYERPREF_PLAYER_CAR_INDEX, carIndex); }
-int DataStorage::RetrievePlayerCarIndex() { return Read(GameConstants::PLAYERPREF_PLAYER_CAR_INDEX, 0); }
+void DataStorage::StorePlayerCarIndex(int carIndex) {
+    Write(GameConstants::PLAYERPREF_PLAYER_CAR_INDEX, carIndex);
+}
+int DataStorage::RetrievePlayerCarIndex() {
+    return Read(GameConstants::PLAYERPREF_PLAYER_CAR_INDEX, 0);
+}
 
 void DataStorage::StorePlayerCarColorIndex(int colorIndex) {
     Write(GameConstants::PLAYERPREF_PLAYER_CAR_COLOR_INDEX, colorIndex);
@@ -69,31 +77,51 @@ std::string DataStorage::RetrieveHumanPlayerName() {
     return Layer().GetString(GameConstants::PLAYERPREF_HUMAN_PLAYER_NAME, GameConstants::DEFAULT_PLAYER_NAME);
 }
 
-void DataStorage::StoreEarnedCoins(int coins) { Write(GameConstants::PLAYERPREF_EARNED_COINS, coins); }
-int DataStorage::RetrieveEarnedCoins() { return Read(GameConstants::PLAYERPREF_EARNED_COINS, 0); }
+void DataStorage::StoreEarnedCoins(int coins) {
+    Write(GameConstants::PLAYERPREF_EARNED_COINS, coins);
+}
+int DataStorage::RetrieveEarnedCoins() {
+    return Read(GameConstants::PLAYERPREF_EARNED_COINS, 0);
+}
 
-void DataStorage::StoreTotalGameWon(int won) { Write(GameConstants::PLAYERPREF_TOTAL_GAME_WON, won); }
-int DataStorage::RetrieveTotalGameWon() { return Read(GameConstants::PLAYERPREF_TOTAL_GAME_WON, 0); }
+void DataStorage::StoreTotalGameWon(int won) {
+    Write(GameConstants::PLAYERPREF_TOTAL_GAME_WON, won);
+}
+int DataStorage::RetrieveTotalGameWon() {
+    return Read(GameConstants::PLAYERPREF_TOTAL_GAME_WON, 0);
+}
 
 void DataStorage::StoreCurrentRoundIndex(int roundIndex) {
     Write(GameConstants::PLAYERPREF_CURRENT_ROUND_INDEX, roundIndex);
 }
-int DataStorage::RetrieveCurrentRoundIndex() { return Read(GameConstants::PLAYERPREF_CURRENT_ROUND_INDEX, 0); }
+int DataStorage::RetrieveCurrentRoundIndex() {
+    return Read(GameConstants::PLAYERPREF_CURRENT_ROUND_INDEX, 0);
+}
 
 void DataStorage::StoreCurrentLevelNumber(int levelNumber) {
     Write(GameConstants::PLAYERPREF_CURRENT_LEVEL_NUMBER, levelNumber);
 }
-int DataStorage::RetrieveCurrentLevelNumber() { return Read(GameConstants::PLAYERPREF_CURRENT_LEVEL_NUMBER, 1); }
+int DataStorage::RetrieveCurrentLevelNumber() {
+    return Read(GameConstants::PLAYERPREF_CURRENT_LEVEL_NUMBER, 1);
+}
 
-void DataStorage::StoreEnableSounds(int flag) { Write(GameConstants::PLAYERPREF_ENABLE_SOUNDS, flag); }
+void DataStorage::StoreEnableSounds(int flag) {
+    Write(GameConstants::PLAYERPREF_ENABLE_SOUNDS, flag);
+}
 int DataStorage::RetrieveEnableSounds() {
     return Read(GameConstants::PLAYERPREF_ENABLE_SOUNDS, GameConstants::ON_STAT);
 }
 
-void DataStorage::StoreEnableMusic(int flag) { Write(GameConstants::PLAYERPREF_ENABLE_MUSIC, flag); }
-int DataStorage::RetrieveEnableMusic() { return Read(GameConstants::PLAYERPREF_ENABLE_MUSIC, GameConstants::ON_STAT); }
+void DataStorage::StoreEnableMusic(int flag) {
+    Write(GameConstants::PLAYERPREF_ENABLE_MUSIC, flag);
+}
+int DataStorage::RetrieveEnableMusic() {
+    return Read(GameConstants::PLAYERPREF_ENABLE_MUSIC, GameConstants::ON_STAT);
+}
 
-void DataStorage::StoreEnableVibrate(int flag) { Write(GameConstants::PLAYERPREF_ENABLE_VIBRATE, flag); }
+void DataStorage::StoreEnableVibrate(int flag) {
+    Write(GameConstants::PLAYERPREF_ENABLE_VIBRATE, flag);
+}
 int DataStorage::RetrieveEnableVibrate() {
     return Read(GameConstants::PLAYERPREF_ENABLE_VIBRATE, GameConstants::ON_STAT);
 }
@@ -101,10 +129,18 @@ int DataStorage::RetrieveEnableVibrate() {
 std::string DataStorage::CarLockStatusKey(int carIndex) {
     return std::string(GameConstants::PLAYERPREF_CAR_LOCK_STATUS) + std::to_string(carIndex);
 }
-void DataStorage::StoreCarLockStatus(int carIndex, int status) { Write(CarLockStatusKey(carIndex), status); }
-int DataStorage::RetrieveCarLockStatus(int carIndex) { return Read(CarLockStatusKey(carIndex), 0); }
+void DataStorage::StoreCarLockStatus(int carIndex, int status) {
+    Write(CarLockStatusKey(carIndex), status);
+}
+int DataStorage::RetrieveCarLockStatus(int carIndex) {
+    return Read(CarLockStatusKey(carIndex), 0);
+}
 
-void DataStorage::StoreGameFirstRunStatus(int status) { Write(GameConstants::PLAYERPREF_GAME_FIRST_RUN, status); }
-int DataStorage::RetrieveGameFirstRunStatus() { return Read(GameConstants::PLAYERPREF_GAME_FIRST_RUN, 1); }
+void DataStorage::StoreGameFirstRunStatus(int status) {
+    Write(GameConstants::PLAYERPREF_GAME_FIRST_RUN, status);
+}
+int DataStorage::RetrieveGameFirstRunStatus() {
+    return Read(GameConstants::PLAYERPREF_GAME_FIRST_RUN, 1);
+}
 
 }  // namespace kurvo

@@ -81,8 +81,8 @@ public:
 private:
     eng::Routine FillLobby();
     // A car of the given model on a marker: the marker's x and z, the model's resting height.
-    eng::GameObject* CreateCar(const std::shared_ptr<eng::Template>& carTemplate, int carIndex, const eng::GameObject& marker,
-                               eng::Vec3 position);
+    eng::GameObject* CreateCar(const std::shared_ptr<eng::Template>& carTemplate, int carIndex,
+                               const eng::GameObject& marker, eng::Vec3 position);
 };
 
 }  // namespace kurvo

@@ -38,7 +38,8 @@ void GameController::SpawnShieldPowerUp() {
         if (eng::GameObject* point = tempTargets[static_cast<size_t>(k)].Get()) {
             const eng::Vec3 at = point->GetTransform().position();
             if (shieldPowerUpPref)
-                eng::Instantiate(shieldPowerUpPref, {at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0), &GetTransform());
+                eng::Instantiate(shieldPowerUpPref, {at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0),
+                                 &GetTransform());
             MatchEvent("shield", [&] { return nlohmann::json{{"x", at.x}, {"z", at.z}}; });
         }
     }
@@ -59,7 +60,9 @@ void GameController::MakeHoleInTrack() {
     Invoke("EnableDeepCollider", DEEP_COLLIDER_DELAY);
 }
 
-void GameController::EnableDeepCollider() { Switch(deepColliderObj, true); }
+void GameController::EnableDeepCollider() {
+    Switch(deepColliderObj, true);
+}
 
 void GameController::OnTrackHoleMovementComplete() {
     Switch(trackHoleObj, false);
@@ -106,7 +109,8 @@ eng::Routine GameController::SpawnConfettiEffects() {
             const float dy = random.Range(4.0f, 8.0f);
             const float dx = random.Range(-6.0f, 6.0f);
             if (confettiRainbowExpPref)
-                eng::Instantiate(confettiRainbowExpPref, {p.x + dx, p.y + dy, p.z}, eng::Quat(1, 0, 0, 0), nullptr);
+                eng::Instantiate(confettiRainbowExpPref, {p.x + dx, p.y + dy, p.z}, eng::Quat(1, 0, 0, 0),
+                                 nullptr);
         }
         co_await eng::WaitSeconds{random.Range(0.5f, 1.5f)};
     }

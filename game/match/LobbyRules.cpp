@@ -7,7 +7,8 @@
 namespace kurvo {
 
 float LobbyDuration(int playersInRound) {
-    return static_cast<float>(playersInRound) * GameConstants::INSTRUCTION_WAIT_TIME + GameConstants::INSTRUCTION_WAIT_TIME;
+    return static_cast<float>(playersInRound) * GameConstants::INSTRUCTION_WAIT_TIME +
+           GameConstants::INSTRUCTION_WAIT_TIME;
 }
 
 int LevelCarModelCount(int levelNumber) {

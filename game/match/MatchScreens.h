@@ -17,7 +17,8 @@ struct MatchScreens {
 
     static MatchScreens& Get();
 
-    void DisplayGameJoinedPlayers(int currentPlayerNumber, int totalPlayers, const std::string& playerName) const {
+    void DisplayGameJoinedPlayers(int currentPlayerNumber, int totalPlayers,
+                                  const std::string& playerName) const {
         if (displayGameJoinedPlayers) displayGameJoinedPlayers(currentPlayerNumber, totalPlayers, playerName);
     }
     void DisplayLobbyFullMessage() const {

@@ -81,7 +81,7 @@ bool BuildUncoveredGround(const GroundCover& cover, const glm::vec3& eye, eng::M
     }
     for (int j = 0; j < HOLE_SEGMENTS; ++j)
         out.AddTriangle(at, at + eng::RimPoint(hole, (j + 1) % HOLE_SEGMENTS, HOLE_SEGMENTS),
-                         at + eng::RimPoint(hole, j, HOLE_SEGMENTS));
+                        at + eng::RimPoint(hole, j, HOLE_SEGMENTS));
     out.ComputeBounds();
     return true;
 }
@@ -141,7 +141,8 @@ const eng::MeshData* GroundCutaway::MeshFor(const eng::CameraView& view) {
     if (!flatAndRound) return nullptr;
     // The near plane cuts away what lies closer than it; the eye must be well above the track.
     const float topWorld = glm::vec3(groundToWorld * glm::vec4(centre, 1.0f)).y;
-    if (view.position.y - topWorld < std::max(MIN_EYE_HEIGHT, NEAR_PLANES_ABOVE * view.nearPlane)) return nullptr;
+    if (view.position.y - topWorld < std::max(MIN_EYE_HEIGHT, NEAR_PLANES_ABOVE * view.nearPlane))
+        return nullptr;
 
     GroundCover cover;
     cover.groundRadius = disc.radius;

@@ -23,10 +23,10 @@ namespace kurvo {
 struct GroundCover {
     float groundRadius = 0.0f;  // the disc's rim points, as the disc mesh is built
     int groundSegments = 0;
-    glm::vec2 centre{0.0f};     // the cover's centre over the ground (x, z)
-    float height = 0.0f;        // how far above the ground the cover lies
-    float radius = 0.0f;        // every point of the cover nearer its centre than this hides
-    float holeRadius = 0.0f;    // ... except those nearer than this: the hole
+    glm::vec2 centre{0.0f};   // the cover's centre over the ground (x, z)
+    float height = 0.0f;      // how far above the ground the cover lies
+    float radius = 0.0f;      // every point of the cover nearer its centre than this hides
+    float holeRadius = 0.0f;  // ... except those nearer than this: the hole
 
     bool operator==(const GroundCover&) const = default;
 };

@@ -19,20 +19,43 @@ TEST(ReplayFile, HostileHeadersAndFramesAreRefusedWithTheLineNamed) {
         std::string message;
     } cases[] = {
         // Found by the replay reader's fuzz target: these ended the program with an exception.
-        {"format not a text", R"({"format":{"coins":10},"seed":3})" "\n{}\n", ":1: not a replay file"},
-        {"matches not a number", header + R"(,"matches":"many"})" "\n{}\n", ":1: the replay header's matches"},
-        {"frame time out of range", header + R"(,"frameTime":-1})" "\n{}\n", ":1: the replay header's frameTime"},
-        {"fill out of range", header + R"(,"adsFill":7})" "\n{}\n", ":1: the replay header's adsFill"},
-        {"viewer not a text", header + R"(,"adsViewer":1})" "\n{}\n", ":1: the replay header's adsViewer"},
-        {"coordinate past a float", header + "}\n{}\n" + R"({"h":1,"x":1e300})" "\n", ":3: a frame's values"},
-        {"switch not a number", header + "}\n" + R"({"h":"yes"})" "\n", ":2: a frame's values"},
+        {"format not a text",
+         R"({"format":{"coins":10},"seed":3})"
+         "\n{}\n",
+         ":1: not a replay file"},
+        {"matches not a number",
+         header + R"(,"matches":"many"})"
+                  "\n{}\n",
+         ":1: the replay header's matches"},
+        {"frame time out of range",
+         header + R"(,"frameTime":-1})"
+                  "\n{}\n",
+         ":1: the replay header's frameTime"},
+        {"fill out of range",
+         header + R"(,"adsFill":7})"
+                  "\n{}\n",
+         ":1: the replay header's adsFill"},
+        {"viewer not a text",
+         header + R"(,"adsViewer":1})"
+                  "\n{}\n",
+         ":1: the replay header's adsViewer"},
+        {"coordinate past a float",
+         header + "}\n{}\n" +
+             R"({"h":1,"x":1e300})"
+             "\n",
+         ":3: a frame's values"},
+        {"switch not a number",
+         header + "}\n" +
+             R"({"h":"yes"})"
+             "\n",
+         ":2: a frame's values"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = (dir / "run.replay").string();
         test::WriteFileBytes(file, c.text);
-        test::KurvoRun run = test::RunKurvo("--headless --replay " + file + " --data-dir " + dir.Path().string(),
-                                            (dir / "err").string());
+        test::KurvoRun run = test::RunKurvo(
+            "--headless --replay " + file + " --data-dir " + dir.Path().string(), (dir / "err").string());
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }

@@ -80,7 +80,8 @@ Counts CountTrace(const std::string& trace) {
             ADD_FAILURE() << "not JSON: " << line;
             continue;
         }
-        const std::string kind = e.value("kind", ""), name = e.value("name", ""), event = e.value("event", "");
+        const std::string kind = e.value("kind", ""), name = e.value("name", ""),
+                          event = e.value("event", "");
         if (kind == "analytics" && name == "GameOver") ++c.gameOvers;
         if (kind == "analytics" && name == "GameContinue") ++c.continues, ++c.videos;
         if (kind == "analytics" && name == "WatchAdsCoinsReward") ++c.videos;
@@ -98,9 +99,10 @@ TEST(HeadlessRunner, TheBotPlaysThreeMatchesAtEveryRoundIndexAndTheSummaryAgrees
         test::TempFolder dir;
         PrepareProgress(dir / "data", round);
         const auto trace = dir / "trace.jsonl";
-        test::KurvoRun run = test::RunKurvo("--headless --bot --matches 3 --seed " + std::to_string(11 + round) +
-                                                " --data-dir " + (dir / "data").string() + " --trace " + trace.string(),
-                                            (dir / "err").string());
+        test::KurvoRun run =
+            test::RunKurvo("--headless --bot --matches 3 --seed " + std::to_string(11 + round) +
+                               " --data-dir " + (dir / "data").string() + " --trace " + trace.string(),
+                           (dir / "err").string());
         ASSERT_EQ(run.status, 0) << run.err;
         const auto summary = nlohmann::json::parse(run.out, nullptr, false);
         ASSERT_FALSE(summary.is_discarded()) << run.out;
@@ -120,13 +122,14 @@ TEST(HeadlessRunner, TheSameSeedGivesTheSameTraceAndARecordedRunReplaysToIt) {
     test::TempFolder dir;
     auto runOnce = [&](const std::string& name, const std::string& args) {
         const auto trace = dir / (name + ".jsonl");
-        test::KurvoRun run = test::RunKurvo("--headless " + args + " --data-dir " + (dir / name).string() +
-                                                " --trace " + trace.string(),
-                                            (dir / (name + ".err")).string());
+        test::KurvoRun run = test::RunKurvo(
+            "--headless " + args + " --data-dir " + (dir / name).string() + " --trace " + trace.string(),
+            (dir / (name + ".err")).string());
         EXPECT_EQ(run.status, 0) << name << ": " << run.err;
         return ReadAll(trace);
     };
-    const std::string first = runOnce("first", "--bot --matches 2 --seed 5 --record " + (dir / "tape").string());
+    const std::string first =
+        runOnce("first", "--bot --matches 2 --seed 5 --record " + (dir / "tape").string());
     const std::string second = runOnce("second", "--bot --matches 2 --seed 5");
     const std::string other = runOnce("other", "--bot --matches 2 --seed 6");
     const std::string replayed = runOnce("replayed", "--replay " + (dir / "tape").string());
@@ -138,8 +141,9 @@ TEST(HeadlessRunner, TheSameSeedGivesTheSameTraceAndARecordedRunReplaysToIt) {
 
 TEST(HeadlessRunner, TwentyMonkeyMatchesEndCleanly) {
     test::TempFolder dir;
-    test::KurvoRun run = test::RunKurvo("--headless --monkey --matches 20 --seed 9 --data-dir " + (dir / "data").string(),
-                                        (dir / "err").string());
+    test::KurvoRun run =
+        test::RunKurvo("--headless --monkey --matches 20 --seed 9 --data-dir " + (dir / "data").string(),
+                       (dir / "err").string());
     ASSERT_EQ(run.status, 0) << run.err;
     const auto summary = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(summary.is_discarded()) << run.out;

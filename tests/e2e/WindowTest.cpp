@@ -155,8 +155,8 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
 // arena with several cars of different colours and the HUD's kill counter and pause button.
 TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
     const std::string shot = (dir / "match.png").string();
-    const RunResult r =
-        Windowed("--bot --seed 1 --frame-time 0.0166667 --screenshot " + shot + " --screenshot-at 9 --quit-after 9.5");
+    const RunResult r = Windowed("--bot --seed 1 --frame-time 0.0166667 --screenshot " + shot +
+                                 " --screenshot-at 9 --quit-after 9.5");
     ASSERT_EQ(r.status, 0) << r.output;
     std::string error;
     const eng::Bitmap img = eng::ReadImage(shot, error);

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fs::path folder = [] {
         // A memory-backed folder where there is one: the disk's syncs would set the pace otherwise.
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "kurvo-fuzz-settings-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         return fs::path(pattern);
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     eng::SqliteStore store(file);
     // The keys of the game's own progress, read as both kinds, then a write that must stick.
-    for (const char* key : {"EarnedCoins", "EarnedCoins_encryption_check", "EarnedCoins_used_key", "HumanPlayerName", ""}) {
+    for (const char* key :
+         {"EarnedCoins", "EarnedCoins_encryption_check", "EarnedCoins_used_key", "HumanPlayerName", ""}) {
         (void)store.GetInt(key);
         (void)store.GetString(key);
         (void)store.Has(key);

@@ -21,8 +21,8 @@ bool Holds(eng::MemoryStore& raw, const std::string& key, const std::string& typ
     const std::string check = key + std::string(eng::TamperCheckedStore::CHECK_SUFFIX);
     const int32_t salt = raw.GetInt(key + std::string(eng::TamperCheckedStore::SALT_INDEX_SUFFIX));
     if (salt < 0 || salt >= eng::TamperCheckedStore::SALT_COUNT || !raw.Has(check)) return false;
-    return raw.GetString(check) ==
-           testing_support::Md5Hex(type + "_" + PRIVATE_TEXT + "_" + SALTS[static_cast<size_t>(salt)] + "_" + value);
+    return raw.GetString(check) == testing_support::Md5Hex(type + "_" + PRIVATE_TEXT + "_" +
+                                                           SALTS[static_cast<size_t>(salt)] + "_" + value);
 }
 
 }  // namespace
@@ -31,19 +31,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     eng::MemoryStore raw;
     int writes = 0;
-    eng::TamperCheckedStore checked(raw, PRIVATE_TEXT, SALTS, [&] { return writes++ % eng::TamperCheckedStore::SALT_COUNT; });
+    eng::TamperCheckedStore checked(raw, PRIVATE_TEXT, SALTS,
+                                    [&] { return writes++ % eng::TamperCheckedStore::SALT_COUNT; });
     const std::string key = in.ConsumeBool() ? "Coins" : in.ConsumeRandomLengthString(16);
     const std::string entries[] = {key, key + std::string(eng::TamperCheckedStore::CHECK_SUFFIX),
                                    key + std::string(eng::TamperCheckedStore::SALT_INDEX_SUFFIX)};
     // Start from an honest write, then let the input edit the entries.
-    if (in.ConsumeBool()) checked.SetInt(key, in.ConsumeIntegral<int32_t>());
-    else checked.SetString(key, in.ConsumeRandomLengthString(64));
+    if (in.ConsumeBool())
+        checked.SetInt(key, in.ConsumeIntegral<int32_t>());
+    else
+        checked.SetString(key, in.ConsumeRandomLengthString(64));
     while (in.remaining_bytes() > 0) {
         const std::string& target = entries[in.ConsumeIntegralInRange<size_t>(0, 2)];
         switch (in.ConsumeIntegralInRange(0, 2)) {
-            case 0: raw.SetInt(target, in.ConsumeIntegral<int32_t>()); break;
-            case 1: raw.SetString(target, in.ConsumeRandomLengthString(48)); break;
-            default: raw.DeleteKey(target); break;
+            case 0:
+                raw.SetInt(target, in.ConsumeIntegral<int32_t>());
+                break;
+            case 1:
+                raw.SetString(target, in.ConsumeRandomLengthString(48));
+                break;
+            default:
+                raw.DeleteKey(target);
+                break;
         }
     }
     const int32_t intDefault = -7;

@@ -2,8 +2,8 @@
 // folder flag, the rate link and the tamper check's secrets.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -97,9 +97,9 @@ TEST(EdgeSecurity, AHostilePlayerNameIsOnlyEverText) {
         kurvo::DataStorage::Detach();
     }
     const fs::path trace = dir / "trace.jsonl";
-    test::KurvoRun run = test::RunKurvo("--headless --frames 600 --data-dir " + Quoted(data.string()) +
-                                            " --trace " + Quoted(trace.string()),
-                                        (dir / "err").string());
+    test::KurvoRun run = test::RunKurvo(
+        "--headless --frames 600 --data-dir " + Quoted(data.string()) + " --trace " + Quoted(trace.string()),
+        (dir / "err").string());
     ASSERT_EQ(run.status, 0) << run.err;
 
     // Shown in the main menu's name field as stored, cut to the field's length.
@@ -154,8 +154,8 @@ TEST(EdgeSecurity, TheDataFolderFlagIsTakenLiterallyAndNothingRunsFromIt) {
     // A data folder that is a file: a message, and the run goes on in memory.
     const fs::path notFolder = dir / "plain-file";
     std::ofstream(notFolder) << "not a folder";
-    test::KurvoRun blocked =
-        test::RunKurvo("--headless --frames 30 --data-dir " + Quoted(notFolder.string()), (dir / "err2").string());
+    test::KurvoRun blocked = test::RunKurvo("--headless --frames 30 --data-dir " + Quoted(notFolder.string()),
+                                            (dir / "err2").string());
     EXPECT_EQ(blocked.status, 0) << blocked.err;
     EXPECT_NE(blocked.err.find("plain-file"), std::string::npos) << blocked.err;
     EXPECT_EQ(test::ReadFileBytes(notFolder), "not a folder");
@@ -163,7 +163,8 @@ TEST(EdgeSecurity, TheDataFolderFlagIsTakenLiterallyAndNothingRunsFromIt) {
 
 // Nothing in the program starts another program but SDL's link opener; links never go to a shell.
 TEST(EdgeSecurity, NoSourceStartsAProcessOrAShell) {
-    const std::regex spawn(R"((^|[^A-Za-z_.>:])(system|popen|execl|execlp|execle|execv|execvp|execve|fork|posix_spawnp?)\s*\()");
+    const std::regex spawn(
+        R"((^|[^A-Za-z_.>:])(system|popen|execl|execlp|execle|execv|execvp|execve|fork|posix_spawnp?)\s*\()");
     for (const fs::path& file : SourceFiles()) {
         if (file.extension() != ".cpp" && file.extension() != ".h") continue;
         std::ifstream in(file);
@@ -188,13 +189,14 @@ TEST(EdgeSecurity, TheTamperSecretsAreBuildSettingsAndNeverWrittenOut) {
 
     test::TempFolder dir;
     const fs::path data = dir / "data";
-    test::KurvoRun run = test::RunKurvo("--headless --bot --matches 1 --seed 3 --data-dir " + Quoted(data.string()) +
-                                            " --trace " + Quoted((dir / "trace.jsonl").string()) + " --record " +
-                                            Quoted((dir / "run.replay").string()),
-                                        (dir / "err").string());
+    test::KurvoRun run = test::RunKurvo(
+        "--headless --bot --matches 1 --seed 3 --data-dir " + Quoted(data.string()) + " --trace " +
+            Quoted((dir / "trace.jsonl").string()) + " --record " + Quoted((dir / "run.replay").string()),
+        (dir / "err").string());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string written = run.out + run.err + test::ReadFileBytes(dir / "trace.jsonl") +
-                                test::ReadFileBytes(dir / "run.replay") + test::ReadFileBytes(data / "analytics.jsonl");
+                                test::ReadFileBytes(dir / "run.replay") +
+                                test::ReadFileBytes(data / "analytics.jsonl");
     ASSERT_FALSE(written.empty());
     for (const std::string& secret : secrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }

@@ -41,7 +41,8 @@ bool ReadCommitted(const fs::path& file, Entries& out, std::string& integrity) {
     sqlite3_stmt* st = nullptr;
     integrity.clear();
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) integrity += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            integrity += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     bool ok = sqlite3_prepare_v2(db, "SELECT key, value FROM entries", -1, &st, nullptr) == SQLITE_OK;
     int rc = SQLITE_DONE;
@@ -63,7 +64,9 @@ int CountFailedChecks(const Entries& entries, int& checked) {
     int failed = 0;
     checked = 0;
     for (const auto& [key, value] : entries) {
-        if (key.size() <= suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        if (key.size() <= suffix.size() ||
+            key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
         const std::string base = key.substr(0, key.size() - suffix.size());
         auto v = entries.find(base);
         auto salt = entries.find(base + std::string(eng::TamperCheckedStore::SALT_INDEX_SUFFIX));
@@ -78,7 +81,8 @@ int CountFailedChecks(const Entries& entries, int& checked) {
             continue;
         }
         const bool isInt = std::holds_alternative<long long>(v->second);
-        const std::string text = isInt ? std::to_string(std::get<long long>(v->second)) : std::get<std::string>(v->second);
+        const std::string text =
+            isInt ? std::to_string(std::get<long long>(v->second)) : std::get<std::string>(v->second);
         const std::string expected = testing_support::Md5Hex(std::string(isInt ? "int" : "string") + "_" +
                                                              kurvo::config::TAMPER_PRIVATE_TEXT + "_" +
                                                              kurvo::config::TAMPER_SALTS[index] + "_" + text);
@@ -93,8 +97,8 @@ pid_t StartKurvo(const fs::path& data, int seed) {
         const std::string dir = data.string(), s = std::to_string(seed);
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
-        execl(KURVO_EXE, KURVO_EXE, "--headless", "--bot", "--matches", "100", "--seed", s.c_str(), "--data-dir",
-              dir.c_str(), static_cast<char*>(nullptr));
+        execl(KURVO_EXE, KURVO_EXE, "--headless", "--bot", "--matches", "100", "--seed", s.c_str(),
+              "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -102,7 +106,8 @@ pid_t StartKurvo(const fs::path& data, int seed) {
 
 long long IntOr(const Entries& e, std::string_view key, long long fallback) {
     auto it = e.find(std::string(key));
-    return it != e.end() && std::holds_alternative<long long>(it->second) ? std::get<long long>(it->second) : fallback;
+    return it != e.end() && std::holds_alternative<long long>(it->second) ? std::get<long long>(it->second)
+                                                                          : fallback;
 }
 
 TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue) {
@@ -125,7 +130,8 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
         Entries seen;
         std::string ignored;
         for (int wait = 0; run == 0 && wait < 600; ++wait) {
-            if (ReadCommitted(file, seen, ignored) && seen.count(std::string(kurvo::GameConstants::PLAYERPREF_EARNED_COINS)))
+            if (ReadCommitted(file, seen, ignored) &&
+                seen.count(std::string(kurvo::GameConstants::PLAYERPREF_EARNED_COINS)))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -166,9 +172,10 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
     using kurvo::GameConstants;
     for (int car = 0; car < GameConstants::TOTAL_GAME_CARS; ++car)
         unlocked += IntOr(last, kurvo::DataStorage::CarLockStatusKey(car), 0) == GameConstants::ON_STAT;
-    std::printf("kills survived: %d, tamper checks verified: %d, coins: %lld, games won: %lld, cars unlocked: %lld\n",
-                survived, checks, IntOr(last, GameConstants::PLAYERPREF_EARNED_COINS, 0),
-                IntOr(last, GameConstants::PLAYERPREF_TOTAL_GAME_WON, 0), unlocked);
+    std::printf(
+        "kills survived: %d, tamper checks verified: %d, coins: %lld, games won: %lld, cars unlocked: %lld\n",
+        survived, checks, IntOr(last, GameConstants::PLAYERPREF_EARNED_COINS, 0),
+        IntOr(last, GameConstants::PLAYERPREF_TOTAL_GAME_WON, 0), unlocked);
     EXPECT_LE(unread, 2);
     EXPECT_EQ(survived + unread, KILLS);
     // The runs got far enough to write progress, not only the first start.

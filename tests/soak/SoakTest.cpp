@@ -28,10 +28,10 @@ TEST(Soak, MonkeyAndBotMatchesKeepEveryInvariantAndFlatMemory) {
     for (const char* player : {"--monkey", "--bot"}) {
         SCOPED_TRACE(player);
         test::TempFolder dir;
-        test::KurvoRun run = test::RunKurvo(std::string("--headless --check-invariants ") + player + " --matches " +
-                                                std::to_string(MATCHES) + " --seed 11 --data-dir " +
-                                                dir.Path().string(),
-                                            (dir / "err").string());
+        test::KurvoRun run =
+            test::RunKurvo(std::string("--headless --check-invariants ") + player + " --matches " +
+                               std::to_string(MATCHES) + " --seed 11 --data-dir " + dir.Path().string(),
+                           (dir / "err").string());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("invariant broken"), std::string::npos) << run.err;
         const nlohmann::json summary = nlohmann::json::parse(run.out);
@@ -45,8 +45,8 @@ TEST(Soak, MonkeyAndBotMatchesKeepEveryInvariantAndFlatMemory) {
         const auto& rss = summary["resident_kb"];
         ASSERT_EQ(rss.size(), static_cast<size_t>(MATCHES));
         const double early = rss[MATCHES / 4].get<double>(), late = rss[MATCHES - 1].get<double>();
-        std::printf("%s: resident %.0f kB after match %d, %.0f kB after match %d\n", player, early, MATCHES / 4 + 1,
-                    late, MATCHES);
+        std::printf("%s: resident %.0f kB after match %d, %.0f kB after match %d\n", player, early,
+                    MATCHES / 4 + 1, late, MATCHES);
         if (!SANITIZED) {
             EXPECT_LE(late, early * 1.10);
         }

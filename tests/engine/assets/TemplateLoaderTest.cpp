@@ -162,11 +162,13 @@ TEST_F(TemplateLoaderTest, InstantiateRunsCreateAndEnableOfTheWholeTreeBeforeRet
         "children": [{"name": "On", "components": [{"type": "HookRecorder", "label": "on"}]},
                      {"name": "Off", "active": false, "components": [{"type": "HookRecorder", "label": "off"}]}]})");
     ASSERT_NE(eng::Instantiate("@templates/Hooks", {0, 0, 0}, eng::Quat(1, 0, 0, 0)), nullptr);
-    EXPECT_EQ(test::Calls(), (std::vector<std::string>{"root.Create", "root.Enable", "on.Create", "on.Enable"}));
+    EXPECT_EQ(test::Calls(),
+              (std::vector<std::string>{"root.Create", "root.Enable", "on.Create", "on.Enable"}));
 }
 
 TEST_F(TemplateLoaderTest, DerivedTemplatesOverrideAddAndRemove) {
-    WriteAll({{"templates/Model.json", R"({"name": "Model", "components": [{"type": "TemplateProbe", "speed": 5, "count": 2,
+    WriteAll({{"templates/Model.json",
+               R"({"name": "Model", "components": [{"type": "TemplateProbe", "speed": 5, "count": 2,
                   "target": "#Body"}],
                   "children": [{"name": "Body", "components": [{"type": "MeshRenderer", "sharedMaterials": ["@materials/Body"]}]},
                                {"name": "Spoiler"}]})"},
@@ -191,8 +193,9 @@ TEST_F(TemplateLoaderTest, DerivedTemplatesOverrideAddAndRemove) {
     EXPECT_NE(shown.GetComponent<test::HookRecorder>(), nullptr);
     EXPECT_EQ(shown.GetTransform().Find("Spoiler"), nullptr);
     EXPECT_NE(shown.GetTransform().Find("Crown"), nullptr);
-    EXPECT_EQ(shown.GetTransform().Find("Body")->Object().GetComponent<eng::MeshRenderer>()->sharedMaterial()->name,
-              "Glass");
+    EXPECT_EQ(
+        shown.GetTransform().Find("Body")->Object().GetComponent<eng::MeshRenderer>()->sharedMaterial()->name,
+        "Glass");
     auto* label = g->GetTransform().Find("Label")->Object().GetComponent<TemplateProbe>();
     EXPECT_EQ(label->target.Get(), &shown.GetTransform().Find("Body")->Object());
     // The base itself is unchanged by what derives from it.
@@ -227,10 +230,12 @@ TEST_F(TemplateLoaderTest, APreloadedSceneIsReadWithoutBeingBuiltAndLaterLoadsFr
 struct BrokenCase {
     const char* name;
     std::map<std::string, std::string> files;  // written besides the fixture's good files
-    std::string expected;                       // the whole message, or its start
+    std::string expected;                      // the whole message, or its start
 };
 
-std::ostream& operator<<(std::ostream& os, const BrokenCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const BrokenCase& c) {
+    return os << c.name;
+}
 
 class BrokenFileTest : public TemplateLoaderTest, public ::testing::WithParamInterface<BrokenCase> {};
 
@@ -258,56 +263,89 @@ TEST_P(BrokenFileTest, IsRefusedWithOneMessageAndLeavesNoObject) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BrokenFileTest,
     ::testing::Values(
-        BrokenCase{"BadJson", {{"templates/Broken.json", R"({"name": "X",, })"}},
+        BrokenCase{"BadJson",
+                   {{"templates/Broken.json", R"({"name": "X",, })"}},
                    "templates/Broken.json: /: expected valid JSON, parse error at line 1, column 14"},
-        BrokenCase{"UnknownComponent", {{"templates/Broken.json", R"({"components": [{"type": "Nope"}]})"}},
-                   "templates/Broken.json: /components/0/type: expected a registered component type, got \"Nope\""},
-        BrokenCase{"UnknownField", {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "sped": 1}]})"}},
-                   "templates/Broken.json: /components/0/sped: expected a field of TemplateProbe (speed, count,"},
+        BrokenCase{
+            "UnknownComponent",
+            {{"templates/Broken.json", R"({"components": [{"type": "Nope"}]})"}},
+            "templates/Broken.json: /components/0/type: expected a registered component type, got \"Nope\""},
+        BrokenCase{
+            "UnknownField",
+            {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "sped": 1}]})"}},
+            "templates/Broken.json: /components/0/sped: expected a field of TemplateProbe (speed, count,"},
         BrokenCase{"WrongValueType",
-                   {{"templates/Broken.json", R"({"children": [{"components": [{"type": "TemplateProbe", "speed": "fast"}]}]})"}},
+                   {{"templates/Broken.json",
+                     R"({"children": [{"components": [{"type": "TemplateProbe", "speed": "fast"}]}]})"}},
                    "templates/Broken.json: /children/0/components/0/speed: expected a number, got \"fast\""},
         BrokenCase{"WrongElementType",
-                   {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "weights": [1, true]}]})"}},
+                   {{"templates/Broken.json",
+                     R"({"components": [{"type": "TemplateProbe", "weights": [1, true]}]})"}},
                    "templates/Broken.json: /components/0/weights/1: expected a number, got true"},
-        BrokenCase{"UnknownEnumName", {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "mode": "Mad"}]})"}},
-                   "templates/Broken.json: /components/0/mode: expected one of Calm, Wild, got \"Mad\""},
-        BrokenCase{"DanglingReference",
-                   {{"templates/Broken.json", R"({"children": [{"name": "A"}], "components": [{"type": "TemplateProbe", "wheels": ["#A", "#B"]}]})"}},
-                   "templates/Broken.json: /components/0/wheels/1: expected a path to an object of this tree, \"#B\" names none"},
-        BrokenCase{"ReferenceToMissingComponent",
-                   {{"templates/Broken.json", R"({"children": [{"name": "A"}], "components": [{"type": "TemplateProbe", "renderer": "#A"}]})"}},
-                   "templates/Broken.json: /components/0/renderer: expected an object with a MeshRenderer component, \"#A\" has none"},
+        BrokenCase{
+            "UnknownEnumName",
+            {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "mode": "Mad"}]})"}},
+            "templates/Broken.json: /components/0/mode: expected one of Calm, Wild, got \"Mad\""},
+        BrokenCase{
+            "DanglingReference",
+            {{"templates/Broken.json",
+              R"({"children": [{"name": "A"}], "components": [{"type": "TemplateProbe", "wheels": ["#A", "#B"]}]})"}},
+            "templates/Broken.json: /components/0/wheels/1: expected a path to an object of this tree, "
+            "\"#B\" names none"},
+        BrokenCase{
+            "ReferenceToMissingComponent",
+            {{"templates/Broken.json",
+              R"({"children": [{"name": "A"}], "components": [{"type": "TemplateProbe", "renderer": "#A"}]})"}},
+            "templates/Broken.json: /components/0/renderer: expected an object with a MeshRenderer "
+            "component, \"#A\" has none"},
         BrokenCase{"MissingAsset",
-                   {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "material": "@materials/Nope"}]})"}},
-                   "templates/Broken.json: /components/0/material: expected an existing asset: no asset \"@materials/Nope\" (no file materials/Nope.json)"},
+                   {{"templates/Broken.json",
+                     R"({"components": [{"type": "TemplateProbe", "material": "@materials/Nope"}]})"}},
+                   "templates/Broken.json: /components/0/material: expected an existing asset: no asset "
+                   "\"@materials/Nope\" (no file materials/Nope.json)"},
         BrokenCase{"AssetOfAnotherKind",
-                   {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "material": "@templates/Puff"}]})"}},
+                   {{"templates/Broken.json",
+                     R"({"components": [{"type": "TemplateProbe", "material": "@templates/Puff"}]})"}},
                    "templates/Broken.json: /components/0/material: expected an asset of the field's kind"},
         BrokenCase{"BrokenMaterial",
                    {{"materials/Bad.json", R"({"color": [1, 0]})"},
-                    {"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "material": "@materials/Bad"}]})"}},
+                    {"templates/Broken.json",
+                     R"({"components": [{"type": "TemplateProbe", "material": "@materials/Bad"}]})"}},
                    "materials/Bad.json: /color: expected a colour"},
-        BrokenCase{"MissingBase", {{"templates/Broken.json", R"({"base": "@templates/Nope"})"}},
-                   "templates/Broken.json: /base: expected an existing template: no asset \"@templates/Nope\""},
-        BrokenCase{"IncludesItself", {{"templates/Broken.json", R"({"children": [{"base": "@templates/Broken"}]})"}},
-                   "templates/Broken.json: /children/0/base: expected an existing template: \"@templates/Broken\" includes itself: scenes/Level -> templates/Broken -> templates/Broken"},
+        BrokenCase{
+            "MissingBase",
+            {{"templates/Broken.json", R"({"base": "@templates/Nope"})"}},
+            "templates/Broken.json: /base: expected an existing template: no asset \"@templates/Nope\""},
+        BrokenCase{
+            "IncludesItself",
+            {{"templates/Broken.json", R"({"children": [{"base": "@templates/Broken"}]})"}},
+            "templates/Broken.json: /children/0/base: expected an existing template: \"@templates/Broken\" "
+            "includes itself: scenes/Level -> templates/Broken -> templates/Broken"},
         BrokenCase{"IncludesItselfThroughAnother",
                    {{"templates/Broken.json", R"({"base": "@templates/Loop"})"},
                     {"templates/Loop.json", R"({"children": [{"base": "@templates/Broken"}]})"}},
-                   "templates/Loop.json: /children/0/base: expected an existing template: \"@templates/Broken\" includes itself"},
-        BrokenCase{"UnknownNodeKey", {{"templates/Broken.json", R"({"children": [{"nmae": "A"}]})"}},
+                   "templates/Loop.json: /children/0/base: expected an existing template: "
+                   "\"@templates/Broken\" includes itself"},
+        BrokenCase{"UnknownNodeKey",
+                   {{"templates/Broken.json", R"({"children": [{"nmae": "A"}]})"}},
                    "templates/Broken.json: /children/0/nmae: expected a node key"},
-        BrokenCase{"LayerOutOfRange", {{"templates/Broken.json", R"({"layer": 32})"}},
+        BrokenCase{"LayerOutOfRange",
+                   {{"templates/Broken.json", R"({"layer": 32})"}},
                    "templates/Broken.json: /layer: expected an integer from 0 to 31, got 32"},
-        BrokenCase{"BadMesh",
-                   {{"templates/Broken.json", R"({"components": [{"type": "MeshRenderer", "mesh": {"kind": "cube"}}]})"}},
-                   "templates/Broken.json: /components/0/mesh: expected a valid mesh (unknown primitive \"cube\""},
-        BrokenCase{"SceneNotAnArray", {{"scenes/Level.json", R"({"name": "Good"})"}},
+        BrokenCase{
+            "BadMesh",
+            {{"templates/Broken.json",
+              R"({"components": [{"type": "MeshRenderer", "mesh": {"kind": "cube"}}]})"}},
+            "templates/Broken.json: /components/0/mesh: expected a valid mesh (unknown primitive \"cube\""},
+        BrokenCase{"SceneNotAnArray",
+                   {{"scenes/Level.json", R"({"name": "Good"})"}},
                    "scenes/Level.json: /: expected a scene: an array of trees"},
-        BrokenCase{"DanglingReferenceInScene",
-                   {{"scenes/Level.json", R"([{"name": "A"}, {"name": "B", "components": [{"type": "TemplateProbe", "target": "#/C"}]}])"}},
-                   "scenes/Level.json: /1/components/0/target: expected a path to an object of this tree, \"#/C\" names none"}),
+        BrokenCase{
+            "DanglingReferenceInScene",
+            {{"scenes/Level.json",
+              R"([{"name": "A"}, {"name": "B", "components": [{"type": "TemplateProbe", "target": "#/C"}]}])"}},
+            "scenes/Level.json: /1/components/0/target: expected a path to an object of this tree, \"#/C\" "
+            "names none"}),
     [](const ::testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
 
 TEST_F(TemplateLoaderTest, ScenesLoadThroughTheEngineWithReferencesAcrossTrees) {

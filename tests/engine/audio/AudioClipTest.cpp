@@ -67,9 +67,15 @@ TEST(AudioClip, MadeInBackgroundKeepsSixteenBitSamples) {
     const struct {
         float in, out, tolerance;
     } cases[] = {
-        {0.0f, 0.0f, 0.0f},         {0.5f, 0.5f, 0.0f},   {-0.25f, -0.25f, 0.0f}, {0.1f, 0.1f, step / 2},
-        {-0.3333f, -0.3333f, step / 2}, {1.0f, 1.0f - step, 0.0f}, {-1.0f, -1.0f, 0.0f},
-        {1.7f, 1.0f - step, 0.0f},  {-4.0f, -1.0f, 0.0f},
+        {0.0f, 0.0f, 0.0f},
+        {0.5f, 0.5f, 0.0f},
+        {-0.25f, -0.25f, 0.0f},
+        {0.1f, 0.1f, step / 2},
+        {-0.3333f, -0.3333f, step / 2},
+        {1.0f, 1.0f - step, 0.0f},
+        {-1.0f, -1.0f, 0.0f},
+        {1.7f, 1.0f - step, 0.0f},
+        {-4.0f, -1.0f, 0.0f},
     };
     std::vector<float> pcm;
     for (const auto& c : cases) pcm.push_back(c.in);

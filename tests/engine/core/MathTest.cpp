@@ -24,7 +24,8 @@ TEST(Math, LeftHandedRotationsAndEulerOrder) {
     Quat manual = AngleAxis(45, Up()) * AngleAxis(30, Right()) * AngleAxis(60, Forward());
     EXPECT_NEAR(QuatAngle(q, manual), 0, 1e-3);
     for (Vec3 e : {Vec3(10, 20, 30), Vec3(0, 270, 0), Vec3(350, 5, 180), Vec3(45, 300, 15)}) {
-        EXPECT_NEAR(QuatAngle(Euler(ToEuler(Euler(e))), Euler(e)), 0, 1e-2) << e.x << "," << e.y << "," << e.z;
+        EXPECT_NEAR(QuatAngle(Euler(ToEuler(Euler(e))), Euler(e)), 0, 1e-2)
+            << e.x << "," << e.y << "," << e.z;
     }
 }
 
@@ -32,7 +33,8 @@ TEST(Math, AnglesAndSafeInterpolation) {
     struct Case {
         float a, b, t, want;
     };
-    for (Case c : {Case{350, 10, 0.5f, 360}, Case{10, 350, 0.5f, 0}, Case{0, 90, 2.0f, 90}, Case{0, 90, -1, 0}}) {
+    for (Case c :
+         {Case{350, 10, 0.5f, 360}, Case{10, 350, 0.5f, 0}, Case{0, 90, 2.0f, 90}, Case{0, 90, -1, 0}}) {
         EXPECT_NEAR(LerpAngle(c.a, c.b, c.t), c.want, 1e-4) << c.a << "->" << c.b;
     }
     EXPECT_NEAR(Angle(Forward(), -Forward()), 180, 1e-3);

@@ -23,7 +23,9 @@ public:
 
 }  // namespace
 
-ENG_REGISTER_COMPONENT(Timed, [](eng::TypeBuilder<Timed>& t) { t.Op("Fire", &Timed::Fire).Op("Repeat", &Timed::Repeat); });
+ENG_REGISTER_COMPONENT(Timed, [](eng::TypeBuilder<Timed>& t) {
+    t.Op("Fire", &Timed::Fire).Op("Repeat", &Timed::Repeat);
+});
 
 TEST(DelayedCalls, FireOnTheFirstFrameWhoseTimeReachesTheDelay) {
     // At 1/60 s per frame, time after frame n is n/60: 0.3 s is reached on frame 18, 3.3 s on 198.

@@ -38,7 +38,8 @@ void BuildArena(Scene& scene, float firstCarExtraMass = 0) {
     }
     for (int i = 0; i < 12; ++i) {
         float a = static_cast<float>(i) * 30;
-        GameObject& car = box("Car", Euler(0, a, 0) * Vec3(0, 0.4f + 0.1f * static_cast<float>(i % 3), 5), {1, 0.6f, 2});
+        GameObject& car =
+            box("Car", Euler(0, a, 0) * Vec3(0, 0.4f + 0.1f * static_cast<float>(i % 3), 5), {1, 0.6f, 2});
         car.GetTransform().SetRotation(Euler(0, a + 180 + static_cast<float>(i), 0));
         RigidBody& body = car.AddComponent<RigidBody>();
         body.SetMass(1 + 0.25f * static_cast<float>(i % 4) + (i == 0 ? firstCarExtraMass : 0));

@@ -55,7 +55,7 @@ TEST(PhysicsDisc, ABoxSlidesOnTheDiscAsOnABoxFloor) {
     test::ExpectNear(onDisc.position, onBox.position, 0.02f);
     EXPECT_NEAR(onDisc.yaw, onBox.yaw, 0.5f);
     EXPECT_NEAR(onDisc.position.y, 0.5f, 0.02f);  // standing on its face, not on a corner
-    EXPECT_GT(onDisc.position.x, -1);              // it slid
+    EXPECT_GT(onDisc.position.x, -1);             // it slid
     EXPECT_EQ(onDisc.contacts, 1);
     EXPECT_EQ(onBox.contacts, 1);
 }

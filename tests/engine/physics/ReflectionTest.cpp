@@ -25,22 +25,24 @@ TEST_P(PhysicsFields, AreRegisteredForTemplates) {
     EXPECT_EQ(f->type, fc.fieldType);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PhysicsReflection, PhysicsFields,
-    ::testing::Values(FieldCase{"RigidBody", "mass", typeid(float)}, FieldCase{"RigidBody", "useGravity", typeid(bool)},
-                      FieldCase{"RigidBody", "isKinematic", typeid(bool)}, FieldCase{"RigidBody", "drag", typeid(float)},
-                      FieldCase{"RigidBody", "angularDrag", typeid(float)},
-                      FieldCase{"RigidBody", "freezePositionY", typeid(bool)},
-                      FieldCase{"RigidBody", "freezeRotationX", typeid(bool)},
-                      FieldCase{"RigidBody", "freezeRotationZ", typeid(bool)},
-                      FieldCase{"BoxCollider", "size", typeid(Vec3)}, FieldCase{"BoxCollider", "center", typeid(Vec3)},
-                      FieldCase{"BoxCollider", "isTrigger", typeid(bool)},
-                      FieldCase{"SphereCollider", "radius", typeid(float)},
-                      FieldCase{"SphereCollider", "friction", typeid(float)},
-                      FieldCase{"CapsuleCollider", "height", typeid(float)},
-                      FieldCase{"CapsuleCollider", "direction", typeid(int)},
-                      FieldCase{"CylinderCollider", "radius", typeid(float)},
-                      FieldCase{"CylinderCollider", "bounciness", typeid(float)}));
+INSTANTIATE_TEST_SUITE_P(PhysicsReflection, PhysicsFields,
+                         ::testing::Values(FieldCase{"RigidBody", "mass", typeid(float)},
+                                           FieldCase{"RigidBody", "useGravity", typeid(bool)},
+                                           FieldCase{"RigidBody", "isKinematic", typeid(bool)},
+                                           FieldCase{"RigidBody", "drag", typeid(float)},
+                                           FieldCase{"RigidBody", "angularDrag", typeid(float)},
+                                           FieldCase{"RigidBody", "freezePositionY", typeid(bool)},
+                                           FieldCase{"RigidBody", "freezeRotationX", typeid(bool)},
+                                           FieldCase{"RigidBody", "freezeRotationZ", typeid(bool)},
+                                           FieldCase{"BoxCollider", "size", typeid(Vec3)},
+                                           FieldCase{"BoxCollider", "center", typeid(Vec3)},
+                                           FieldCase{"BoxCollider", "isTrigger", typeid(bool)},
+                                           FieldCase{"SphereCollider", "radius", typeid(float)},
+                                           FieldCase{"SphereCollider", "friction", typeid(float)},
+                                           FieldCase{"CapsuleCollider", "height", typeid(float)},
+                                           FieldCase{"CapsuleCollider", "direction", typeid(int)},
+                                           FieldCase{"CylinderCollider", "radius", typeid(float)},
+                                           FieldCase{"CylinderCollider", "bounciness", typeid(float)}));
 
 template <class T>
 void Set(Component& c, const char* field, T value) {

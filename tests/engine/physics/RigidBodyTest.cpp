@@ -28,7 +28,8 @@ TEST_P(PhysicsImpulse, ChangesVelocityAtOnceByImpulseOverMass) {
 
 INSTANTIATE_TEST_SUITE_P(PhysicsKnockBack, PhysicsImpulse,
                          ::testing::Values(KnockBackCase{1, 3, 6, 18}, KnockBackCase{3, 1, 6, 2},
-                                           KnockBackCase{1, 1, 5, 5}, KnockBackCase{2.2f, 1.2f, 6, 6 * 1.2f / 2.2f}));
+                                           KnockBackCase{1, 1, 5, 5},
+                                           KnockBackCase{2.2f, 1.2f, 6, 6 * 1.2f / 2.2f}));
 
 struct ForceCase {
     float mass;
@@ -194,15 +195,14 @@ TEST_P(PhysicsFreeze, HoldsItsAxisOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PhysicsFreezes, PhysicsFreeze,
-    ::testing::Values(FreezeCase{"PositionX", RigidBody::FREEZE_POSITION_X, false, 0},
-                      FreezeCase{"PositionY", RigidBody::FREEZE_POSITION_Y, false, 1},
-                      FreezeCase{"PositionZ", RigidBody::FREEZE_POSITION_Z, false, 2},
-                      FreezeCase{"RotationX", RigidBody::FREEZE_ROTATION_X, true, 0},
-                      FreezeCase{"RotationY", RigidBody::FREEZE_ROTATION_Y, true, 1},
-                      FreezeCase{"RotationZ", RigidBody::FREEZE_ROTATION_Z, true, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PhysicsFreezes, PhysicsFreeze,
+                         ::testing::Values(FreezeCase{"PositionX", RigidBody::FREEZE_POSITION_X, false, 0},
+                                           FreezeCase{"PositionY", RigidBody::FREEZE_POSITION_Y, false, 1},
+                                           FreezeCase{"PositionZ", RigidBody::FREEZE_POSITION_Z, false, 2},
+                                           FreezeCase{"RotationX", RigidBody::FREEZE_ROTATION_X, true, 0},
+                                           FreezeCase{"RotationY", RigidBody::FREEZE_ROTATION_Y, true, 1},
+                                           FreezeCase{"RotationZ", RigidBody::FREEZE_ROTATION_Z, true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A car held upright and at its height is released when it dies: it tumbles and falls.
 TEST(PhysicsFreezeRelease, ClearedFreezesLetTheBodyTumbleAndFall) {

@@ -46,27 +46,51 @@ std::function<void(GameObject&)> Make(std::function<void(T&)> set) {
 INSTANTIATE_TEST_SUITE_P(
     PhysicsShapes, PhysicsShape,
     ::testing::Values(
-        ShapeCase{"Box", Make<BoxCollider>([](auto& c) { c.size = {1, 2, 3}; }), Vec3(1), {0.5f, 1, 1.5f}},
-        ShapeCase{"BoxCentre", Make<BoxCollider>([](auto& c) { c.size = {1, 2, 3}, c.center = {1, 0, 0}; }),
-                  Vec3(1), {1.5f, 0, 0}},  // the rays through the origin miss it
-        ShapeCase{"BoxScaled", Make<BoxCollider>([](auto& c) { c.size = {1, 1, 1}; }), {2, 1, 3}, {1, 0.5f, 1.5f}},
+        ShapeCase{"Box",
+                  Make<BoxCollider>([](auto& c) {
+                      c.size = {1, 2, 3};
+                  }),
+                  Vec3(1),
+                  {0.5f, 1, 1.5f}},
+        ShapeCase{"BoxCentre",
+                  Make<BoxCollider>([](auto& c) {
+                      c.size = {1, 2, 3}, c.center = {1, 0, 0};
+                  }),
+                  Vec3(1),
+                  {1.5f, 0, 0}},  // the rays through the origin miss it
+        ShapeCase{"BoxScaled",
+                  Make<BoxCollider>([](auto& c) {
+                      c.size = {1, 1, 1};
+                  }),
+                  {2, 1, 3},
+                  {1, 0.5f, 1.5f}},
         ShapeCase{"Sphere", Make<SphereCollider>([](auto& c) { c.radius = 0.7f; }), Vec3(1), Vec3(0.7f)},
-        ShapeCase{"SphereScaled", Make<SphereCollider>([](auto& c) { c.radius = 0.5f; }), {1, 3, 1}, Vec3(1.5f)},
-        ShapeCase{"CapsuleY", Make<CapsuleCollider>([](auto& c) { c.radius = 0.5f, c.height = 3; }), Vec3(1),
+        ShapeCase{
+            "SphereScaled", Make<SphereCollider>([](auto& c) { c.radius = 0.5f; }), {1, 3, 1}, Vec3(1.5f)},
+        ShapeCase{"CapsuleY",
+                  Make<CapsuleCollider>([](auto& c) { c.radius = 0.5f, c.height = 3; }),
+                  Vec3(1),
                   {0.5f, 1.5f, 0.5f}},
         ShapeCase{"CapsuleX",
-                  Make<CapsuleCollider>([](auto& c) { c.radius = 0.5f, c.height = 3, c.direction = 0; }), Vec3(1),
+                  Make<CapsuleCollider>([](auto& c) { c.radius = 0.5f, c.height = 3, c.direction = 0; }),
+                  Vec3(1),
                   {1.5f, 0.5f, 0.5f}},
         ShapeCase{"CapsuleZ",
-                  Make<CapsuleCollider>([](auto& c) { c.radius = 0.25f, c.height = 2, c.direction = 2; }), Vec3(1),
+                  Make<CapsuleCollider>([](auto& c) { c.radius = 0.25f, c.height = 2, c.direction = 2; }),
+                  Vec3(1),
                   {0.25f, 0.25f, 1}},
-        ShapeCase{"CylinderY", Make<CylinderCollider>([](auto& c) { c.radius = 0.5f, c.height = 3; }), Vec3(1),
+        ShapeCase{"CylinderY",
+                  Make<CylinderCollider>([](auto& c) { c.radius = 0.5f, c.height = 3; }),
+                  Vec3(1),
                   {0.5f, 1.5f, 0.5f}},
         ShapeCase{"CylinderZ",
-                  Make<CylinderCollider>([](auto& c) { c.radius = 1, c.height = 0.5f, c.direction = 2; }), Vec3(1),
+                  Make<CylinderCollider>([](auto& c) { c.radius = 1, c.height = 0.5f, c.direction = 2; }),
+                  Vec3(1),
                   {1, 1, 0.25f}},
-        ShapeCase{"CylinderScaled", Make<CylinderCollider>([](auto& c) { c.radius = 0.5f, c.height = 1; }),
-                  {2, 2, 2}, {1, 1, 1}}),
+        ShapeCase{"CylinderScaled",
+                  Make<CylinderCollider>([](auto& c) { c.radius = 0.5f, c.height = 1; }),
+                  {2, 2, 2},
+                  {1, 1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A body on "Car" made of two child boxes on each side of it.
@@ -95,8 +119,8 @@ TEST(PhysicsCompound, ChildCollidersMakeOneBodyAndAreToldApart) {
         EXPECT_EQ(part->GetComponent<Collider>()->attachedRigidbody(), &body);
     }
     // A part added to the live body joins its shape.
-    GameObject& roof = f.Box("Roof", car.GetTransform().position() + Vec3(0, 1, 0), {0.5f, 0.5f, 0.5f}, 0, false,
-                             &car.GetTransform());
+    GameObject& roof = f.Box("Roof", car.GetTransform().position() + Vec3(0, 1, 0), {0.5f, 0.5f, 0.5f}, 0,
+                             false, &car.GetTransform());
     RaycastHit hit;
     ASSERT_TRUE(f.physics.Raycast({0, 5, 0}, {0, -1, 0}, 10, Layers::EVERYTHING, &hit));
     EXPECT_EQ(hit.collider.Get(), roof.GetComponent<Collider>());
@@ -135,7 +159,8 @@ TEST_P(PhysicsGrowth, BodyCollidesWithItsNewSize) {
     Floor();
     GameObject& car = Box("Car", {0, 0.5f, 0}, {1, 1, 1}, 1);
     RigidBody& body = *car.GetComponent<RigidBody>();
-    body.SetConstraints(RigidBody::FREEZE_ROTATION | RigidBody::FREEZE_POSITION_X | RigidBody::FREEZE_POSITION_Z);
+    body.SetConstraints(RigidBody::FREEZE_ROTATION | RigidBody::FREEZE_POSITION_X |
+                        RigidBody::FREEZE_POSITION_Z);
     const float size = 1 + 0.2f * static_cast<float>(kills);
     GameObject& rock = Box("Rock", {size / 2 + 0.5f - 0.02f, 0.5f, 0}, {1, 1, 1});
     rock.GetComponent<Collider>()->friction = 0;  // pressed against it, the car still settles
@@ -155,6 +180,7 @@ TEST_P(PhysicsGrowth, BodyCollidesWithItsNewSize) {
     EXPECT_NEAR(hit.point.z, -size / 2, 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhysicsKills, PhysicsGrowth, ::testing::Values(GrowthCase{1}, GrowthCase{2}, GrowthCase{3}));
+INSTANTIATE_TEST_SUITE_P(PhysicsKills, PhysicsGrowth,
+                         ::testing::Values(GrowthCase{1}, GrowthCase{2}, GrowthCase{3}));
 
 }  // namespace

@@ -37,10 +37,10 @@ TEST(PhysicsTrigger, EnterOnceStayEveryStepToTriggerColliderAndBodyObjects) {
     f.Steps(1);
     // One step: pairs in entry order (zone-chassis, then zone-sensor); enter before stay;
     // the zone's side first, then the collider's object, then the body's object.
-    EXPECT_EQ(Calls(), (Strings{"Zone.Enter(Chassis)", "Chassis.Enter(Zone)", "Car.Enter(Zone)",
-                                "Zone.Stay(Chassis)", "Chassis.Stay(Zone)", "Car.Stay(Zone)",
-                                "Zone.Enter(Sensor)", "Sensor.Enter(Zone)", "Car.Enter(Zone)",
-                                "Zone.Stay(Sensor)", "Sensor.Stay(Zone)", "Car.Stay(Zone)"}));
+    EXPECT_EQ(Calls(),
+              (Strings{"Zone.Enter(Chassis)", "Chassis.Enter(Zone)", "Car.Enter(Zone)", "Zone.Stay(Chassis)",
+                       "Chassis.Stay(Zone)", "Car.Stay(Zone)", "Zone.Enter(Sensor)", "Sensor.Enter(Zone)",
+                       "Car.Enter(Zone)", "Zone.Stay(Sensor)", "Sensor.Stay(Zone)", "Car.Stay(Zone)"}));
     Calls().clear();
     f.Steps(9);
     EXPECT_EQ(f.CountCalls("Zone.Enter(Chassis)"), 0);

@@ -24,7 +24,8 @@ TEST_P(PhysicsTunnelling, FastCarStopsAtTheObstacle) {
     RigidBody& body = *car.GetComponent<RigidBody>();
     body.SetUseGravity(false);
     Vec3 size = tc.sideways ? Vec3(tc.thickness, 2, 6) : Vec3(6, 2, tc.thickness);
-    GameObject& target = tc.targetIsCar ? Box("Other", {0, 1, 0}, {1, 0.6f, 2}, 1) : Box("Wall", {0, 1, 0}, size);
+    GameObject& target =
+        tc.targetIsCar ? Box("Other", {0, 1, 0}, {1, 0.6f, 2}, 1) : Box("Wall", {0, 1, 0}, size);
     if (tc.targetIsCar) {
         RigidBody& other = *target.GetComponent<RigidBody>();
         other.SetUseGravity(false);

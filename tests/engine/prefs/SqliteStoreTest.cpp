@@ -36,8 +36,11 @@ TEST(SqliteStore, ValuesSurviveReopenAndAwkwardTextsRoundTrip) {
         {"ünïcødé 名前", "emoji 🚗"},
         {std::string("nul\0inside", 10), std::string("a\0b", 3)},
     };
-    const std::vector<std::pair<std::string, int32_t>> ints = {
-        {"EarnedCoins", 130}, {"PlayerCarColorIndex", -1}, {"max", INT32_MAX}, {"min", INT32_MIN}, {"zero", 0}};
+    const std::vector<std::pair<std::string, int32_t>> ints = {{"EarnedCoins", 130},
+                                                               {"PlayerCarColorIndex", -1},
+                                                               {"max", INT32_MAX},
+                                                               {"min", INT32_MIN},
+                                                               {"zero", 0}};
     {
         eng::SqliteStore store(file);
         ASSERT_TRUE(store.OnDisk());
@@ -176,7 +179,8 @@ TEST(SqliteStore, NestedGroupsCommitOnlyAtTheOutermost) {
 std::string MakeDatabase(const fs::path& file) {
     {
         eng::SqliteStore store(file);
-        for (int i = 0; i < 300; ++i) store.SetString("entry" + std::to_string(i), std::string(100, 'a' + i % 26));
+        for (int i = 0; i < 300; ++i)
+            store.SetString("entry" + std::to_string(i), std::string(100, 'a' + i % 26));
     }
     return test::ReadFileBytes(file);
 }
@@ -195,7 +199,8 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         const char* name;
         void (*damage)(const fs::path&);
     } cases[] = {
-        {"garbage", [](const fs::path& f) { test::WriteFileBytes(f, std::string(5000, '\x5a') + "not sqlite"); }},
+        {"garbage",
+         [](const fs::path& f) { test::WriteFileBytes(f, std::string(5000, '\x5a') + "not sqlite"); }},
         {"truncated",
          [](const fs::path& f) {
              std::string bytes = MakeDatabase(f);
@@ -204,7 +209,8 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         {"scrambled page",
          [](const fs::path& f) {
              std::string bytes = MakeDatabase(f);
-             for (size_t i = 4096 + 16; i < 4096 + 600 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+             for (size_t i = 4096 + 16; i < 4096 + 600 && i < bytes.size(); ++i)
+                 bytes[i] = static_cast<char>(i * 7);
              test::WriteFileBytes(f, bytes);
          }},
         {"unreadable (a folder in its place)", [](const fs::path& f) { fs::create_directory(f); }},
@@ -212,7 +218,8 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         {"a table of another shape",
          [](const fs::path& f) {
              Edit(f,
-                  "DROP TABLE entries; CREATE TABLE entries(key,TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                  "DROP TABLE entries; CREATE TABLE entries(key,TEXT PRIMARY KEY NOT NULL, value) WITHOUT "
+                  "ROWID;"
                   "INSERT INTO entries VALUES('entry1', 'x', 'y');");
          }},
         {"a trigger that refuses writes",
@@ -221,13 +228,16 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
          }},
         {"a trigger that undoes writes",
          [](const fs::path& f) {
-             Edit(f, "CREATE TRIGGER undo AFTER INSERT ON entries BEGIN DELETE FROM entries WHERE key = NEW.key; END;");
+             Edit(f,
+                  "CREATE TRIGGER undo AFTER INSERT ON entries BEGIN DELETE FROM entries WHERE key = "
+                  "NEW.key; END;");
          }},
         {"values of another type",
          [](const fs::path& f) {
              Edit(f,
                   "CREATE TABLE copy(key TEXT PRIMARY KEY NOT NULL, value INTEGER) WITHOUT ROWID;"
-                  "INSERT INTO copy SELECT * FROM entries; DROP TABLE entries; ALTER TABLE copy RENAME TO entries;");
+                  "INSERT INTO copy SELECT * FROM entries; DROP TABLE entries; ALTER TABLE copy RENAME TO "
+                  "entries;");
          }},
     };
     for (const Case& c : cases) {
@@ -272,7 +282,8 @@ TEST(SqliteStore, SecondDamagedFileNeverOverwritesTheFirst) {
     { eng::SqliteStore store(file); }
     std::vector<std::string> aside;
     for (const fs::path& p : FilesIn(dir.Path()))
-        if (p.filename().string().find(".damaged-") != std::string::npos) aside.push_back(test::ReadFileBytes(p));
+        if (p.filename().string().find(".damaged-") != std::string::npos)
+            aside.push_back(test::ReadFileBytes(p));
     ASSERT_EQ(aside.size(), 2u);
     std::sort(aside.begin(), aside.end());
     EXPECT_EQ(aside[0], std::string(2000, 'A'));

@@ -93,7 +93,8 @@ TEST(TamperCheckedStore, AnyBrokenEntryReadsAsTheDefaultAndIsLeftAlone) {
         Edit edit;
     };
     const std::vector<Case> cases = {
-        {"never stored", [](eng::MemoryStore& s) {
+        {"never stored",
+         [](eng::MemoryStore& s) {
              s.DeleteKey("Coins");
              s.DeleteKey("Coins_encryption_check");
              s.DeleteKey("Coins_used_key");
@@ -101,8 +102,10 @@ TEST(TamperCheckedStore, AnyBrokenEntryReadsAsTheDefaultAndIsLeftAlone) {
         {"value edited", [](eng::MemoryStore& s) { s.SetInt("Coins", 99999); }},
         {"value removed", [](eng::MemoryStore& s) { s.DeleteKey("Coins"); }},
         {"check removed", [](eng::MemoryStore& s) { s.DeleteKey("Coins_encryption_check"); }},
-        {"check altered", [](eng::MemoryStore& s) { s.SetString("Coins_encryption_check", std::string(32, '0')); }},
-        {"check in upper case", [](eng::MemoryStore& s) {
+        {"check altered",
+         [](eng::MemoryStore& s) { s.SetString("Coins_encryption_check", std::string(32, '0')); }},
+        {"check in upper case",
+         [](eng::MemoryStore& s) {
              std::string upper = s.GetString("Coins_encryption_check");
              for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
              s.SetString("Coins_encryption_check", upper);
@@ -181,7 +184,7 @@ TEST(TamperCheckedStore, EachWriteIsOneGroupOfThreeEntries) {
     layer.SetString("Name", "Ana");
     const std::vector<std::string> expected = {
         "begin", "int Coins", "text Coins_encryption_check", "int Coins_used_key", "commit",
-        "begin", "text Name", "text Name_encryption_check", "int Name_used_key", "commit",
+        "begin", "text Name", "text Name_encryption_check",  "int Name_used_key",  "commit",
     };
     EXPECT_EQ(store.calls, expected);
 }

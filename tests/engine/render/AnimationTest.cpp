@@ -27,13 +27,15 @@ constexpr float DT = 0.05f;
 
 struct AnimationTest : test::AssetFixture, ::testing::Test {
     AnimationTest() {
-        Write("templates/Car.json", R"({"name": "Car", "components": [{"type": "FadeTarget"}, {"type": "Animator",
+        Write("templates/Car.json",
+              R"({"name": "Car", "components": [{"type": "FadeTarget"}, {"type": "Animator",
             "defaultState": "Spawn", "states": [
               {"name": "Spawn", "clip": "scale", "duration": 0.2, "from": 0, "to": 1, "endEvent": "OnDone", "next": "Move"},
               {"name": "Move", "clip": "bob", "duration": 0.4, "amplitude": 0.5, "loop": true},
               {"name": "Skid", "clip": "scale", "duration": 0.1, "from": [1, 1, 1], "to": [1.2, 0.8, 1]}]}],
             "position": [0, 1, 0], "scale": [2, 2, 2]})");
-        Write("templates/Flash.json", R"({"name": "Flash", "components": [{"type": "FadeTarget"}, {"type": "LegacyAnimation",
+        Write("templates/Flash.json",
+              R"({"name": "Flash", "components": [{"type": "FadeTarget"}, {"type": "LegacyAnimation",
             "clip": "FlashFadeOutAnim", "clips": [{"name": "FlashFadeOutAnim", "clip": "fade", "duration": 0.3,
               "fromAlpha": 1, "toAlpha": 0, "endEvent": "OnDone"}]}]})");
     }

@@ -13,7 +13,8 @@ struct EffectsTest : test::AssetFixture, ::testing::Test {
     EffectsTest() {
         Write("templates/Skid.json", R"({"name": "Skid", "components": [{"type": "TrailRenderer", "time": 0.5,
             "minVertexDistance": 0.5}]})");
-        Write("templates/Sparks.json", R"({"name": "Sparks", "components": [{"type": "ParticleEffect", "count": 12,
+        Write("templates/Sparks.json",
+              R"({"name": "Sparks", "components": [{"type": "ParticleEffect", "count": 12,
             "lifetime": 0.5, "lifetimeSpread": 0, "speed": 2, "shape": "cone", "angle": 10, "colors": ["#ffcc00", "#ff6600"],
             "startSize": 0.1, "endSize": 0}]})");
     }

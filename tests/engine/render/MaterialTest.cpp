@@ -11,10 +11,11 @@ struct MaterialTest : test::AssetFixture, ::testing::Test {
     eng::GameObject* a = nullptr;
     eng::GameObject* b = nullptr;
     MaterialTest() {
-        WriteAll({{"materials/Car03Body.json",
-                   R"({"color": "#3366ff", "texture": {"pattern": "stripes", "colors": [[1, 1, 1], "#000000"], "tiling": [4, 1]}})"},
-                  {"materials/Glass.json", R"({"color": [0, 0, 0, 0.5]})"},
-                  {"templates/Part.json", R"({"name": "Part", "components": [{"type": "MeshRenderer",
+        WriteAll(
+            {{"materials/Car03Body.json",
+              R"({"color": "#3366ff", "texture": {"pattern": "stripes", "colors": [[1, 1, 1], "#000000"], "tiling": [4, 1]}})"},
+             {"materials/Glass.json", R"({"color": [0, 0, 0, 0.5]})"},
+             {"templates/Part.json", R"({"name": "Part", "components": [{"type": "MeshRenderer",
                       "mesh": {"kind": "cylinder", "radius": 0.4, "height": 0.3, "segments": 12},
                       "sharedMaterials": ["@materials/Car03Body", "@materials/Glass"]}]})"}});
         a = eng::Instantiate("@templates/Part", {0, 0, 0}, eng::Quat(1, 0, 0, 0));

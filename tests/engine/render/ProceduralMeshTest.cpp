@@ -15,18 +15,22 @@ namespace {
 using nlohmann::json;
 constexpr double PI = std::numbers::pi;
 
-double PolygonArea(int n, double r) { return 0.5 * n * r * r * std::sin(2.0 * PI / n); }
+double PolygonArea(int n, double r) {
+    return 0.5 * n * r * r * std::sin(2.0 * PI / n);
+}
 
 struct MeshCase {
     const char* name;
     const char* kind;
     json params;
     glm::vec3 min, max;
-    bool closed;          // watertight solid; otherwise a flat sheet facing +y
-    double lo, hi;        // expected volume (closed) or area (flat) range
+    bool closed;    // watertight solid; otherwise a flat sheet facing +y
+    double lo, hi;  // expected volume (closed) or area (flat) range
 };
 
-std::ostream& operator<<(std::ostream& os, const MeshCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const MeshCase& c) {
+    return os << c.name;
+}
 
 double RoundedBoxVolume(glm::dvec3 size, double r) {
     const glm::dvec3 in = size - 2.0 * r;
@@ -36,25 +40,79 @@ double RoundedBoxVolume(glm::dvec3 size, double r) {
 
 const MeshCase MESH_CASES[] = {
     {"Box", "box", {{"size", {2, 1, 3}}}, {-1, -0.5f, -1.5f}, {1, 0.5f, 1.5f}, true, 6, 6},
-    {"RoundedBoxSharp", "roundedBox", {{"size", {2, 1, 3}}, {"radius", 0}}, {-1, -0.5f, -1.5f}, {1, 0.5f, 1.5f}, true, 6, 6},
-    {"RoundedBox", "roundedBox", {{"size", {2, 1, 3}}, {"radius", 0.25}, {"segments", 3}}, {-1, -0.5f, -1.5f},
-     {1, 0.5f, 1.5f}, true, 0.98 * RoundedBoxVolume({2, 1, 3}, 0.25), RoundedBoxVolume({2, 1, 3}, 0.25)},
+    {"RoundedBoxSharp",
+     "roundedBox",
+     {{"size", {2, 1, 3}}, {"radius", 0}},
+     {-1, -0.5f, -1.5f},
+     {1, 0.5f, 1.5f},
+     true,
+     6,
+     6},
+    {"RoundedBox",
+     "roundedBox",
+     {{"size", {2, 1, 3}}, {"radius", 0.25}, {"segments", 3}},
+     {-1, -0.5f, -1.5f},
+     {1, 0.5f, 1.5f},
+     true,
+     0.98 * RoundedBoxVolume({2, 1, 3}, 0.25),
+     RoundedBoxVolume({2, 1, 3}, 0.25)},
     // One facet per quarter arc and nothing flat left: an octahedron, volume 4/3 r^3.
-    {"RoundedBoxFullyRound", "roundedBox", {{"size", 1}, {"radius", 0.5}, {"segments", 1}}, {-0.5f, -0.5f, -0.5f},
-     {0.5f, 0.5f, 0.5f}, true, 1.0 / 6.0, 1.0 / 6.0},
-    {"Cylinder", "cylinder", {{"radius", 2}, {"height", 3}, {"segments", 8}}, {-2, -1.5f, -2}, {2, 1.5f, 2}, true,
-     PolygonArea(8, 2) * 3, PolygonArea(8, 2) * 3},
-    {"Cone", "cylinder", {{"radius", 1}, {"radiusTop", 0}, {"height", 3}, {"segments", 4}}, {-1, -1.5f, -1},
-     {1, 1.5f, 1}, true, PolygonArea(4, 1), PolygonArea(4, 1)},
+    {"RoundedBoxFullyRound",
+     "roundedBox",
+     {{"size", 1}, {"radius", 0.5}, {"segments", 1}},
+     {-0.5f, -0.5f, -0.5f},
+     {0.5f, 0.5f, 0.5f},
+     true,
+     1.0 / 6.0,
+     1.0 / 6.0},
+    {"Cylinder",
+     "cylinder",
+     {{"radius", 2}, {"height", 3}, {"segments", 8}},
+     {-2, -1.5f, -2},
+     {2, 1.5f, 2},
+     true,
+     PolygonArea(8, 2) * 3,
+     PolygonArea(8, 2) * 3},
+    {"Cone",
+     "cylinder",
+     {{"radius", 1}, {"radiusTop", 0}, {"height", 3}, {"segments", 4}},
+     {-1, -1.5f, -1},
+     {1, 1.5f, 1},
+     true,
+     PolygonArea(4, 1),
+     PolygonArea(4, 1)},
     {"Wedge", "wedge", {{"size", {2, 1, 3}}}, {-1, -0.5f, -1.5f}, {1, 0.5f, 1.5f}, true, 3, 3},
-    {"Sphere", "sphere", {{"radius", 2}, {"segments", 12}, {"rings", 6}}, {-2, -2, -2}, {2, 2, 2}, true,
-     0.8 * 32.0 / 3.0 * PI, 32.0 / 3.0 * PI},
-    {"Disc", "disc", {{"radius", 2}, {"segments", 16}}, {-2, 0, -2}, {2, 0, 2}, false, PolygonArea(16, 2),
+    {"Sphere",
+     "sphere",
+     {{"radius", 2}, {"segments", 12}, {"rings", 6}},
+     {-2, -2, -2},
+     {2, 2, 2},
+     true,
+     0.8 * 32.0 / 3.0 * PI,
+     32.0 / 3.0 * PI},
+    {"Disc",
+     "disc",
+     {{"radius", 2}, {"segments", 16}},
+     {-2, 0, -2},
+     {2, 0, 2},
+     false,
+     PolygonArea(16, 2),
      PolygonArea(16, 2)},
-    {"FlatRing", "ring", {{"radius", 2}, {"innerRadius", 1}, {"segments", 16}}, {-2, 0, -2}, {2, 0, 2}, false,
-     PolygonArea(16, 2) - PolygonArea(16, 1), PolygonArea(16, 2) - PolygonArea(16, 1)},
-    {"Band", "ring", {{"radius", 2}, {"innerRadius", 1}, {"height", 0.5}, {"segments", 16}}, {-2, -0.25f, -2},
-     {2, 0.25f, 2}, true, (PolygonArea(16, 2) - PolygonArea(16, 1)) * 0.5,
+    {"FlatRing",
+     "ring",
+     {{"radius", 2}, {"innerRadius", 1}, {"segments", 16}},
+     {-2, 0, -2},
+     {2, 0, 2},
+     false,
+     PolygonArea(16, 2) - PolygonArea(16, 1),
+     PolygonArea(16, 2) - PolygonArea(16, 1)},
+    {"Band",
+     "ring",
+     {{"radius", 2}, {"innerRadius", 1}, {"height", 0.5}, {"segments", 16}},
+     {-2, -0.25f, -2},
+     {2, 0.25f, 2},
+     true,
+     (PolygonArea(16, 2) - PolygonArea(16, 1)) * 0.5,
      (PolygonArea(16, 2) - PolygonArea(16, 1)) * 0.5},
 };
 

@@ -30,7 +30,8 @@ struct VideoLog {
         v.failedToLoad.Subscribe([this](const std::string& m) { Add("failed: " + m); });
         v.opening.Subscribe([this] { Add("opening"); });
         v.started.Subscribe([this] { Add("started"); });
-        v.rewarded.Subscribe([this](const eng::Reward& r) { Add("rewarded " + r.type + " " + std::to_string(r.amount)); });
+        v.rewarded.Subscribe(
+            [this](const eng::Reward& r) { Add("rewarded " + r.type + " " + std::to_string(r.amount)); });
         v.closed.Subscribe([this] { Add("closed"); });
         v.leftApplication.Subscribe([this] { Add("left application"); });
     }
@@ -63,7 +64,8 @@ TEST(AdsSimulator, RewardedVideoEventOrderByViewer) {
     } cases[] = {
         {Viewer::Watch, {"loaded", "opening", "started", "rewarded coins 2.500000", "closed"}},
         {Viewer::CloseEarly, {"loaded", "opening", "started", "closed"}},
-        {Viewer::ClickAd, {"loaded", "opening", "started", "left application", "rewarded coins 2.500000", "closed"}},
+        {Viewer::ClickAd,
+         {"loaded", "opening", "started", "left application", "rewarded coins 2.500000", "closed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.viewer));
@@ -132,7 +134,8 @@ TEST(AdsSimulator, SameSeedGivesTheSameFramesAndFills) {
     EXPECT_EQ(first, run(7));
     ASSERT_GT(first.size(), 20u);
     const auto count = [&](const std::string& what) {
-        return std::count_if(first.begin(), first.end(), [&](const std::string& s) { return s.ends_with(what); });
+        return std::count_if(first.begin(), first.end(),
+                             [&](const std::string& s) { return s.ends_with(what); });
     };
     EXPECT_GT(count("failed: No fill"), 0);
     EXPECT_GT(count("closed"), 0);
@@ -144,7 +147,8 @@ TEST(AdsSimulator, InterstitialsAreSeparateObjects) {
     std::vector<std::string> seen;
     auto watch = [&](eng::InterstitialAd& ad, const std::string& name) {
         ad.loaded.Subscribe([&seen, name] { seen.push_back(name + " loaded"); });
-        ad.failedToLoad.Subscribe([&seen, name](const std::string& m) { seen.push_back(name + " failed: " + m); });
+        ad.failedToLoad.Subscribe(
+            [&seen, name](const std::string& m) { seen.push_back(name + " failed: " + m); });
         ad.closed.Subscribe([&seen, name] { seen.push_back(name + " closed"); });
     };
     auto early = ads.CreateInterstitial("unit");
@@ -166,8 +170,8 @@ TEST(AdsSimulator, InterstitialsAreSeparateObjects) {
     first->Show();
     EXPECT_EQ(ads.CurrentOverlay().kind, eng::AdsSimulator::AdKind::Interstitial);
     fx.Frames(400);
-    EXPECT_EQ(seen, (std::vector<std::string>{"early failed: Mobile ads SDK is not initialised", "first loaded",
-                                              "first closed"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"early failed: Mobile ads SDK is not initialised",
+                                              "first loaded", "first closed"}));
     EXPECT_FALSE(first->IsLoaded());
 }
 
@@ -202,8 +206,9 @@ TEST(AdsSimulator, WindowedPlayerClosesThroughTheOverlay) {
         ads.Close();
         fx.Frames(2);
     }
-    EXPECT_EQ(log.Names(), (std::vector<std::string>{"loaded", "opening", "started", "closed", "loaded", "opening",
-                                                     "started", "rewarded coins 2.500000", "closed"}));
+    EXPECT_EQ(log.Names(),
+              (std::vector<std::string>{"loaded", "opening", "started", "closed", "loaded", "opening",
+                                        "started", "rewarded coins 2.500000", "closed"}));
     for (const Seen& seen : log.seen) EXPECT_TRUE(seen.mainThread) << seen.what;
 }
 

@@ -35,7 +35,8 @@ struct Dialog : test::UiFixture {
         o.AddComponent<eng::ui::Image>();
         auto& field = o.AddComponent<eng::ui::InputField>();
         auto& shown = Node("Text", &o, Vec2(0.5f), Vec2(0), Vec2(560, 80)).AddComponent<eng::ui::Text>();
-        auto& hint = Node("Placeholder", &o, Vec2(0.5f), Vec2(0), Vec2(560, 80)).AddComponent<eng::ui::Text>();
+        auto& hint =
+            Node("Placeholder", &o, Vec2(0.5f), Vec2(0), Vec2(560, 80)).AddComponent<eng::ui::Text>();
         hint.SetText("Enter name...");
         field.textComponent = &shown;
         field.placeholder = &hint;

@@ -31,8 +31,9 @@ struct UiFixture : EngineFixture {
     }
 
     // A child with a rect at a fixed size, pinned by its centre to a point of the parent.
-    eng::GameObject& Node(const std::string& name, eng::GameObject* parent = nullptr, eng::Vec2 anchor = eng::Vec2(0.5f),
-                          eng::Vec2 position = eng::Vec2(0), eng::Vec2 size = eng::Vec2(200, 100)) {
+    eng::GameObject& Node(const std::string& name, eng::GameObject* parent = nullptr,
+                          eng::Vec2 anchor = eng::Vec2(0.5f), eng::Vec2 position = eng::Vec2(0),
+                          eng::Vec2 size = eng::Vec2(200, 100)) {
         eng::GameObject& parentObject = parent ? *parent : canvas->Object();
         eng::GameObject& o = scene().CreateObject(name, &parentObject.GetTransform());
         auto& r = o.AddComponent<eng::ui::RectTransform>();

@@ -13,7 +13,8 @@ using eng::Vec2;
 TEST(UiGraphics, EveryTextChangeReachesTheHookWithThePath) {
     test::UiFixture f;
     std::vector<std::string> seen;
-    eng::ui::Text::SetChangeHook([&](const std::string& path, const std::string& text) { seen.push_back(path + "=" + text); });
+    eng::ui::Text::SetChangeHook(
+        [&](const std::string& path, const std::string& text) { seen.push_back(path + "=" + text); });
     auto& hud = f.Node("HUD");
     auto& kills = f.Node("Kills", &hud).AddComponent<eng::ui::Text>();
     kills.SetText("Kill:0");
@@ -45,9 +46,10 @@ TEST(UiGraphics, FillAmountIsClampedAndAlignmentSplitsIntoBothAxes) {
         eng::ui::TextAlignH h;
         eng::ui::TextAlignV v;
     };
-    for (Align a : {Align{TextAnchor::UpperLeft, eng::ui::TextAlignH::Left, eng::ui::TextAlignV::Upper},
-                    Align{TextAnchor::MiddleRight, eng::ui::TextAlignH::Right, eng::ui::TextAlignV::Middle},
-                    Align{TextAnchor::LowerCenter, eng::ui::TextAlignH::Center, eng::ui::TextAlignV::Lower}}) {
+    for (Align a :
+         {Align{TextAnchor::UpperLeft, eng::ui::TextAlignH::Left, eng::ui::TextAlignV::Upper},
+          Align{TextAnchor::MiddleRight, eng::ui::TextAlignH::Right, eng::ui::TextAlignV::Middle},
+          Align{TextAnchor::LowerCenter, eng::ui::TextAlignH::Center, eng::ui::TextAlignV::Lower}}) {
         text.alignment = a.anchor;
         EXPECT_EQ(text.AlignH(), a.h) << static_cast<int>(a.anchor);
         EXPECT_EQ(text.AlignV(), a.v) << static_cast<int>(a.anchor);

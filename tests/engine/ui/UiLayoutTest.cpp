@@ -24,22 +24,23 @@ TEST(CanvasLayout, AnchorSetUpsFollowEveryScreenAndMatchValue) {
         float scale;
     };
     const Screen screens[] = {
-        {1280, 720, 0.0f, 0.666667f}, {1280, 720, 0.8f, 0.666667f}, {1280, 720, 1.0f, 0.666667f},
+        {1280, 720, 0.0f, 0.666667f},  {1280, 720, 0.8f, 0.666667f},  {1280, 720, 1.0f, 0.666667f},
         {2048, 1536, 0.0f, 1.066667f}, {2048, 1536, 0.8f, 1.342702f}, {2048, 1536, 1.0f, 1.422222f},
         {2960, 1440, 0.0f, 1.541667f}, {2960, 1440, 0.8f, 1.372616f}, {2960, 1440, 1.0f, 1.333333f},
     };
     for (const Screen& s : screens) {
         test::UiFixture f(s.w, s.h);
         f.scaler->matchWidthOrHeight = s.match;
-        std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) + " match " + std::to_string(s.match);
+        std::string what =
+            std::to_string(s.w) + "x" + std::to_string(s.h) + " match " + std::to_string(s.match);
         ASSERT_NEAR(f.canvas->ScaleFactor(), s.scale, 1e-5f) << what;
         const float k = s.scale;
         const Vec2 screen(static_cast<float>(s.w), static_cast<float>(s.h));
 
         // A 400x120 box pinned to the centre.
         auto& centred = f.Node("Centred", nullptr, Vec2(0.5f), Vec2(0), Vec2(400, 120));
-        ExpectRect(centred.GetComponent<eng::ui::RectTransform>()->GetScreenRect(), screen * 0.5f - Vec2(200, 60) * k,
-                   Vec2(400, 120) * k, what + " centred");
+        ExpectRect(centred.GetComponent<eng::ui::RectTransform>()->GetScreenRect(),
+                   screen * 0.5f - Vec2(200, 60) * k, Vec2(400, 120) * k, what + " centred");
 
         // Stretched over the whole canvas, 20 units in from every edge.
         auto& panel = f.scene().CreateObject("Panel", &f.canvas->GetTransform());
@@ -92,5 +93,6 @@ TEST(CanvasLayout, ScreenResizeAppliesOnTheNextFrameAndScaleIsAboutThePivot) {
     EXPECT_NEAR(r.center().x, 133.333f, 0.01f);
     EXPECT_NEAR(r.size.x, 66.667f, 0.01f);
     // The child's centre sat 50 units right of the box centre; now 25 units, at 4/3 px per unit.
-    EXPECT_NEAR(child.GetComponent<eng::ui::RectTransform>()->GetScreenRect().center().x, 133.333f + 25 * 4.0f / 3.0f, 0.01f);
+    EXPECT_NEAR(child.GetComponent<eng::ui::RectTransform>()->GetScreenRect().center().x,
+                133.333f + 25 * 4.0f / 3.0f, 0.01f);
 }

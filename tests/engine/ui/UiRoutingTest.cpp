@@ -131,7 +131,8 @@ TEST(UiRouting, SwitchedOffScreensAndButtonsNeverTakeThePress) {
         s.button->interactable = false;
         s.Tap(s.Centre());
         EXPECT_EQ(s.counter->clicks, 0);
-        EXPECT_TRUE(eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);  // taken, and ignored
+        EXPECT_TRUE(
+            eng::ui::PressWidget(s.engine, s.input, "Canvas/Menu/Play").reached);  // taken, and ignored
         EXPECT_EQ(s.counter->clicks, 0);
     }
 }

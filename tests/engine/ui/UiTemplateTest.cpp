@@ -53,14 +53,16 @@ TEST(UiTemplates, ScreenFromAFileLaysOutAndTakesPresses) {
     ScreenFiles f;
     f.Write("screens/Menu.json", MENU);
     std::string error;
-    eng::GameObject* canvas = eng::Instantiate("@screens/Menu", {0, 0, 0}, eng::Quat(1, 0, 0, 0), nullptr, &error);
+    eng::GameObject* canvas =
+        eng::Instantiate("@screens/Menu", {0, 0, 0}, eng::Quat(1, 0, 0, 0), nullptr, &error);
     ASSERT_NE(canvas, nullptr) << error;
     eng::GameObject* menu = f.scene().Find("Canvas/MainMenu");
     auto* counter = menu->GetComponent<test::OpCounter>();
 
     // Match 1 on 2048x1536: 1536/1080 pixels per unit; the button sits 60 units above the bottom.
     const float k = 1536.0f / 1080.0f;
-    eng::ui::ScreenRect play = f.scene().Find("Canvas/MainMenu/Play")->GetComponent<eng::ui::RectTransform>()->GetScreenRect();
+    eng::ui::ScreenRect play =
+        f.scene().Find("Canvas/MainMenu/Play")->GetComponent<eng::ui::RectTransform>()->GetScreenRect();
     EXPECT_NEAR(play.min.x, 1024 - 240 * k, 0.01f);
     EXPECT_NEAR(play.min.y, 60 * k, 0.01f);
     EXPECT_NEAR(play.size.y, 140 * k, 0.01f);

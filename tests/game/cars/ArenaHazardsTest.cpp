@@ -5,11 +5,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/cars/Attractor.h"
 #include "game/cars/CustomSkidTrail.h"
 #include "game/cars/MaterialOffsetScrolling.h"
-#include "engine/render/Material.h"
-#include "engine/render/MeshRenderer.h"
 #include "tests/support/Recorder.h"
 
 namespace {
@@ -62,7 +62,8 @@ TEST(Attractor, PullsCarsByTheGravityLawAndNothingElse) {
     };
     const Case cases[] = {
         {"a rival of mass 1 at distance 2", "Enemy", 1, examplePull * 0.02f},
-        {"the human's car of mass 3 feels three times the force, the same change", "Player", 3, examplePull * 0.02f},
+        {"the human's car of mass 3 feels three times the force, the same change", "Player", 3,
+         examplePull * 0.02f},
         {"a shield pick-up", "Shield", 1, 0},
         {"an untagged obstacle", "Untagged", 1, 0},
     };
@@ -93,7 +94,8 @@ TEST(CustomSkidTrail, RemovesOnlyMarksPlacedUnderTheDetachedHolder) {
         const char* parent;
         bool removed;
     };
-    const Case cases[] = {{"SkidTrailsDetachedParent", true}, {"Car", false}, {"SkidTrailsDetachedParent2", false}};
+    const Case cases[] = {
+        {"SkidTrailsDetachedParent", true}, {"Car", false}, {"SkidTrailsDetachedParent2", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parent);
         test::EngineFixture rig;
@@ -121,7 +123,8 @@ TEST(MaterialOffsetScrolling, ScrollsItsOwnCopyWithTheGameClock) {
     eng::GameObject& b = rig.scene().CreateObject("Still");
     b.AddComponent<eng::MeshRenderer>().sharedMaterials = {shared};
     rig.Frames(90);
-    const eng::Vec2 offset = a.GetComponent<eng::MeshRenderer>()->material()->GetTextureOffset(eng::Material::MAIN_TEX);
+    const eng::Vec2 offset =
+        a.GetComponent<eng::MeshRenderer>()->material()->GetTextureOffset(eng::Material::MAIN_TEX);
     EXPECT_NEAR(offset.x, static_cast<float>(eng::Time().time) * 0.5f, 1e-3);
     EXPECT_GT(offset.x, 0.7f);
     EXPECT_EQ(offset.y, 0);

@@ -53,8 +53,9 @@ TEST(CameraFollow, TheResetPutsTheCameraOnTheMenuAnchorAndBindsTheCar) {
     EXPECT_TRUE(CameraRig::SamePose(*r.camera, *r.menu));
     EXPECT_EQ(r.follow->playerCar.Get(), &r.car->Object());
     r.Frames(1);
-    const eng::Vec3 drawn =
-        eng::PhysicsSystem::Of(r.engine).PresentationPose(r.car->Object(), r.engine.StepInterpolation()).position;
+    const eng::Vec3 drawn = eng::PhysicsSystem::Of(r.engine)
+                                .PresentationPose(r.car->Object(), r.engine.StepInterpolation())
+                                .position;
     EXPECT_NEAR(eng::Distance(r.follow->GetTransform().position(), drawn), 0, 1e-4);
 }
 
@@ -98,7 +99,8 @@ TEST(CameraFollow, TheRigFollowsTheCarWhereItIsDrawnBetweenTwoSteps) {
     for (int i = 0; i < 12; ++i) {
         r.Frames(1);
         const float alpha = r.engine.StepInterpolation();
-        const eng::Vec3 drawn = eng::PhysicsSystem::Of(r.engine).PresentationPose(r.car->Object(), alpha).position;
+        const eng::Vec3 drawn =
+            eng::PhysicsSystem::Of(r.engine).PresentationPose(r.car->Object(), alpha).position;
         EXPECT_NEAR(eng::Distance(r.follow->GetTransform().position(), drawn), 0, 1e-4);
         if (alpha > 0.2f && alpha < 0.8f) {
             ++between;

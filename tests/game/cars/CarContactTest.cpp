@@ -58,7 +58,8 @@ TEST(CarContact, KnockBackIsThreeImpulsesScaledByTheOtherCarsMass) {
                                    : static_cast<CarMovement&>(f.Float(f.Rival(0), c.ownMass));
         car.appliedSpeed = 9;
         const eng::Vec3 at = car.GetTransform().position();
-        eng::Contact contact = ContactWith(other.Object(), at + eng::Vec3(0, 0, 1));  // in front, at the centre's height
+        eng::Contact contact =
+            ContactWith(other.Object(), at + eng::Vec3(0, 0, 1));  // in front, at the centre's height
         car.OnContactEnter(contact);
         EXPECT_FLOAT_EQ(car.appliedSpeed, car.speed * 0.5f) << c.who;
         EXPECT_EQ(car.elapsedEngineStartWaiting, 0) << c.who;
@@ -118,7 +119,8 @@ TEST(CarContact, FlashesRiseToGreyAndOverlappingOnesEndOnTheDefaultColours) {
         grey |= car.carChasisMaterials[0]->color == GameConstants::COLLISION_FLASH_COLOR;
     }
     EXPECT_TRUE(grey);
-    for (size_t i = 0; i < defaults.size(); ++i) EXPECT_EQ(car.carChasisMaterials[i]->color, defaults[i]) << i;
+    for (size_t i = 0; i < defaults.size(); ++i)
+        EXPECT_EQ(car.carChasisMaterials[i]->color, defaults[i]) << i;
 }
 
 TEST(CarContact, TheHumanReactsOnlyToRivals) {
@@ -162,11 +164,13 @@ TEST(CarContact, ARivalPicksANewTargetBeforeRecordingItsLastHitter) {
     AICarMovement& hitter = f.Rival(1, {0, 0.7f, 30});
     f.Frames(1);
     // Alone in the list, the rival's pick says so; at that moment the hitter is not yet recorded.
-    std::erase_if(f.match->gamePlayCarList, [&](const eng::Ref<eng::GameObject>& c) { return c.Get() == &hitter.Object(); });
+    std::erase_if(f.match->gamePlayCarList,
+                  [&](const eng::Ref<eng::GameObject>& c) { return c.Get() == &hitter.Object(); });
     car.targetPlayer = hitter.Object();
     bool recordedBeforePick = true;
     int recorder = eng::Log::AddRecorder([&](const std::string& line) {
-        if (line == "no cars in game now, you are the winner!") recordedBeforePick = car.lastCollidedEnemy == &hitter.Object();
+        if (line == "no cars in game now, you are the winner!")
+            recordedBeforePick = car.lastCollidedEnemy == &hitter.Object();
     });
     car.OnContactEnter(ContactWith(hitter.Object(), car.GetTransform().position() + eng::Vec3(0, 0, 1)));
     eng::Log::RemoveRecorder(recorder);

@@ -17,7 +17,9 @@ using test::KnockoutFixture;
 
 constexpr eng::Vec3 STAND{0, 0.75f, 0};
 
-eng::Vec3 At(float x, float y = 0.75f) { return {x, y, 0}; }
+eng::Vec3 At(float x, float y = 0.75f) {
+    return {x, y, 0};
+}
 
 template <class F>
 bool FramesUntil(KnockoutFixture& f, F condition, double limit) {
@@ -149,11 +151,13 @@ TEST(CarElimination, TheFallenHumanIsOfferedTheContinueOnlyWithFourRivalsAVideoA
         KnockoutFixture f;
         if (c.videoLoaded) {
             auto& ads = f.scene().CreateObject("Ads").AddComponent<AdMobAdsController>();
-            ASSERT_TRUE(FramesUntil(f, [&] { return ads.IsAdmobRewardedVideoLoaded(); }, 5));
+            ASSERT_TRUE(FramesUntil(
+                f, [&] { return ads.IsAdmobRewardedVideoLoaded(); }, 5));
         }
         PlayerCarMovement& human = f.Human(0, At(0));
         f.Frames(1);
-        for (int i = 0; i < c.rivalsLeft; ++i) f.match->gamePlayCarList.emplace_back(f.scene().CreateObject("Rival"));
+        for (int i = 0; i < c.rivalsLeft; ++i)
+            f.match->gamePlayCarList.emplace_back(f.scene().CreateObject("Rival"));
         f.match->SetUsedGameContinueOption(c.continueUsed);
         eng::Ref<eng::GameObject> car = human.Object();
         human.PlayerDied();
@@ -164,7 +168,8 @@ TEST(CarElimination, TheFallenHumanIsOfferedTheContinueOnlyWithFourRivalsAVideoA
         if (c.offered)
             EXPECT_EQ(f.screenOps, std::vector<std::string>{"ActivateGameContinuePanel on"});
         else
-            EXPECT_EQ(f.screenOps, (std::vector<std::string>{"ActivateGameHUDPanel off", "ActivateGameOverPanel on"}));
+            EXPECT_EQ(f.screenOps,
+                      (std::vector<std::string>{"ActivateGameHUDPanel off", "ActivateGameOverPanel on"}));
         EXPECT_FALSE(car);
     }
 }
@@ -181,8 +186,9 @@ TEST(CarElimination, ASecondGroundContactShowsTheExplosionAgainButTheCarIsRemove
     const eng::Color start = human.carChasisMaterials.at(0)->color;
     const eng::Color shared = controller->carChasisMat->color;
 
-    ASSERT_TRUE(FramesUntil(f, [&] { return controller->isCarFired; }, 3));
-    EXPECT_FALSE(human.isDead);  // fired without dying
+    ASSERT_TRUE(FramesUntil(
+        f, [&] { return controller->isCarFired; }, 3));
+    EXPECT_FALSE(human.isDead);                   // fired without dying
     EXPECT_TRUE(f.Playing("HitEffect").empty());  // the explosion comes on the next frame
     f.Frames(1);
     ASSERT_EQ(f.Playing("HitEffect").size(), 1u);
@@ -193,7 +199,12 @@ TEST(CarElimination, ASecondGroundContactShowsTheExplosionAgainButTheCarIsRemove
 
     // Again where the car lands now; the first smoke still rises where it was.
     KnockoutFixture::Body(human).SetPosition({90, 3, 0});
-    ASSERT_TRUE(FramesUntil(f, [&] { return f.PlayingNear("HitEffect", {90, 0, 0}); }, 1.5));
+    ASSERT_TRUE(FramesUntil(
+        f,
+        [&] {
+            return f.PlayingNear("HitEffect", {90, 0, 0});
+        },
+        1.5));
     EXPECT_EQ(f.Playing("DeathEffect").size(), 2u);
     EXPECT_TRUE(f.PlayingNear("DeathEffect", {90, 0, 0}));
     EXPECT_TRUE(f.PlayingNear("DeathEffect", {60, 0, 0}));
@@ -262,7 +273,8 @@ TEST(CarElimination, AHumanCarGoneWithoutDyingIsRankedWhenItExplodes) {
     PlayerCarMovement& human = f.Human(0, {60, 3, 0});
     auto* controller = human.GetComponent<PlayerCarController>();
     f.Frames(1);
-    ASSERT_TRUE(FramesUntil(f, [&] { return controller->isCarFired; }, 3));
+    ASSERT_TRUE(FramesUntil(
+        f, [&] { return controller->isCarFired; }, 3));
     EXPECT_FALSE(human.isDead);
     EXPECT_EQ(f.state->PlayerCarRank(), 3);
 }
@@ -284,7 +296,8 @@ TEST(CarElimination, ADeadCarThatMissesEveryGroundExplodesFarBelowAndIsRemoved) 
         f.Seconds(1.5);
         ASSERT_TRUE(lost);
         EXPECT_TRUE(f.Playing("HitEffect").empty());
-        ASSERT_TRUE(FramesUntil(f, [&] { return f.Playing("HitEffect").size() == 1; }, 4));
+        ASSERT_TRUE(FramesUntil(
+            f, [&] { return f.Playing("HitEffect").size() == 1; }, 4));
         EXPECT_LT(car->GetTransform().position().y, -40.0f);
         EXPECT_GT(car->GetTransform().position().y, -45.0f);  // stopped where it exploded
         f.Seconds(3);
@@ -307,8 +320,8 @@ TEST(CarElimination, TwoShieldsOverlapAndEachExpiryTakesItsOwnPartBack) {
         const float speed = car.speed;
         const float speedUp = rival ? 2.0f : 0.0f;
         auto pickUp = [&] {
-            eng::GameObject* pickup =
-                eng::Instantiate("@templates/effects/ShieldPowerUp", car.GetTransform().position(), eng::Quat(1, 0, 0, 0));
+            eng::GameObject* pickup = eng::Instantiate("@templates/effects/ShieldPowerUp",
+                                                       car.GetTransform().position(), eng::Quat(1, 0, 0, 0));
             ASSERT_NE(pickup, nullptr);
             eng::Ref<eng::GameObject> taken = *pickup;
             f.Frames(2);
@@ -341,7 +354,8 @@ TEST(CarElimination, OnePickUpShieldsOneCarEvenWhenTwoReachItInTheSameStep) {
     AICarMovement& a = f.Rival(0, {-1.1f, 0.75f, 0});
     AICarMovement& b = f.Rival(0, {1.1f, 0.75f, 0});
     f.Frames(2);
-    ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", {0, 0.75f, 0}, eng::Quat(1, 0, 0, 0)), nullptr);
+    ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", {0, 0.75f, 0}, eng::Quat(1, 0, 0, 0)),
+              nullptr);
     f.Frames(2);
     EXPECT_NE(a.isShielded, b.isShielded);
 }
@@ -351,7 +365,8 @@ TEST(CarElimination, ADeadShieldedCarLosesTheBubbleAtOnceAndTheExpiryStillTakesT
     AICarMovement& car = f.Rival(3, STAND);
     f.Frames(2);
     const float mass = KnockoutFixture::Body(car).mass();
-    ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", car.GetTransform().position(), eng::Quat(1, 0, 0, 0)),
+    ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", car.GetTransform().position(),
+                               eng::Quat(1, 0, 0, 0)),
               nullptr);
     f.Frames(2);
     ASSERT_TRUE(car.isShielded);
@@ -441,7 +456,8 @@ TEST(CarElimination, AWallTriggerMetByTheSensorKillsTheCar) {
     f.Frames(2);
     ASSERT_FALSE(rival.isDead);
     KnockoutFixture::Body(rival).SetVelocity({0, 0, 8});
-    ASSERT_TRUE(FramesUntil(f, [&] { return rival.isDead; }, 2));
+    ASSERT_TRUE(FramesUntil(
+        f, [&] { return rival.isDead; }, 2));
     EXPECT_TRUE(f.match->gamePlayCarList.empty());
 }
 
@@ -482,7 +498,8 @@ TEST(CarElimination, TheWinIsDeclaredOnlyWhileTheHumansCarExistsAndIsNotDead) {
         AICarMovement& rival = f.Rival(1, At(20));
         f.Frames(2);
         auto* controller = human.GetComponent<PlayerCarController>();
-        ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", human.GetTransform().position(), eng::Quat(1, 0, 0, 0)),
+        ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", human.GetTransform().position(),
+                                   eng::Quat(1, 0, 0, 0)),
                   nullptr);
         f.Frames(2);
         ASSERT_TRUE(controller->shieldObj->activeSelf());
@@ -503,7 +520,8 @@ TEST(CarElimination, TheWinIsDeclaredOnlyWhileTheHumansCarExistsAndIsNotDead) {
             EXPECT_TRUE(PlayerCarController::isHumanPlayerWinner);
             EXPECT_TRUE(controller->crownObj->activeSelf());
             EXPECT_FALSE(controller->shieldObj->activeSelf());
-            EXPECT_EQ(f.screenOps, (std::vector<std::string>{"ActivateGameHUDPanel off", "ActivateGameVictoryPanel on"}));
+            EXPECT_EQ(f.screenOps,
+                      (std::vector<std::string>{"ActivateGameHUDPanel off", "ActivateGameVictoryPanel on"}));
         } else {
             EXPECT_FALSE(PlayerCarController::isHumanPlayerWinner);
             EXPECT_TRUE(f.screenOps.empty());
@@ -513,7 +531,8 @@ TEST(CarElimination, TheWinIsDeclaredOnlyWhileTheHumansCarExistsAndIsNotDead) {
 
 TEST(CarElimination, ConfettiBurstsFollowTheWinnersCar) {
     KnockoutFixture f;
-    f.match->confettiRainbowExpPref = f.library.Load<eng::Template>("@templates/effects/ConfettiRainbow").asset;
+    f.match->confettiRainbowExpPref =
+        f.library.Load<eng::Template>("@templates/effects/ConfettiRainbow").asset;
     ASSERT_NE(f.match->confettiRainbowExpPref, nullptr);
     PlayerCarMovement& human = f.Human(0, At(0));
     f.Frames(2);

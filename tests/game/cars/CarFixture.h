@@ -36,7 +36,8 @@ struct SilentAudio {
 struct CarFixture : SilentAudio, GameFixture {
     eng::AssetLibrary library;
     VibrationLog vibrations;
-    eng::ScopedServices vibrationInstalled{eng::ServiceSet{&settings, &ads, &analytics, &vibrations, &application}};
+    eng::ScopedServices vibrationInstalled{
+        eng::ServiceSet{&settings, &ads, &analytics, &vibrations, &application}};
     kurvo::GameManager* state = nullptr;
     kurvo::GameController* match = nullptr;
 

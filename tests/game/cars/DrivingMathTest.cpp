@@ -15,10 +15,11 @@ TEST(DrivingMath, PointerSteeringSplitsTheScreenWithTheMiddleOnTheLeft) {
     };
     const float half = 640;
     const Case cases[] = {
-        {true, 0, -1}, {true, 639.5f, -1}, {true, 640, -1}, {true, 640.5f, 1}, {true, 1279, 1},
-        {false, 100, 0}, {false, 1200, 0},
+        {true, 0, -1},   {true, 639.5f, -1}, {true, 640, -1},  {true, 640.5f, 1},
+        {true, 1279, 1}, {false, 100, 0},    {false, 1200, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(PointerSteering(c.held, c.x, half), c.expected) << c.x << " held " << c.held;
+    for (const Case& c : cases)
+        EXPECT_EQ(PointerSteering(c.held, c.x, half), c.expected) << c.x << " held " << c.held;
 }
 
 TEST(DrivingMath, AccelerationIsTenPerSecondSquaredUpToTopSpeed) {
@@ -39,14 +40,18 @@ TEST(DrivingMath, TargetSideUsesTheDistanceToTheCarsLine) {
     };
     const Vec3 z{0, 0, 1};
     const Case cases[] = {
-        {z, {5, 0, 5}, 1},       {z, {-5, 0, 5}, -1},     {z, {0.3f, 0, 5}, 1},  {z, {0.24f, 0, -9}, 0},
-        {z, {-0.24f, 0, 9}, 0},  {z, {0, 0, -10}, 0},     {z, {-0.25f, 0, 0}, -1},
+        {z, {5, 0, 5}, 1},
+        {z, {-5, 0, 5}, -1},
+        {z, {0.3f, 0, 5}, 1},
+        {z, {0.24f, 0, -9}, 0},
+        {z, {-0.24f, 0, 9}, 0},
+        {z, {0, 0, -10}, 0},
+        {z, {-0.25f, 0, 0}, -1},
         // Clockwise from above is to the right: facing +x, -z is on the car's right.
         {{1, 0, 0}, {3, 0, -3}, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TargetSide(c.forward, c.target, eng::Up()), c.expected)
-            << c.target.x << "," << c.target.z;
+        EXPECT_EQ(TargetSide(c.forward, c.target, eng::Up()), c.expected) << c.target.x << "," << c.target.z;
 }
 
 TEST(DrivingMath, ProbeRaysStartBesideTheCarAndAimOutwards) {

@@ -36,7 +36,8 @@ struct KnockoutFixture : CarFixture {
     }
 
     // A static box tagged `tag`, solid or a trigger on the given layer.
-    eng::GameObject& Piece(const char* tag, eng::Vec3 at, eng::Vec3 size, bool trigger = false, int layer = 0) {
+    eng::GameObject& Piece(const char* tag, eng::Vec3 at, eng::Vec3 size, bool trigger = false,
+                           int layer = 0) {
         eng::GameObject& o = scene().CreateObject(tag);
         o.SetTag(tag);
         o.SetLayer(layer);
@@ -65,7 +66,8 @@ struct KnockoutFixture : CarFixture {
         for (eng::GameObject* o : Named(name)) {
             std::vector<eng::ParticleEffect*> fx;
             o->GetComponentsInChildren(fx);
-            if (std::any_of(fx.begin(), fx.end(), [](const eng::ParticleEffect* p) { return p->IsPlaying(); }))
+            if (std::any_of(fx.begin(), fx.end(),
+                            [](const eng::ParticleEffect* p) { return p->IsPlaying(); }))
                 out.push_back(o);
         }
         return out;

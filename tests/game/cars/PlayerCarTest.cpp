@@ -219,7 +219,9 @@ TEST(PlayerCar, SkidMarksWaitHiddenFromTheStartAndBeginWhereTheFirstDriftBegins)
     const auto& points = car.skidTrailLeft->GetComponent<eng::TrailRenderer>()->Points();
     ASSERT_FALSE(points.empty());
     EXPECT_GT(eng::Distance(points.front().position, start), 2.0f);
-    EXPECT_LT(eng::Distance(points.front().position, car.backwardLeftSkidGenerator->GetTransform().position()), 0.5f);
+    EXPECT_LT(
+        eng::Distance(points.front().position, car.backwardLeftSkidGenerator->GetTransform().position()),
+        0.5f);
 }
 
 TEST(PlayerCar, SkidTrailsAreMadeOnceAndClearedAtOnce) {
@@ -234,7 +236,8 @@ TEST(PlayerCar, SkidTrailsAreMadeOnceAndClearedAtOnce) {
     eng::GameObject* left = car.skidTrailLeft.Get();
     eng::GameObject* right = car.skidTrailRight.Get();
     EXPECT_EQ(left->GetTransform().parent(), &car.GetTransform());
-    EXPECT_EQ(left->GetTransform().localPosition(), car.backwardLeftSkidGenerator->GetTransform().localPosition());
+    EXPECT_EQ(left->GetTransform().localPosition(),
+              car.backwardLeftSkidGenerator->GetTransform().localPosition());
     EXPECT_FALSE(left->GetComponent<eng::TrailRenderer>()->Points().empty());
     f.input.ReleasePointer();
     f.Frames(1);
@@ -249,7 +252,8 @@ TEST(PlayerCar, SkidTrailsAreMadeOnceAndClearedAtOnce) {
     EXPECT_EQ(car.skidTrailRight.Get(), right);
     EXPECT_TRUE(left->activeSelf());
     int trails = 0;
-    for (eng::Transform* child : car.GetTransform().Children()) trails += child->Object().GetComponent<eng::TrailRenderer>() != nullptr;
+    for (eng::Transform* child : car.GetTransform().Children())
+        trails += child->Object().GetComponent<eng::TrailRenderer>() != nullptr;
     EXPECT_EQ(trails, 2);
 }
 

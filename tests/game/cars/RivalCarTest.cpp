@@ -32,7 +32,8 @@ TEST(RivalCar, StartsWithATargetAChaseAngleFromItsRangeAndItsOwnColour) {
     EXPECT_NE(a.carChasisMaterials[0], b.carChasisMaterials[0]);
     EXPECT_EQ(a.carChasisMaterials[0]->color, a.defaultChasisColors[0]);
     bool fromOptions = false;
-    for (const eng::Color& c : DataCollection::CAR_COLOR_OPTIONS) fromOptions |= c == a.defaultChasisColors[0];
+    for (const eng::Color& c : DataCollection::CAR_COLOR_OPTIONS)
+        fromOptions |= c == a.defaultChasisColors[0];
     EXPECT_TRUE(fromOptions);
 }
 
@@ -155,8 +156,10 @@ TEST(RivalCar, ProbeRaysNeverTurnWithoutAMaskOrWhenSwitchedOff) {
         SteeringCase s;
         s.Obstacle(1.2f);
         s.Obstacle(-1.2f);
-        if (k == 0) s.car.obstaclesLayers = 0;
-        else s.car.avoidObstacles = false;
+        if (k == 0)
+            s.car.obstaclesLayers = 0;
+        else
+            s.car.avoidObstacles = false;
         EXPECT_EQ(s.Decide({0, 0.75f, 30}), 0) << k;
     }
 }
@@ -169,7 +172,7 @@ TEST(RivalCar, ChasesOnlyOutsideItsChaseAngleAndBeyondTheSideThreshold) {
         float expected;
     };
     const Case cases[] = {
-        {"inside the chase angle", 20, {3, 0.75f, 10}, 0},   // about 17 degrees off
+        {"inside the chase angle", 20, {3, 0.75f, 10}, 0},  // about 17 degrees off
         {"outside it", 10, {3, 0.75f, 10}, 1},
         {"straight behind", 0, {0.2f, 0.75f, -10}, 0},
         {"behind, beyond the threshold", 0, {-0.3f, 0.75f, -10}, -1},

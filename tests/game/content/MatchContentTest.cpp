@@ -28,7 +28,8 @@ TEST(MatchContent, EveryCarHasItsPartsInPlace) {
     CarFixture f;
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
-        PlayerCarMovement& human = f.Human(i, {-8, DataCollection::CARS_Y_POSITION[static_cast<size_t>(i)], 0});
+        PlayerCarMovement& human =
+            f.Human(i, {-8, DataCollection::CARS_Y_POSITION[static_cast<size_t>(i)], 0});
         AICarMovement& rival = f.Rival(i, {8, DataCollection::CARS_Y_POSITION[static_cast<size_t>(i)], 0});
         PlayerCarController& controller = *human.GetComponent<PlayerCarController>();
         f.Frames(1);
@@ -36,21 +37,26 @@ TEST(MatchContent, EveryCarHasItsPartsInPlace) {
         EXPECT_TRUE(rival.Object().CompareTag(GameConstants::TAG_ENEMY));
         for (CarMovement* car : {static_cast<CarMovement*>(&human), static_cast<CarMovement*>(&rival)}) {
             eng::RigidBody& body = *car->myBody;
-            EXPECT_EQ(body.constraints(), eng::RigidBody::FREEZE_ROTATION_X | eng::RigidBody::FREEZE_ROTATION_Z);
+            EXPECT_EQ(body.constraints(),
+                      eng::RigidBody::FREEZE_ROTATION_X | eng::RigidBody::FREEZE_ROTATION_Z);
             EXPECT_FLOAT_EQ(body.mass(), DataCollection::PLAYER_CARS_WEIGHT[static_cast<size_t>(i)]);
             ASSERT_TRUE(car->chassis && car->carBase && car->animator);
             EXPECT_NE(car->chassis->GetComponent<eng::MeshRenderer>(), nullptr);
             ASSERT_EQ(car->wheels.size(), 4u);
             EXPECT_EQ(car->frontWheels, 2);
             for (auto& wheel : car->wheels) EXPECT_GT(wheel->GetTransform().childCount(), 0);
-            EXPECT_TRUE(car->skidTrailTemplate && car->backwardLeftSkidGenerator && car->backwardRightSkidGenerator);
-            eng::GameObject* sensor = car->GetTransform().Find("HazardSensor") ? &car->GetTransform().Find("HazardSensor")->Object() : nullptr;
+            EXPECT_TRUE(car->skidTrailTemplate && car->backwardLeftSkidGenerator &&
+                        car->backwardRightSkidGenerator);
+            eng::GameObject* sensor = car->GetTransform().Find("HazardSensor")
+                                          ? &car->GetTransform().Find("HazardSensor")->Object()
+                                          : nullptr;
             ASSERT_NE(sensor, nullptr);
             EXPECT_TRUE(sensor->GetComponent<eng::Collider>()->isTrigger);
             EXPECT_EQ(sensor->Layer(), GameLayers::CAR_SENSOR);
             EXPECT_EQ(car->Object().Layer(), GameLayers::CAR);
         }
-        EXPECT_TRUE(controller.carChasisMat && controller.carChassisMesh && controller.carEngineAS && controller.carExplodeAS);
+        EXPECT_TRUE(controller.carChasisMat && controller.carChassisMesh && controller.carEngineAS &&
+                    controller.carExplodeAS);
         EXPECT_TRUE(human.engineAS && human.collisionAS && human.skidAS);
         ASSERT_TRUE(controller.crownObj && controller.shieldObj);
         EXPECT_FALSE(controller.crownObj->activeSelf());
@@ -120,8 +126,8 @@ TEST(MatchContent, EachRoundHoldsItsArenaAndMarkers) {
         CarFixture f;
         f.state->SetCurrentRoundIndex(round);
         std::string error;
-        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round), eng::Vec3(0),
-                                                 eng::Quat(1, 0, 0, 0), nullptr, &error);
+        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
+                                                 eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
         ASSERT_NE(root, nullptr) << error;
         GameController& match = *root->GetComponent<GameController>();
         EXPECT_EQ(match.aiCarPositionsList.size(), static_cast<size_t>(rivals[round]));
@@ -149,7 +155,8 @@ TEST(MatchContent, EachRoundHoldsItsArenaAndMarkers) {
         for (const char* tag : {"Wall", "Dip", "Field", "UnderGround"})
             EXPECT_FALSE(f.scene().FindObjectsWithTag(tag).empty()) << tag;
         // No car starts in or next to a dip, and no chase point lures rivals into one.
-        std::vector<std::pair<eng::Vec3, float>> starts{{match.playerCarPosition->GetTransform().position(), 4.5f}};
+        std::vector<std::pair<eng::Vec3, float>> starts{
+            {match.playerCarPosition->GetTransform().position(), 4.5f}};
         for (auto& m : match.aiCarPositionsList) starts.push_back({m->GetTransform().position(), 4.5f});
         for (auto& m : match.playerRespawnOptions) starts.push_back({m->GetTransform().position(), 4.5f});
         for (auto& t : match.tempTargets) starts.push_back({t->GetTransform().position(), 3.5f});
@@ -175,8 +182,8 @@ TEST(MatchContent, TheTrackHoldsCarsUntilTheHoleOpensAndThenOnlyAroundIt) {
         CarFixture f;
         f.scene().Find("Floor")->SetActive(false);  // the fixture's own floor would hide the hole
         std::string error;
-        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round), eng::Vec3(0),
-                                                 eng::Quat(1, 0, 0, 0), nullptr, &error);
+        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
+                                                 eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
         ASSERT_NE(root, nullptr) << error;
         GameController& match = *root->GetComponent<GameController>();
         const Arena a = arenas[round];
@@ -184,7 +191,8 @@ TEST(MatchContent, TheTrackHoldsCarsUntilTheHoleOpensAndThenOnlyAroundIt) {
         auto groundAt = [](float radius, float angle) {
             const eng::Vec3 at = eng::Euler(0, angle, 0) * eng::Vec3(0, 0, radius);
             eng::RaycastHit hit;
-            if (!eng::Raycast({at.x, 5, at.z}, {0, -1, 0}, 40, 1u << GameLayers::DEFAULT, &hit)) return -100.0f;
+            if (!eng::Raycast({at.x, 5, at.z}, {0, -1, 0}, 40, 1u << GameLayers::DEFAULT, &hit))
+                return -100.0f;
             return hit.point.y;
         };
         for (float angle : angles) {

@@ -19,9 +19,10 @@ using kurvo::GameConstants;
 TEST(DataCollection, TablesHaveTheirLengths) {
     EXPECT_EQ(DataCollection::ROUNDS_PER_CARS.size(), 3u);
     EXPECT_EQ(DataCollection::ROUNDS_TARGET_CARS_PROPORTION.size(), 3u);
-    for (std::size_t length : {DataCollection::PLAYER_CARS_COST.size(), DataCollection::PLAYER_CARS_SPEED.size(),
-                               DataCollection::PLAYER_CARS_DRIFT.size(), DataCollection::PLAYER_CARS_WEIGHT.size(),
-                               DataCollection::CARS_Y_POSITION.size(), DataCollection::CARS_DEFAULT_COLOR.size()}) {
+    for (std::size_t length :
+         {DataCollection::PLAYER_CARS_COST.size(), DataCollection::PLAYER_CARS_SPEED.size(),
+          DataCollection::PLAYER_CARS_DRIFT.size(), DataCollection::PLAYER_CARS_WEIGHT.size(),
+          DataCollection::CARS_Y_POSITION.size(), DataCollection::CARS_DEFAULT_COLOR.size()}) {
         EXPECT_EQ(length, 16u);
     }
     EXPECT_EQ(DataCollection::CAR_COLOR_OPTIONS.size(), 61u);
@@ -38,12 +39,9 @@ TEST(DataCollection, CarRowsHoldTheirValues) {
         ColorRgba color;
     };
     const Row rows[] = {
-        {0, 0, 12, 4, 1.0f, 0.75f, {1, 0, 0}},
-        {4, 600, 13, 6, 0.9f, 0.7f, {0.69f, 0.05f, 0.13f}},
-        {9, 1000, 10, 3, 1.5f, 1.3f, {0.72f, 0.65f, 0}},
-        {12, 1000, 16, 7, 1.0f, 0.5f, {0, 0.38f, 0.89f}},
-        {14, 2500, 15, 5, 2.0f, 1.0f, {0, 0.4f, 1}},
-        {15, 2000, 18, 7, 1.2f, 0.65f, {0.15f, 0.2f, 0.84f}},
+        {0, 0, 12, 4, 1.0f, 0.75f, {1, 0, 0}},           {4, 600, 13, 6, 0.9f, 0.7f, {0.69f, 0.05f, 0.13f}},
+        {9, 1000, 10, 3, 1.5f, 1.3f, {0.72f, 0.65f, 0}}, {12, 1000, 16, 7, 1.0f, 0.5f, {0, 0.38f, 0.89f}},
+        {14, 2500, 15, 5, 2.0f, 1.0f, {0, 0.4f, 1}},     {15, 2000, 18, 7, 1.2f, 0.65f, {0.15f, 0.2f, 0.84f}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.car);
@@ -65,7 +63,8 @@ TEST(DataCollection, ColourOptionsKeepTheirRepeatedRowsAndFullAlpha) {
         int a, b;
         ColorRgba color;
     };
-    const Repeat repeats[] = {{0, 9, {1, 0, 0}}, {0, 53, {1, 0, 0}}, {4, 28, {0, 0, 0}}, {41, 58, {0, 0.749f, 1}}};
+    const Repeat repeats[] = {
+        {0, 9, {1, 0, 0}}, {0, 53, {1, 0, 0}}, {4, 28, {0, 0, 0}}, {41, 58, {0, 0.749f, 1}}};
     for (const Repeat& r : repeats) {
         EXPECT_EQ(options[r.a], r.color) << r.a;
         EXPECT_EQ(options[r.b], r.color) << r.b;

@@ -22,7 +22,8 @@ protected:
     void TearDown() override { DataStorage::Detach(); }
 
     // The digest the stored check entry of `key` must hold, from the build's secrets.
-    std::string ExpectedDigest(const std::string& key, const std::string& type, const std::string& valueText) {
+    std::string ExpectedDigest(const std::string& key, const std::string& type,
+                               const std::string& valueText) {
         const int salt = store.GetInt(key + "_used_key");
         EXPECT_GE(salt, 0);
         EXPECT_LT(salt, 3);
@@ -45,11 +46,13 @@ struct IntValue {
 std::vector<IntValue> IntValues() {
     std::vector<IntValue> values = {
         {"PlayerCarIndex", DataStorage::StorePlayerCarIndex, DataStorage::RetrievePlayerCarIndex, 0},
-        {"PlayerCarColorIndex", DataStorage::StorePlayerCarColorIndex, DataStorage::RetrievePlayerCarColorIndex, -1},
+        {"PlayerCarColorIndex", DataStorage::StorePlayerCarColorIndex,
+         DataStorage::RetrievePlayerCarColorIndex, -1},
         {"EarnedCoins", DataStorage::StoreEarnedCoins, DataStorage::RetrieveEarnedCoins, 0},
         {"TotalGameWon", DataStorage::StoreTotalGameWon, DataStorage::RetrieveTotalGameWon, 0},
         {"CurrentRoundIndex", DataStorage::StoreCurrentRoundIndex, DataStorage::RetrieveCurrentRoundIndex, 0},
-        {"CurrentLevelNumber", DataStorage::StoreCurrentLevelNumber, DataStorage::RetrieveCurrentLevelNumber, 1},
+        {"CurrentLevelNumber", DataStorage::StoreCurrentLevelNumber, DataStorage::RetrieveCurrentLevelNumber,
+         1},
         {"EnableSounds", DataStorage::StoreEnableSounds, DataStorage::RetrieveEnableSounds, 1},
         {"EnableMusics", DataStorage::StoreEnableMusic, DataStorage::RetrieveEnableMusic, 1},
         {"EnableVibrate", DataStorage::StoreEnableVibrate, DataStorage::RetrieveEnableVibrate, 1},
@@ -76,7 +79,8 @@ TEST_F(DataStorageTest, EveryValueRoundTripsUnderItsKeyWithAnIndependentlyChecke
             v.store(value);
             EXPECT_EQ(v.retrieve(), value);
             EXPECT_EQ(store.GetInt(v.key), value);
-            EXPECT_EQ(store.GetString(v.key + "_encryption_check"), ExpectedDigest(v.key, "int", std::to_string(value)));
+            EXPECT_EQ(store.GetString(v.key + "_encryption_check"),
+                      ExpectedDigest(v.key, "int", std::to_string(value)));
         }
     }
     for (const char* name : {"Rusty_Piston_2", "_", "", "Ana"}) {
@@ -117,10 +121,12 @@ TEST_F(DataStorageTest, HandEditsReadAsTheDefault) {
     DataStorage::StoreEnableMusic(0);
     const std::vector<Case> cases = {
         {"coins edited", [&] { store.SetInt("EarnedCoins", 5000); }, DataStorage::RetrieveEarnedCoins, 0},
-        {"first run edited", [&] { store.SetInt("GameFirstRun", 2); }, DataStorage::RetrieveGameFirstRunStatus, 1},
+        {"first run edited", [&] { store.SetInt("GameFirstRun", 2); },
+         DataStorage::RetrieveGameFirstRunStatus, 1},
         {"colour check removed", [&] { store.DeleteKey("PlayerCarColorIndex_encryption_check"); },
          DataStorage::RetrievePlayerCarColorIndex, -1},
-        {"music salt index 3", [&] { store.SetInt("EnableMusics_used_key", 3); }, DataStorage::RetrieveEnableMusic, 1},
+        {"music salt index 3", [&] { store.SetInt("EnableMusics_used_key", 3); },
+         DataStorage::RetrieveEnableMusic, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,7 +143,8 @@ TEST(DataStorageConfig, SecretsHaveTheirForm) {
         return true;
     };
     EXPECT_TRUE(lowerLetters(kurvo::config::TAMPER_PRIVATE_TEXT, 11));
-    for (const char* c = kurvo::config::TAMPER_PRIVATE_TEXT; *c; ++c) EXPECT_TRUE(std::islower(static_cast<unsigned char>(*c)));
+    for (const char* c = kurvo::config::TAMPER_PRIVATE_TEXT; *c; ++c)
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(*c)));
     EXPECT_TRUE(lowerLetters(kurvo::config::TAMPER_SALTS[0], 7));
     EXPECT_TRUE(lowerLetters(kurvo::config::TAMPER_SALTS[1], 4));
     EXPECT_TRUE(lowerLetters(kurvo::config::TAMPER_SALTS[2], 10));

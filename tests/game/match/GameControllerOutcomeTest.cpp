@@ -44,7 +44,8 @@ TEST(GameControllerOutcome, TheHoleOpensInItsOrder) {
     f.scene().Destroy(f.match->Object());  // the arena's own controller takes over
     f.Frames(1);
     std::string error;
-    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round0", eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
+    eng::GameObject* root =
+        eng::Instantiate("@templates/gameplay/Round0", eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
     ASSERT_NE(root, nullptr) << error;
     GameController& arena = *root->GetComponent<GameController>();
     f.Frames(1);
@@ -82,7 +83,8 @@ TEST(GameControllerOutcome, ChangingTheCarLeavesAStaleEntryAndTheRespawnUsesTheS
     KnockoutFixture f;
     f.scene().Destroy(f.match->Object());
     f.Frames(1);
-    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round0", eng::Vec3(0), eng::Quat(1, 0, 0, 0));
+    eng::GameObject* root =
+        eng::Instantiate("@templates/gameplay/Round0", eng::Vec3(0), eng::Quat(1, 0, 0, 0));
     ASSERT_NE(root, nullptr);
     GameController& arena = *root->GetComponent<GameController>();
     f.Frames(2);

@@ -72,8 +72,10 @@ struct MatchFixture : test::AssetFixture {
         traceSink = eng::Trace::AddSink([this](const nlohmann::json& e) {
             if (e.value("kind", "") != "screen") return;
             const std::string op = e.value("op", "");
-            if (op == "ActivateGameInstructionPanel") log.Add(std::string("lobby panel ") + (e.value("flag", false) ? "on" : "off"));
-            if (op == "ActivateGameHUDPanel") log.Add(std::string("hud ") + (e.value("flag", false) ? "on" : "off"));
+            if (op == "ActivateGameInstructionPanel")
+                log.Add(std::string("lobby panel ") + (e.value("flag", false) ? "on" : "off"));
+            if (op == "ActivateGameHUDPanel")
+                log.Add(std::string("hud ") + (e.value("flag", false) ? "on" : "off"));
         });
     }
     ~MatchFixture() {
@@ -89,8 +91,8 @@ struct MatchFixture : test::AssetFixture {
         for (int k = 0; k < rivalMarkers; ++k) {
             std::string n = "M" + std::to_string(k);
             markers += std::string(k ? "," : "") + R"({"name": ")" + n + R"(", "position": [)" +
-                       std::to_string(3 * k - 20) + ", 5, " + std::to_string(k % 3) + R"(], "rotation": [0, )" +
-                       std::to_string(20 * k) + ", 0]}";
+                       std::to_string(3 * k - 20) + ", 5, " + std::to_string(k % 3) +
+                       R"(], "rotation": [0, )" + std::to_string(20 * k) + ", 0]}";
             refs += std::string(k ? "," : "") + "\"#Markers/" + n + "\"";
         }
         for (int i = 0; i < 16; ++i) {
@@ -100,12 +102,15 @@ struct MatchFixture : test::AssetFixture {
             human += std::string(i ? "," : "") + "\"@templates/human/" + name + "\"";
         }
         return R"({"name": "GamePlay", "components": [{"type": "GameController",
-            "gameAICars": [)" + ai + R"(], "gamePlayerCars": [)" + human + R"(],
-            "playerCarPosition": "#Start", "aiCarPositionsList": [)" + refs + R"(], "carsParent": "#Cars",
+            "gameAICars": [)" +
+               ai + R"(], "gamePlayerCars": [)" + human + R"(],
+            "playerCarPosition": "#Start", "aiCarPositionsList": [)" +
+               refs + R"(], "carsParent": "#Cars",
             "playerRespawnOptions": ["#R0", "#R1"]}],
           "children": [{"name": "Start", "position": [4, 9, -7], "rotation": [0, 30, 0]},
                        {"name": "R0", "position": [10, 0, 0]}, {"name": "R1", "position": [-10, 0, 0]},
-                       {"name": "Markers", "children": [)" + markers + R"(]}, {"name": "Cars"}]})";
+                       {"name": "Markers", "children": [)" +
+               markers + R"(]}, {"name": "Cars"}]})";
     }
 
     GameController& Build(int rivalMarkers) {
@@ -166,13 +171,15 @@ TEST(GameController, LobbyOfRoundZeroFollowsItsTimeline) {
 
     const double frame = 1.0 / 60.0 + 1e-6;
     ASSERT_EQ(created.size(), 9u);
-    for (size_t i = 0; i < created.size(); ++i) EXPECT_NEAR(created[i], 0.3 * static_cast<double>(i), frame) << i;
+    for (size_t i = 0; i < created.size(); ++i)
+        EXPECT_NEAR(created[i], 0.3 * static_cast<double>(i), frame) << i;
 
     std::vector<std::string> joins;
     for (auto& l : f.log.lines)
         if (l.text.rfind("join", 0) == 0) joins.push_back(l.text.substr(0, l.text.find(' ', 5)));
-    const std::vector<std::string> expected = {"join 2/10", "join 3/10", "join 4/10", "join 5/10", "join 6/10",
-                                               "join 7/10", "join 8/10", "join 9/10", "join 10/10"};
+    const std::vector<std::string> expected = {"join 2/10", "join 3/10", "join 4/10",
+                                               "join 5/10", "join 6/10", "join 7/10",
+                                               "join 8/10", "join 9/10", "join 10/10"};
     EXPECT_EQ(joins, expected);
     const ScreenLog::Line* full = f.log.Find("Lobby Full!");
     ASSERT_NE(full, nullptr);
@@ -200,11 +207,13 @@ TEST(GameController, LobbyLengthFollowsTheRound) {
         for (int frame = 0; frame < 6 * 60 && !GameController::gameStarted; ++frame) f.Frames(1);
         ASSERT_TRUE(GameController::gameStarted) << round;
         EXPECT_NEAR(eng::Time().time - play, expected[round], 1.0 / 60.0 + 1e-6) << round;
-        EXPECT_EQ(f.Rivals(match).size(), static_cast<size_t>(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)] - 1));
-        EXPECT_NE(f.log.Find("join " + std::to_string(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]) + "/" +
-                             std::to_string(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]) + " " +
-                             f.Rivals(match).back()->Name()),
-                  nullptr);
+        EXPECT_EQ(f.Rivals(match).size(),
+                  static_cast<size_t>(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)] - 1));
+        EXPECT_NE(
+            f.log.Find("join " + std::to_string(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]) +
+                       "/" + std::to_string(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]) +
+                       " " + f.Rivals(match).back()->Name()),
+            nullptr);
     }
 }
 
@@ -232,7 +241,8 @@ TEST(GameController, EachRivalTakesItsOwnMarkerAndItsModelsHeight) {
     f.state->SetCurrentLevelNumber(20);
     GameController& match = f.Build(13);
     std::set<std::pair<float, float>> markers;
-    for (auto& m : match.aiCarPositionsList) markers.insert({m->GetTransform().position().x, m->GetTransform().position().z});
+    for (auto& m : match.aiCarPositionsList)
+        markers.insert({m->GetTransform().position().x, m->GetTransform().position().z});
     match.StartGame();
     f.Frames(5 * 60);
 
@@ -240,7 +250,8 @@ TEST(GameController, EachRivalTakesItsOwnMarkerAndItsModelsHeight) {
     std::set<std::pair<float, float>> used;
     for (eng::GameObject* rival : f.Rivals(match)) {
         eng::Vec3 p = rival->GetTransform().position();
-        EXPECT_FLOAT_EQ(p.y, DataCollection::CARS_Y_POSITION[static_cast<size_t>(rival->Layer())]) << rival->Name();
+        EXPECT_FLOAT_EQ(p.y, DataCollection::CARS_Y_POSITION[static_cast<size_t>(rival->Layer())])
+            << rival->Name();
         used.insert({p.x, p.z});
     }
     EXPECT_EQ(used, markers);  // every marker once, none twice

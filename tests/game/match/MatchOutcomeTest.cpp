@@ -25,7 +25,8 @@ TEST(MatchOutcome, AMatchPlaysOutToTheLastRivalAndEveryDeadCarIsRemoved) {
     f.scene().Destroy(f.match->Object());
     f.scene().Destroy(*f.scene().Find("Floor"));
     f.Frames(1);
-    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round0", eng::Vec3(0), eng::Quat(1, 0, 0, 0));
+    eng::GameObject* root =
+        eng::Instantiate("@templates/gameplay/Round0", eng::Vec3(0), eng::Quat(1, 0, 0, 0));
     ASSERT_NE(root, nullptr);
     GameController& arena = *root->GetComponent<GameController>();
     f.Frames(1);

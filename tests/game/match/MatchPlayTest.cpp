@@ -24,8 +24,8 @@ struct ArenaMatch : test::CarFixture {
         scene().Destroy(match->Object());  // the fixture's bare controller makes way for the arena's
         Frames(1);
         std::string error;
-        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round), eng::Vec3(0),
-                                                 eng::Quat(1, 0, 0, 0), nullptr, &error);
+        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
+                                                 eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
         EXPECT_NE(root, nullptr) << error;
         arena = root->GetComponent<GameController>();
         Frames(1);  // set-up: the human's car stands on its marker
@@ -126,7 +126,8 @@ TEST(MatchPlay, EveryRoundPlaysAndRepeatsItselfFromItsSeed) {
             for (auto& car : m.arena->gamePlayCarList) runs[run].push_back(car->GetTransform().position());
         }
         ASSERT_EQ(runs[0].size(), runs[1].size()) << round;
-        for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_EQ(runs[0][i], runs[1][i]) << round << " car " << i;
+        for (size_t i = 0; i < runs[0].size(); ++i)
+            EXPECT_EQ(runs[0][i], runs[1][i]) << round << " car " << i;
     }
 }
 

@@ -59,7 +59,7 @@ struct Sampled {
     int visibleUncovered = 0;  // seen by the eye, yet not drawn: a hole in the picture
     int overlapping = 0;       // drawn twice
     int hidden = 0;
-    int hiddenLeftOut = 0;     // hidden and not drawn: the saving
+    int hiddenLeftOut = 0;  // hidden and not drawn: the saving
 };
 
 // Samples the ground disc (ground space, disc at y = 0) every `step` metres; `hiddenAt` says
@@ -227,7 +227,8 @@ TEST(GroundCutaway, AMatchGroundLeavesOutWhatTheTrackHidesFromTheCamera) {
         SCOPED_TRACE(view.position.x + view.position.y);
         const eng::MeshData* mesh = rig.Drawn(view);
         ASSERT_NE(mesh, nullptr);
-        const Sampled s = Sample(*mesh, 140, 1.9f, [&](float x, float z) { return rig.TrackHides(view.position, x, z); });
+        const Sampled s =
+            Sample(*mesh, 140, 1.9f, [&](float x, float z) { return rig.TrackHides(view.position, x, z); });
         EXPECT_EQ(s.visibleUncovered, 0);
         EXPECT_EQ(s.overlapping, 0);
         EXPECT_GT(s.hiddenLeftOut, s.hidden * 8 / 10);
@@ -255,7 +256,8 @@ TEST(GroundCutaway, TheWholeGroundIsDrawnWhereTheTrackCannotBeCountedOn) {
         {"the track switched off", [](GroundRig& r) { r.surface.SetActive(false); }, play},
         {"a see-through track", [](GroundRig& r) { r.trackLook.sharedMaterials[0]->color.a = 0.5f; }, play},
         {"no match", [](GroundRig& r) { r.match->environmentTrack = nullptr; }, play},
-        {"a tilted track", [](GroundRig& r) { r.track.GetTransform().SetRotation(eng::Euler(5, 0, 0)); }, play},
+        {"a tilted track", [](GroundRig& r) { r.track.GetTransform().SetRotation(eng::Euler(5, 0, 0)); },
+         play},
         {"the cutaway switched off", [](GroundRig& r) { r.cutaway->SetEnabled(false); }, play},
     };
     for (const Case& c : cases) {

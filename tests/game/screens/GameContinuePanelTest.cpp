@@ -117,7 +117,8 @@ TEST(GameContinuePanel, WhenTheLastRivalGoesDuringTheVideoTheCarThatComesBackWin
     rig.scene().Destroy(fallen->Object());
     rig.Frames(1);
     std::vector<kurvo::AICarMovement*> rivals;
-    for (eng::GameObject* root : rig.scene().Roots()) root->GetComponentsInChildren<kurvo::AICarMovement>(rivals);
+    for (eng::GameObject* root : rig.scene().Roots())
+        root->GetComponentsInChildren<kurvo::AICarMovement>(rivals);
     ASSERT_GE(rivals.size(), 2u);
     rig.panel->OnGameContinueButtonClick();
     for (kurvo::AICarMovement* rival : rivals) rival->EnemyDied();

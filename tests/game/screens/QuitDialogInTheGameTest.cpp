@@ -41,7 +41,8 @@ TEST(QuitDialogInTheGame, TheDialogOpenedDuringTheBlackFlashCanBeAnsweredAndTheF
     ASSERT_TRUE(quit->activeSelf());
     EXPECT_TRUE(flash->activeSelf());  // frozen with the clock
 
-    eng::ui::PressResult r = eng::ui::PressWidget(f.engine, f.input, eng::ui::ObjectPath(*quit) + "/Box/NoButton");
+    eng::ui::PressResult r =
+        eng::ui::PressWidget(f.engine, f.input, eng::ui::ObjectPath(*quit) + "/Box/NoButton");
     EXPECT_TRUE(r.reached) << r.message << " (taken by " << r.takenBy << ")";
     EXPECT_FALSE(quit->activeSelf());
     EXPECT_EQ(f.engine.clock.timeScale, 1.0f);
