@@ -2,16 +2,18 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
 
 #include "game/data/DataStorage.h"
+#include "game/data/GameConstants.h"
 
 namespace kurvo {
 
 namespace {
-constexpr int TOTAL_CARS = 16;
+constexpr int TOTAL_CARS = GameConstants::TOTAL_GAME_CARS;
 constexpr const char* TAPE_FORMAT = "kurvo-replay";
 }  // namespace
 
@@ -122,6 +124,47 @@ bool ReadCoordinate(const nlohmann::json& j, const char* key, float& out) {
     return true;
 }
 
+// Where the header's progress names each stored value.
+struct ProgressField {
+    const char* name;
+    std::string_view key;
+};
+constexpr ProgressField PROGRESS_FIELDS[] = {
+    {"carIndex", GameConstants::PLAYERPREF_PLAYER_CAR_INDEX},
+    {"colorIndex", GameConstants::PLAYERPREF_PLAYER_CAR_COLOR_INDEX},
+    {"coins", GameConstants::PLAYERPREF_EARNED_COINS},
+    {"won", GameConstants::PLAYERPREF_TOTAL_GAME_WON},
+    {"round", GameConstants::PLAYERPREF_CURRENT_ROUND_INDEX},
+    {"level", GameConstants::PLAYERPREF_CURRENT_LEVEL_NUMBER},
+    {"sounds", GameConstants::PLAYERPREF_ENABLE_SOUNDS},
+    {"music", GameConstants::PLAYERPREF_ENABLE_MUSIC},
+    {"vibrate", GameConstants::PLAYERPREF_ENABLE_VIBRATE},
+    {"firstRun", GameConstants::PLAYERPREF_GAME_FIRST_RUN},
+};
+
+// A whole number the game could have stored under the key. Other kinds of value are left to
+// RestoreProgress, which reads them as the default.
+bool StorableNumber(const nlohmann::json& v, std::string_view key) {
+    if (!v.is_number_integer()) return true;
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > std::numeric_limits<int32_t>::max())
+        return false;
+    return DataStorage::InRange(key, v.get<long long>());
+}
+
+// A recorded run only ever starts from progress the game can hold; anything else was written
+// by hand and would not play the run it claims to be.
+std::string ProgressProblem(const nlohmann::json& p) {
+    for (const ProgressField& f : PROGRESS_FIELDS)
+        if (auto it = p.find(f.name); it != p.end() && !StorableNumber(*it, f.key))
+            return std::string("the replay header's progress.") + f.name + " is out of range (" + it->dump() +
+                   ")";
+    if (auto it = p.find("locks"); it != p.end() && it->is_array())
+        for (size_t car = 0; car < it->size() && car < static_cast<size_t>(TOTAL_CARS); ++car)
+            if (!StorableNumber((*it)[car], DataStorage::CarLockStatusKey(static_cast<int>(car))))
+                return "the replay header's progress.locks[" + std::to_string(car) + "] is out of range";
+    return {};
+}
+
 // The header's run settings, where given, must be values the command line would accept: the
 // runner takes them as they stand.
 std::string HeaderProblem(const nlohmann::json& h) {
@@ -144,8 +187,10 @@ std::string HeaderProblem(const nlohmann::json& h) {
     for (const char* key : {"adsViewer", "player"})
         if (auto it = h.find(key); it != h.end() && !it->is_string())
             return std::string("the replay header's ") + key + " must be a text";
-    if (auto it = h.find("progress"); it != h.end() && !it->is_object())
-        return "the replay header's progress must be an object";
+    if (auto it = h.find("progress"); it != h.end()) {
+        if (!it->is_object()) return "the replay header's progress must be an object";
+        if (std::string problem = ProgressProblem(*it); !problem.empty()) return problem;
+    }
     return {};
 }
 

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace eng {
 
 float Clamp01(float t) {
     return std::clamp(t, 0.0f, 1.0f);
 }
+
+int AddSaturated(int a, int b) {
+    int sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
+
 float Lerp(float a, float b, float t) {
     return a + (b - a) * Clamp01(t);
 }

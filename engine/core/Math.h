@@ -35,6 +35,8 @@ struct Color {
 };
 
 float Clamp01(float t);
+// a + b, held at the int's limits instead of wrapping.
+int AddSaturated(int a, int b);
 float Lerp(float a, float b, float t);  // t clamped to [0, 1]
 Vec3 Lerp(const Vec3& a, const Vec3& b, float t);
 Color Lerp(const Color& a, const Color& b, float t);

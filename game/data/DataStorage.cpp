@@ -1,11 +1,16 @@
 #include "game/data/DataStorage.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <map>
 #include <memory>
 
 #include "KurvoConfig.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/MemoryStore.h"
 #include "engine/prefs/TamperCheckedStore.h"
+#include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
 
 namespace kurvo {
@@ -14,7 +19,32 @@ namespace {
 struct Storage {
     eng::MemoryStore fallback;
     std::unique_ptr<eng::TamperCheckedStore> layer;
+    // The out-of-range value last reported per key, so that each is said once, not on every read.
+    std::map<std::string, int, std::less<>> reported;
 };
+
+// The values a stored number can take when the game wrote it. A check can hold for anything
+// (its secrets ship in every build), so each value is also held to its range where it is read.
+struct Range {
+    std::string_view key;
+    int low, high;
+};
+constexpr int INT_MAX_VALUE = std::numeric_limits<int>::max();
+constexpr Range RANGES[] = {
+    {GameConstants::PLAYERPREF_PLAYER_CAR_INDEX, 0, GameConstants::TOTAL_GAME_CARS - 1},
+    {GameConstants::PLAYERPREF_PLAYER_CAR_COLOR_INDEX, GameConstants::NO_COLOR,
+     DataCollection::CAR_COLOR_OPTION_COUNT - 1},
+    {GameConstants::PLAYERPREF_EARNED_COINS, 0, INT_MAX_VALUE},
+    {GameConstants::PLAYERPREF_TOTAL_GAME_WON, 0, INT_MAX_VALUE},
+    {GameConstants::PLAYERPREF_CURRENT_ROUND_INDEX, 0, GameConstants::TOTAL_LEVEL_ROUNDS - 1},
+    {GameConstants::PLAYERPREF_CURRENT_LEVEL_NUMBER, 1, GameConstants::MAX_LEVEL_NUMBER},
+};
+
+const Range* RangeOf(std::string_view key) {
+    for (const Range& r : RANGES)
+        if (r.key == key) return &r;
+    return nullptr;
+}
 
 Storage& State() {
     static Storage storage;
@@ -38,7 +68,17 @@ eng::TamperCheckedStore& Layer() {
 }
 
 int Read(std::string_view key, int defaultValue) {
-    return Layer().GetInt(key, defaultValue);
+    const int value = Layer().GetInt(key, defaultValue);
+    const Range* range = RangeOf(key);
+    if (!range || (value >= range->low && value <= range->high)) return value;
+    auto [it, fresh] = State().reported.try_emplace(std::string(key), value);
+    if (fresh || it->second != value) {
+        it->second = value;
+        eng::Log::Engine("data", "stored " + std::string(key) + " " + std::to_string(value) + " is outside " +
+                                     std::to_string(range->low) + ".." + std::to_string(range->high) +
+                                     "; it reads as " + std::to_string(defaultValue));
+    }
+    return defaultValue;
 }
 void Write(std::string_view key, int value) {
     Layer().SetInt(key, value);
@@ -47,11 +87,13 @@ void Write(std::string_view key, int value) {
 }  // namespace
 
 void DataStorage::Use(eng::KeyValueStore& store) {
+    State().reported.clear();
     Install(store);
 }
 
 void DataStorage::Detach() {
     Storage& state = State();
+    state.reported.clear();
     state.fallback = eng::MemoryStore();
     Install(state.fallback);
 }
@@ -124,6 +166,13 @@ void DataStorage::StoreEnableVibrate(int flag) {
 }
 int DataStorage::RetrieveEnableVibrate() {
     return Read(GameConstants::PLAYERPREF_ENABLE_VIBRATE, GameConstants::ON_STAT);
+}
+
+bool DataStorage::InRange(std::string_view key, long long value) {
+    const Range* range = RangeOf(key);
+    const long long low = range ? range->low : std::numeric_limits<int32_t>::min();
+    const long long high = range ? range->high : std::numeric_limits<int32_t>::max();
+    return value >= low && value <= high;
 }
 
 std::string DataStorage::CarLockStatusKey(int carIndex) {

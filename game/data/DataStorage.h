@@ -10,7 +10,9 @@ namespace kurvo {
 
 // Everything the game remembers between runs, each value with its own Store/Retrieve pair.
 // Values go through the tamper-checked layer: a value that fails its check reads as its default.
-// Nothing is cached; every Retrieve reads the store again.
+// Nothing is cached; every Retrieve reads the store again. A number outside the range the game
+// gives it (car 0..15, colour -1..60, coins and wins from 0, round 0..2, level 1 to
+// GameConstants::MAX_LEVEL_NUMBER) reads as its default too, and says so once on stderr.
 class DataStorage {
 public:
     DataStorage() = delete;
@@ -45,6 +47,10 @@ public:
     static int RetrieveCarLockStatus(int carIndex);
     static void StoreGameFirstRunStatus(int status);
     static int RetrieveGameFirstRunStatus();
+
+    // Whether a stored number under this key is one the game can have written: inside its range,
+    // or for keys without one, inside 32 bits.
+    static bool InRange(std::string_view key, long long value);
 
     // The key of one car's lock status: the prefix and the car index in decimal.
     static std::string CarLockStatusKey(int carIndex);

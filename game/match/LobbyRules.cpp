@@ -13,7 +13,9 @@ float LobbyDuration(int playersInRound) {
 
 int LevelCarModelCount(int levelNumber) {
     // Levels start at 1; a level of 0 or less (never stored) still allows the first models.
-    return std::clamp(levelNumber + 3, 1, GameConstants::TOTAL_GAME_CARS);
+    // Clamped before the sum, so that no level number can overflow it.
+    return std::clamp(std::clamp(levelNumber, -3, GameConstants::TOTAL_GAME_CARS) + 3, 1,
+                      GameConstants::TOTAL_GAME_CARS);
 }
 
 }  // namespace kurvo

@@ -1,8 +1,10 @@
 #include "game/screens/GameOverPanelController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Reflection.h"
 #include "engine/services/Ads.h"
 #include "engine/services/Analytics.h"
@@ -71,13 +73,15 @@ void GameOverPanelController::Init() {
         Write(playerRankText, rank);
         Show(congratulationsImageObj, true);
         Show(coinsRewardContianerObj, true);
-        DataStorage::StoreEarnedCoins(DataStorage::RetrieveEarnedCoins() +
-                                      GameConstants::GAME_WIN_COINS_REWARD);
-        DataStorage::StoreTotalGameWon(DataStorage::RetrieveTotalGameWon() + 1);
+        DataStorage::StoreEarnedCoins(
+            eng::AddSaturated(DataStorage::RetrieveEarnedCoins(), GameConstants::GAME_WIN_COINS_REWARD));
+        DataStorage::StoreTotalGameWon(eng::AddSaturated(DataStorage::RetrieveTotalGameWon(), 1));
         state.SetCurrentRoundIndex(round + 1);
         if (state.CurrentRoundIndex() >= GameConstants::TOTAL_LEVEL_ROUNDS) {
             state.SetCurrentRoundIndex(0);
-            state.SetCurrentLevelNumber(state.CurrentLevelNumber() + 1);
+            // The last level is played again and again; the rivals grow no stronger beyond it.
+            state.SetCurrentLevelNumber(
+                std::min(state.CurrentLevelNumber(), GameConstants::MAX_LEVEL_NUMBER - 1) + 1);
             DataStorage::StoreCurrentLevelNumber(state.CurrentLevelNumber());
             eng::Services::AnalyticsClient().LogEvent("GameProgress", "Level", state.CurrentLevelNumber());
         }
@@ -102,8 +106,8 @@ void GameOverPanelController::OnEarnCoinsButtonClick() {
 void GameOverPanelController::HandleRewardBasedVideoRewarded(const eng::Reward& reward) {
     eng::Log::Debug(RewardReceivedLine(reward));
     eng::Services::AnalyticsClient().LogEvent("WatchAdsCoinsReward");
-    DataStorage::StoreEarnedCoins(DataStorage::RetrieveEarnedCoins() +
-                                  GameConstants::REWARDED_VIDEO_COINS_EARNING);
+    DataStorage::StoreEarnedCoins(
+        eng::AddSaturated(DataStorage::RetrieveEarnedCoins(), GameConstants::REWARDED_VIDEO_COINS_EARNING));
 }
 
 void GameOverPanelController::OnRetryButtonClick() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Math.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataStorage.h"
@@ -20,7 +21,7 @@ void SetText(const eng::Ref<eng::ui::Text>& widget, const std::string& text) {
 void GameStatisticsDisplay::Refresh() const {
     const GameManager* game = GameManager::Instance();
     const int level = game ? game->CurrentLevelNumber() : 0;
-    const int round = (game ? game->CurrentRoundIndex() : 0) + 1;
+    const int round = eng::AddSaturated(game ? game->CurrentRoundIndex() : 0, 1);
     SetText(earnedCoinsText, std::to_string(DataStorage::RetrieveEarnedCoins()));
     SetText(totalGameWonText, std::to_string(DataStorage::RetrieveTotalGameWon()));
     SetText(levelNumberText, std::to_string(level));

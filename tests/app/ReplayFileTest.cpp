@@ -49,6 +49,47 @@ TEST(ReplayFile, HostileHeadersAndFramesAreRefusedWithTheLineNamed) {
              R"({"h":"yes"})"
              "\n",
          ":2: a frame's values"},
+        // Progress the game can never have stored: each of these crashed or stalled the run.
+        {"round index below 0",
+         header + R"(,"progress":{"round":-2147483648}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.round is out of range"},
+        {"round index past the last round",
+         header + R"(,"progress":{"round":3}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.round is out of range"},
+        {"round index past 32 bits",
+         header + R"(,"progress":{"round":4294967296}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.round is out of range"},
+        {"level 0",
+         header + R"(,"progress":{"level":0}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.level is out of range"},
+        {"level past the last",
+         header + R"(,"progress":{"level":2147483647}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.level is out of range"},
+        {"car 16",
+         header + R"(,"progress":{"carIndex":16}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.carIndex is out of range"},
+        {"colour -2",
+         header + R"(,"progress":{"colorIndex":-2}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.colorIndex is out of range"},
+        {"negative coins",
+         header + R"(,"progress":{"coins":-1}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.coins is out of range"},
+        {"wins past 32 bits",
+         header + R"(,"progress":{"won":18446744073709551615}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.won is out of range"},
+        {"lock past 32 bits",
+         header + R"(,"progress":{"locks":[1,1,4294967297]}})"
+                  "\n{}\n",
+         ":1: the replay header's progress.locks[2] is out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

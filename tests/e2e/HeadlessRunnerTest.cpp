@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -115,6 +116,48 @@ TEST(HeadlessRunner, TheBotPlaysThreeMatchesAtEveryRoundIndexAndTheSummaryAgrees
         EXPECT_EQ(summary["continues"], c.continues);
         EXPECT_EQ(summary["videos_watched"], c.videos);
         EXPECT_GT(summary["game_seconds"].get<double>(), 10.0);
+    }
+}
+
+// The check's secrets ship in every build, so a forged value passes it; its range still holds.
+TEST(HeadlessRunner, StoredProgressOutOfRangeReadsAsItsDefaultAndTheMatchPlaysThrough) {
+    constexpr int MOST = std::numeric_limits<int>::max(), LEAST = std::numeric_limits<int>::min();
+    struct Case {
+        const char* key;
+        void (*store)(int);
+        int value;
+    } cases[] = {
+        {"CurrentRoundIndex", kurvo::DataStorage::StoreCurrentRoundIndex, 5},
+        {"CurrentRoundIndex", kurvo::DataStorage::StoreCurrentRoundIndex, LEAST},
+        {"CurrentRoundIndex", kurvo::DataStorage::StoreCurrentRoundIndex, MOST},
+        {"PlayerCarIndex", kurvo::DataStorage::StorePlayerCarIndex, 99},
+        {"PlayerCarColorIndex", kurvo::DataStorage::StorePlayerCarColorIndex, MOST},
+        {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, 1000},
+        {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, LEAST},
+        {"EarnedCoins", kurvo::DataStorage::StoreEarnedCoins, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.value));
+        test::TempFolder dir;
+        {
+            std::filesystem::create_directories(dir / "data");
+            eng::SqliteStore store(dir / "data" / "settings.db");
+            kurvo::DataStorage::Use(store);
+            kurvo::DataStorage::StoreGameFirstRunStatus(0);
+            c.store(c.value);
+            kurvo::DataStorage::Detach();
+        }
+        test::KurvoRun run = test::RunKurvo(
+            "--headless --bot --matches 1 --seed 4 --check-invariants --data-dir " + (dir / "data").string(),
+            (dir / "err").string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("[data] stored " + std::string(c.key) + " " + std::to_string(c.value)),
+                  std::string::npos)
+            << run.err;
+        const auto summary = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(summary.is_discarded()) << run.out;
+        EXPECT_EQ(summary["matches"], 1);
+        EXPECT_GE(summary["coins"].get<int>(), 0);
     }
 }
 

@@ -5,11 +5,14 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "KurvoConfig.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/MemoryStore.h"
+#include "game/data/GameConstants.h"
 #include "tests/support/Md5Hex.h"
 
 namespace {
@@ -41,18 +44,24 @@ struct IntValue {
     std::function<void(int)> store;
     std::function<int()> retrieve;
     int defaultValue;
+    // The values the game can store; anything else reads as the default.
+    int low = std::numeric_limits<int>::min();
+    int high = std::numeric_limits<int>::max();
 };
+
+constexpr int MOST = std::numeric_limits<int>::max();
 
 std::vector<IntValue> IntValues() {
     std::vector<IntValue> values = {
-        {"PlayerCarIndex", DataStorage::StorePlayerCarIndex, DataStorage::RetrievePlayerCarIndex, 0},
+        {"PlayerCarIndex", DataStorage::StorePlayerCarIndex, DataStorage::RetrievePlayerCarIndex, 0, 0, 15},
         {"PlayerCarColorIndex", DataStorage::StorePlayerCarColorIndex,
-         DataStorage::RetrievePlayerCarColorIndex, -1},
-        {"EarnedCoins", DataStorage::StoreEarnedCoins, DataStorage::RetrieveEarnedCoins, 0},
-        {"TotalGameWon", DataStorage::StoreTotalGameWon, DataStorage::RetrieveTotalGameWon, 0},
-        {"CurrentRoundIndex", DataStorage::StoreCurrentRoundIndex, DataStorage::RetrieveCurrentRoundIndex, 0},
+         DataStorage::RetrievePlayerCarColorIndex, -1, -1, 60},
+        {"EarnedCoins", DataStorage::StoreEarnedCoins, DataStorage::RetrieveEarnedCoins, 0, 0, MOST},
+        {"TotalGameWon", DataStorage::StoreTotalGameWon, DataStorage::RetrieveTotalGameWon, 0, 0, MOST},
+        {"CurrentRoundIndex", DataStorage::StoreCurrentRoundIndex, DataStorage::RetrieveCurrentRoundIndex, 0,
+         0, 2},
         {"CurrentLevelNumber", DataStorage::StoreCurrentLevelNumber, DataStorage::RetrieveCurrentLevelNumber,
-         1},
+         1, 1, kurvo::GameConstants::MAX_LEVEL_NUMBER},
         {"EnableSounds", DataStorage::StoreEnableSounds, DataStorage::RetrieveEnableSounds, 1},
         {"EnableMusics", DataStorage::StoreEnableMusic, DataStorage::RetrieveEnableMusic, 1},
         {"EnableVibrate", DataStorage::StoreEnableVibrate, DataStorage::RetrieveEnableVibrate, 1},
@@ -74,7 +83,8 @@ TEST_F(DataStorageTest, FreshInstallReadsEveryDefault) {
 
 TEST_F(DataStorageTest, EveryValueRoundTripsUnderItsKeyWithAnIndependentlyCheckedDigest) {
     for (const IntValue& v : IntValues()) {
-        for (int value : {-1, 0, 130, 2}) {
+        for (int value : {-1, 0, 130, 2, v.low, v.high}) {
+            if (value < v.low || value > v.high) continue;
             SCOPED_TRACE(v.key + " = " + std::to_string(value));
             v.store(value);
             EXPECT_EQ(v.retrieve(), value);
@@ -106,6 +116,32 @@ TEST_F(DataStorageTest, CarLockKeysHaveNoSeparatorOrPadding) {
     EXPECT_EQ(DataStorage::RetrieveCarLockStatus(3), 1);
     EXPECT_EQ(DataStorage::RetrieveCarLockStatus(12), 1);
     EXPECT_EQ(DataStorage::RetrieveCarLockStatus(2), 0);
+}
+
+TEST_F(DataStorageTest, AValueOutsideItsRangeReadsAsTheDefaultAndIsReportedOnce) {
+    std::vector<std::string> lines;
+    const int sink = eng::Trace::AddSink([&](const nlohmann::json& e) {
+        if (e.value("kind", "") == "engine") lines.push_back(e.value("text", ""));
+    });
+    for (const IntValue& v : IntValues()) {
+        const int beyond[] = {v.low == std::numeric_limits<int>::min() ? v.low : v.low - 1,
+                              v.high == MOST ? v.high : v.high + 1, std::numeric_limits<int>::min(), MOST};
+        for (int value : beyond) {
+            if (value >= v.low && value <= v.high) continue;
+            SCOPED_TRACE(v.key + " = " + std::to_string(value));
+            // Written through the game's own layer, so the check holds: only the range can catch it.
+            v.store(value);
+            lines.clear();
+            EXPECT_EQ(v.retrieve(), v.defaultValue);
+            EXPECT_EQ(v.retrieve(), v.defaultValue);
+            ASSERT_EQ(lines.size(), 1u) << "one line per bad value, not one per read";
+            EXPECT_NE(lines[0].find("[data] stored " + v.key + " " + std::to_string(value)),
+                      std::string::npos)
+                << lines[0];
+            EXPECT_EQ(store.GetInt(v.key), value) << "a read repairs nothing";
+        }
+    }
+    eng::Trace::RemoveSink(sink);
 }
 
 TEST_F(DataStorageTest, HandEditsReadAsTheDefault) {

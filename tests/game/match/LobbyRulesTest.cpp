@@ -18,7 +18,9 @@ TEST(LobbyRules, LevelsUnlockOneRivalModelEach) {
     struct Case {
         int level, models;
     };
-    const Case cases[] = {{1, 4}, {2, 5}, {6, 9}, {12, 15}, {13, 16}, {20, 16}, {400, 16}};
+    const Case cases[] = {{1, 4},          {2, 5},   {6, 9},    {12, 15},
+                          {13, 16},        {20, 16}, {400, 16}, {-2147483647 - 1, 1},
+                          {2147483647, 16}};
     for (const Case& c : cases) EXPECT_EQ(LevelCarModelCount(c.level), c.models) << c.level;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataStorage.h"
+#include "game/data/GameConstants.h"
 #include "game/screens/EnvironmentController.h"
 #include "game/screens/GameVictoryPanelController.h"
 #include "game/screens/ScreenController.h"
@@ -86,16 +89,24 @@ struct GameOverRig : test::GameFixture {
 };
 
 TEST(GameOverPanel, AWinPaysStoresProgressAndAdvancesTheRound) {
+    constexpr int MOST = std::numeric_limits<int>::max();
+    constexpr int LAST_LEVEL = kurvo::GameConstants::MAX_LEVEL_NUMBER;
     struct Case {
         int round, level;
         int storedRound, storedLevel;
         bool progress;
-    } cases[] = {{0, 1, 1, 1, false}, {1, 3, 2, 3, false}, {2, 4, 0, 5, true}};
+        int coins = 30, won = 2;
+        int storedCoins = 110, storedWon = 3;
+    } cases[] = {{0, 1, 1, 1, false},
+                 {1, 3, 2, 3, false},
+                 {2, 4, 0, 5, true},
+                 // At the limits the counters stay put instead of wrapping, and the last level repeats.
+                 {2, LAST_LEVEL, 0, LAST_LEVEL, true, MOST - 50, MOST, MOST, MOST}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.round);
         GameOverRig rig;
-        DataStorage::StoreEarnedCoins(30);
-        DataStorage::StoreTotalGameWon(2);
+        DataStorage::StoreEarnedCoins(c.coins);
+        DataStorage::StoreTotalGameWon(c.won);
         DataStorage::StoreCurrentLevelNumber(c.level);
         rig.Match(c.round, c.level, true, 1, 4);
         rig.screens->ActivateGameOverPanel(true);
@@ -106,8 +117,8 @@ TEST(GameOverPanel, AWinPaysStoresProgressAndAdvancesTheRound) {
         EXPECT_TRUE(rig.Shown(rig.panel->coinsRewardContianerObj));
         EXPECT_FALSE(rig.Shown(rig.panel->gameOverImageObj));
         EXPECT_FALSE(rig.Shown(rig.panel->killedByContainerObj));
-        EXPECT_EQ(DataStorage::RetrieveEarnedCoins(), 110);
-        EXPECT_EQ(DataStorage::RetrieveTotalGameWon(), 3);
+        EXPECT_EQ(DataStorage::RetrieveEarnedCoins(), c.storedCoins);
+        EXPECT_EQ(DataStorage::RetrieveTotalGameWon(), c.storedWon);
         EXPECT_EQ(DataStorage::RetrieveCurrentRoundIndex(), c.storedRound);
         EXPECT_EQ(DataStorage::RetrieveCurrentLevelNumber(), c.storedLevel);
         ASSERT_FALSE(rig.events.empty());
