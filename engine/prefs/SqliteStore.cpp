@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <system_error>
@@ -13,8 +14,18 @@ namespace eng {
 namespace {
 
 constexpr const char* JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
+// How long opening waits for another instance of the game that holds the write lock for a
+// moment; start-up, not a frame.
+constexpr int OPEN_WAIT_MS = 2000;
+// How long a write waits for a lock: a write happens inside a frame, and one that cannot land
+// now is kept in memory and tried again later.
+constexpr int WRITE_WAIT_MS = 2;
+// The last try at close, when nothing is drawn any more.
+constexpr int CLOSE_WAIT_MS = 500;
 // The one table of a settings file, as SQLite keeps its definition.
 constexpr const char* TABLE_SQL = "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+constexpr const char* TABLE_SQL_IF_MISSING =
+    "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
 std::string Sibling(const std::filesystem::path& file, const char* suffix) {
     return file.string() + suffix;
@@ -26,6 +37,28 @@ bool AnyExists(const std::filesystem::path& base) {
     for (const char* suffix : JOURNAL_SUFFIXES)
         if (std::filesystem::exists(std::filesystem::symlink_status(Sibling(base, suffix), ec))) return true;
     return false;
+}
+
+// Errors that say the file cannot take writes at the moment, not that it is damaged.
+bool CannotWriteNow(int primaryCode) {
+    return primaryCode == SQLITE_READONLY || primaryCode == SQLITE_CANTOPEN || primaryCode == SQLITE_IOERR ||
+           primaryCode == SQLITE_FULL;
+}
+
+// The file as an SQLite URI: the characters that URIs give a meaning are escaped.
+std::string FileUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c > 0x7e) {
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += HEX[c >> 4];
+            uri += HEX[c & 0x0f];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
 }
 
 void BindKey(sqlite3_stmt* statement, std::string_view key) {
@@ -58,10 +91,20 @@ SqliteStore::SqliteStore(std::filesystem::path path, Durability d) : file(std::m
     switch (result) {
         case OpenResult::Ok:
             onDisk = true;
+            if (readOnly) {
+                failing = true;  // said here, once, instead of at the first write
+                Log::Engine("prefs", "settings file " + file.string() + " cannot be written now (" + why +
+                                         "); it is read, and what this run changes is kept in memory and "
+                                         "written when the file can take it");
+            }
             return;
         case OpenResult::Busy:
             Log::Engine("prefs", "settings file " + file.string() + " is in use by another program (" + why +
                                      "); settings are kept in memory this run");
+            break;
+        case OpenResult::Unavailable:
+            Log::Engine("prefs", "settings file " + file.string() + " cannot be read now (" + why +
+                                     "); it is left untouched and settings are kept in memory this run");
             break;
         case OpenResult::Damaged:
         case OpenResult::CannotCreate:
@@ -73,10 +116,17 @@ SqliteStore::SqliteStore(std::filesystem::path path, Durability d) : file(std::m
 }
 
 SqliteStore::~SqliteStore() {
-    if (groupDepth > 0) {
-        // A group that never reached its commit is incomplete; keep none of it.
-        Report("a group of writes was still open at close; it is not kept");
-        Step(rollbackStatement);
+    // A group that never reached its commit is incomplete; keep none of it.
+    if (groupDepth > 0) Report("a group of writes was still open at close; it is not kept");
+    if (!unwritten.empty()) {
+        if (db) sqlite3_busy_timeout(db, CLOSE_WAIT_MS);
+        RetryUnwritten();
+    }
+    if (!unwritten.empty()) {
+        size_t keys = 0;
+        for (const Batch& b : unwritten) keys += b.size();
+        Report(std::to_string(keys) + " settings of this run could not be written to " + file.string() +
+               " and are lost with it");
     }
     CloseConnection();
 }
@@ -90,14 +140,14 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         CloseConnection();
         if (existed) {
+            if (OpenReadOnly(why)) return OpenResult::Ok;
             why = "cannot be opened (" + why + ")";
             return OpenResult::Damaged;
         }
         return OpenResult::CannotCreate;
     }
     sqlite3_extended_result_codes(db, 1);
-    // Another instance of the game may hold the write lock for a moment.
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, OPEN_WAIT_MS);
 
     // Read the file as it is before changing anything in it (the journal mode lives in its header).
     sqlite3_stmt* check = nullptr;
@@ -117,6 +167,15 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         why = message;
         CloseConnection();
         return OpenResult::Busy;
+    }
+    // A sound file that cannot be written now (a read-only file or folder, a full disk) can
+    // still be read; failing that, it is left as it is: none of this says it is damaged.
+    if (existed && CannotWriteNow(primary)) {
+        CloseConnection();
+        why = message;
+        if (OpenReadOnly(why)) return OpenResult::Ok;
+        why = message;
+        return OpenResult::Unavailable;
     }
     if (rc != SQLITE_OK || verdict != "ok") {
         if (primary == SQLITE_NOTADB)
@@ -139,23 +198,129 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         return existed ? OpenResult::Damaged : OpenResult::CannotCreate;
     }
 
+    // A file that may only be read is read as it is: its journal mode is not changed and
+    // nothing is made in it.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        readOnly = true;
+        why = "it may only be read";
+        if (!LoadEntries(why)) {
+            CloseConnection();
+            return OpenResult::Damaged;
+        }
+        Prepare();
+        return OpenResult::Ok;
+    }
+
     const std::string setup =
         std::string("PRAGMA journal_mode=") + (durability.journal == Journal::Wal ? "WAL" : "DELETE") +
         ";PRAGMA synchronous=" + (durability.sync == Sync::Full ? "FULL" : "NORMAL") +
         ";CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     char* error = nullptr;
     rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK || !Prepare()) {
-        why = error ? error : sqlite3_errmsg(db);
+    if (rc != SQLITE_OK || !Prepare() || !LoadEntries(why)) {
+        if (rc != SQLITE_OK || why.empty()) why = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
         const int code = rc & 0xff;
         CloseConnection();
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return OpenResult::Busy;
         if (!existed) return OpenResult::CannotCreate;
+        if (CannotWriteNow(code)) return OpenReadOnly(why) ? OpenResult::Ok : OpenResult::Unavailable;
         why = "cannot be used (" + why + ")";
         return OpenResult::Damaged;
     }
+    sqlite3_busy_timeout(db, WRITE_WAIT_MS);
     return OpenResult::Ok;
+}
+
+bool SqliteStore::OpenReadOnly(std::string& why) {
+    // A file in the write-ahead-log format needs its shared-memory file, which a folder that
+    // may not be written cannot take. Without a log file beside it, nothing but the file itself
+    // holds entries, and SQLite may read it as a file nobody changes.
+    std::error_code ec;
+    const auto logSize = std::filesystem::file_size(Sibling(file, "-wal"), ec);
+    const bool logBeside = !ec && logSize > 0;
+    for (bool immutable : {false, true}) {
+        if (immutable && logBeside) break;
+        CloseConnection();
+        const std::string uri = immutable ? FileUri(file) + "?immutable=1" : FileUri(file);
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK) {
+            why = db ? sqlite3_errmsg(db) : "out of memory";
+            continue;
+        }
+        if (ReadOnlyFileHolds(why)) {
+            readOnly = true;
+            Prepare();  // the writes fail until the file can be written again; they are kept meanwhile
+            return true;
+        }
+    }
+    CloseConnection();
+    return false;
+}
+
+bool SqliteStore::ReadOnlyFileHolds(std::string& why) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, OPEN_WAIT_MS);
+    char* error = nullptr;
+    std::string verdict;
+    const int rc = sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+            auto& v = *static_cast<std::string*>(out);
+            if (v.empty() && values[0]) v = values[0];
+            return 0;
+        },
+        &verdict, &error);
+    if (rc != SQLITE_OK) why = error ? error : sqlite3_errmsg(db);
+    sqlite3_free(error);
+    std::string shape;
+    readOnly = true;  // an empty file has no table yet, and none can be made
+    const bool holds = rc == SQLITE_OK && verdict == "ok" && HoldsOnlyItsTable(shape) && LoadEntries(why);
+    readOnly = false;
+    return holds;
+}
+
+bool SqliteStore::LoadEntries(std::string& why) {
+    entries.clear();
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM entries", -1, &all, nullptr) != SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        // A file that may only be read and is still empty has no table yet.
+        if (!readOnly && sqlite3_db_readonly(db, "main") != 1) return false;
+        sqlite3_stmt* schema = nullptr;
+        bool empty =
+            sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master", -1, &schema, nullptr) == SQLITE_OK &&
+            sqlite3_step(schema) == SQLITE_DONE;
+        sqlite3_finalize(schema);
+        return empty;
+    }
+    int rc;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
+        Value value;
+        switch (sqlite3_column_type(all, 1)) {
+            case SQLITE_INTEGER: {
+                // A value out of range can only come from outside the game; it reads as missing.
+                const sqlite3_int64 v = sqlite3_column_int64(all, 1);
+                if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+                    value = static_cast<int32_t>(v);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+                value = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(all, 1)));
+                break;
+            }
+            default:
+                break;
+        }
+        entries[std::move(key)] = std::move(value);
+    }
+    if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) entries.clear();
+    return rc == SQLITE_DONE;
 }
 
 bool SqliteStore::HoldsOnlyItsTable(std::string& why) {
@@ -186,22 +351,22 @@ bool SqliteStore::Prepare() {
         sqlite3_stmt** statement;
         const char* sql;
     } wanted[] = {
-        {&getStatement, "SELECT value FROM entries WHERE key = ?1"},
         {&setStatement, "INSERT OR REPLACE INTO entries(key, value) VALUES(?1, ?2)"},
         {&deleteStatement, "DELETE FROM entries WHERE key = ?1"},
         {&beginStatement, "BEGIN IMMEDIATE"},
         {&commitStatement, "COMMIT"},
         {&rollbackStatement, "ROLLBACK"},
     };
+    bool all = true;
     for (const Wanted& w : wanted)
         if (sqlite3_prepare_v3(db, w.sql, -1, SQLITE_PREPARE_PERSISTENT, w.statement, nullptr) != SQLITE_OK)
-            return false;
-    return true;
+            all = false;
+    return all;
 }
 
 void SqliteStore::CloseConnection() {
-    for (sqlite3_stmt** s : {&getStatement, &setStatement, &deleteStatement, &beginStatement,
-                             &commitStatement, &rollbackStatement}) {
+    for (sqlite3_stmt** s :
+         {&setStatement, &deleteStatement, &beginStatement, &commitStatement, &rollbackStatement}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -247,11 +412,8 @@ bool SqliteStore::MoveAside(std::string& error) {
 void SqliteStore::OpenInMemory() {
     CloseConnection();
     onDisk = false;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, TABLE_SQL, nullptr, nullptr, nullptr) == SQLITE_OK && Prepare())
-        return;
-    Report("cannot even keep settings in memory");
-    CloseConnection();
+    readOnly = false;
+    entries.clear();
 }
 
 void SqliteStore::Report(std::string_view what) {
@@ -266,98 +428,166 @@ bool SqliteStore::Step(sqlite3_stmt* statement) {
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
-void SqliteStore::Write(sqlite3_stmt* statement, std::string_view key) {
-    if (groupDepth > 0 && groupFailed) return;  // the group is lost already; none of it may land
-    if (!statement) return;
-    int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (rc == SQLITE_DONE) return;
-    Report("could not write '" + std::string(key) + "' to " + file.string() + ": " + sqlite3_errmsg(db));
-    if (groupDepth > 0) groupFailed = true;
+void SqliteStore::Put(std::string_view key, std::optional<Value> value) {
+    if (value) {
+        auto it = entries.find(key);
+        if (it == entries.end()) it = entries.emplace(std::string(key), Value{}).first;
+        it->second = *value;
+    } else if (auto it = entries.find(key); it != entries.end()) {
+        entries.erase(it);
+    }
+    if (!onDisk) return;  // this run's settings live in memory only, as said at opening
+    Batch batch;
+    batch.emplace(std::string(key), std::move(value));
+    if (groupDepth > 0) {
+        group[std::string(key)] = std::move(batch.begin()->second);
+        return;
+    }
+    Queue(std::move(batch));
+}
+
+void SqliteStore::Queue(Batch batch) {
+    auto shares = [&](const Batch& other) {
+        for (const auto& entry : batch)
+            if (other.count(entry.first)) return true;
+        return false;
+    };
+    // The unwritten batches that share a key with the new one become one batch with it, at the
+    // place of the first: a key's later value must never land before its earlier one.
+    auto first = std::find_if(unwritten.begin(), unwritten.end(), shares);
+    if (first == unwritten.end()) {
+        unwritten.push_back(std::move(batch));
+    } else {
+        for (auto it = std::next(first); it != unwritten.end();) {
+            if (shares(*it)) {
+                for (auto& entry : *it) (*first)[entry.first] = std::move(entry.second);
+                it = unwritten.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& entry : batch) (*first)[entry.first] = std::move(entry.second);
+    }
+    WriteUnwritten();
+}
+
+void SqliteStore::WriteUnwritten() {
+    std::string why;
+    for (auto it = unwritten.begin(); it != unwritten.end();) {
+        if (WriteBatch(*it, why)) {
+            it = unwritten.erase(it);
+            continue;
+        }
+        // A lock costs a wait per try; the other batches would wait for the same lock.
+        const int code = sqlite3_errcode(db) & 0xff;
+        if (db && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) break;
+        ++it;
+    }
+    if (!unwritten.empty() && !failing) {
+        failing = true;
+        Report("cannot write settings to " + file.string() + " (" + why +
+               "); the game goes on with the values it holds and tries the file again later");
+    } else if (unwritten.empty() && failing) {
+        failing = false;
+        Report("settings written to " + file.string() + " again; nothing was lost");
+    }
+}
+
+bool SqliteStore::WriteBatch(const Batch& batch, std::string& why) {
+    if (!setStatement || !deleteStatement || !beginStatement || !commitStatement) {
+        why = readOnly ? "the file may only be read" : "no connection to it";
+        return false;
+    }
+    auto failed = [&] {
+        why = sqlite3_errmsg(db);
+        return false;
+    };
+    if (!Step(beginStatement)) return failed();
+    for (const auto& [key, value] : batch) {
+        sqlite3_stmt* statement = value ? setStatement : deleteStatement;
+        BindKey(statement, key);
+        if (value && std::holds_alternative<int32_t>(*value))
+            sqlite3_bind_int(statement, 2, std::get<int32_t>(*value));
+        else if (value && std::holds_alternative<std::string>(*value))
+            sqlite3_bind_text(statement, 2, std::get<std::string>(*value).data(),
+                              static_cast<int>(std::get<std::string>(*value).size()), SQLITE_TRANSIENT);
+        if (!Step(statement)) {
+            failed();
+            Step(rollbackStatement);
+            return false;
+        }
+    }
+    if (!Step(commitStatement)) {
+        failed();
+        if (!sqlite3_get_autocommit(db)) Step(rollbackStatement);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::RetryUnwritten() {
+    if (unwritten.empty()) return true;
+    if (readOnly) {
+        // The file may have become writable (or its folder): a new connection can tell.
+        sqlite3* fresh = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_db_readonly(fresh, "main") == 0 &&
+            sqlite3_exec(fresh, TABLE_SQL_IF_MISSING, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            CloseConnection();
+            db = fresh;
+            fresh = nullptr;
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, WRITE_WAIT_MS);
+            readOnly = false;
+            Prepare();
+        }
+        if (fresh) sqlite3_close_v2(fresh);
+    }
+    WriteUnwritten();
+    return unwritten.empty();
 }
 
 void SqliteStore::SetInt(std::string_view key, int32_t value) {
-    if (!setStatement) return;
-    BindKey(setStatement, key);
-    sqlite3_bind_int(setStatement, 2, value);
-    Write(setStatement, key);
+    Put(key, Value{value});
 }
 
 void SqliteStore::SetString(std::string_view key, std::string_view value) {
-    if (!setStatement) return;
-    BindKey(setStatement, key);
-    sqlite3_bind_text(setStatement, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    Write(setStatement, key);
+    Put(key, Value{std::string(value)});
 }
 
 void SqliteStore::DeleteKey(std::string_view key) {
-    if (!deleteStatement) return;
-    BindKey(deleteStatement, key);
-    Write(deleteStatement, key);
+    Put(key, std::nullopt);
 }
 
 int32_t SqliteStore::GetInt(std::string_view key) {
-    if (!getStatement) return 0;
-    BindKey(getStatement, key);
-    int32_t result = 0;
-    if (sqlite3_step(getStatement) == SQLITE_ROW && sqlite3_column_type(getStatement, 0) == SQLITE_INTEGER) {
-        sqlite3_int64 v = sqlite3_column_int64(getStatement, 0);
-        // A value out of range can only come from outside the game; it reads as missing.
-        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-            result = static_cast<int32_t>(v);
-    }
-    sqlite3_reset(getStatement);
-    sqlite3_clear_bindings(getStatement);
-    return result;
+    auto it = entries.find(key);
+    return it != entries.end() && std::holds_alternative<int32_t>(it->second) ? std::get<int32_t>(it->second)
+                                                                              : 0;
 }
 
 std::string SqliteStore::GetString(std::string_view key) {
-    if (!getStatement) return {};
-    BindKey(getStatement, key);
-    std::string result;
-    if (sqlite3_step(getStatement) == SQLITE_ROW && sqlite3_column_type(getStatement, 0) == SQLITE_TEXT) {
-        const unsigned char* text = sqlite3_column_text(getStatement, 0);
-        result.assign(reinterpret_cast<const char*>(text),
-                      static_cast<size_t>(sqlite3_column_bytes(getStatement, 0)));
-    }
-    sqlite3_reset(getStatement);
-    sqlite3_clear_bindings(getStatement);
-    return result;
+    auto it = entries.find(key);
+    return it != entries.end() && std::holds_alternative<std::string>(it->second)
+               ? std::get<std::string>(it->second)
+               : std::string();
 }
 
 bool SqliteStore::Has(std::string_view key) {
-    if (!getStatement) return false;
-    BindKey(getStatement, key);
-    bool found = sqlite3_step(getStatement) == SQLITE_ROW;
-    sqlite3_reset(getStatement);
-    sqlite3_clear_bindings(getStatement);
-    return found;
+    return entries.find(key) != entries.end();
 }
 
 void SqliteStore::BeginGroup() {
-    if (groupDepth++ > 0) return;
-    groupFailed = false;
-    if (!Step(beginStatement)) {
-        Report("could not start a group of writes in " + file.string() + ": " +
-               (db ? sqlite3_errmsg(db) : "no connection"));
-        groupFailed = true;
-    }
+    if (groupDepth++ == 0) group.clear();
 }
 
 void SqliteStore::CommitGroup() {
     assert(groupDepth > 0 && "CommitGroup without BeginGroup");
     if (groupDepth == 0 || --groupDepth > 0) return;
-    if (groupFailed) {
-        // Some write of the group failed: undo the others so the group stays all or none.
-        if (db && !sqlite3_get_autocommit(db)) Step(rollbackStatement);
-        Report("a group of writes to " + file.string() + " failed and was not kept");
-        return;
-    }
-    if (!Step(commitStatement)) {
-        Report("could not commit a group of writes to " + file.string() + ": " + sqlite3_errmsg(db));
-        if (!sqlite3_get_autocommit(db)) Step(rollbackStatement);
-    }
+    if (group.empty()) return;
+    Batch done = std::move(group);
+    group.clear();
+    Queue(std::move(done));
 }
 
 }  // namespace eng

@@ -2,8 +2,12 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "engine/prefs/KeyValueStore.h"
 
@@ -20,6 +24,13 @@ namespace eng {
 // fresh "<name>.damaged-<time>" (with its journal files) and the store starts empty. If no file
 // can be used at all (the folder is not writable, another process holds the file), the store
 // lives in memory for this run. Each of these cases writes one "[prefs] ..." line on stderr.
+// A sound file that may only be read (a read-only file or folder) is read, never moved aside.
+//
+// The entries are read once, at opening, and kept in memory; reads never wait for the disk. A
+// write that the file does not take (read-only, locked by another program, a full disk) is kept
+// in memory with the others, so the run goes on with every value it wrote; the store says so in
+// one line, tries again at each later write and at RetryUnwritten, and waits only a few
+// milliseconds for a lock, so that a write never holds up a frame.
 class SqliteStore : public KeyValueStore {
 public:
     // How commits reach the disk. The default, a write-ahead log synced at checkpoints, makes
@@ -52,36 +63,61 @@ public:
 
     // False when the values of this run are kept in memory only.
     bool OnDisk() const { return onDisk; }
+    // Whether some writes are held in memory because the file did not take them.
+    bool HasUnwritten() const { return !unwritten.empty(); }
+    // Tries the held writes again (reopening a file that could only be read); true when none
+    // is left.
+    bool RetryUnwritten();
     // Where a damaged file was moved to when this store opened; empty if nothing was moved.
     const std::filesystem::path& MovedAsideTo() const { return movedAside; }
     const std::filesystem::path& File() const { return file; }
 
 private:
-    enum class OpenResult { Ok, Damaged, Busy, CannotCreate };
+    // An entry as read: an integer, a text, or something else the game never writes (present,
+    // but read as missing by both kinds).
+    using Value = std::variant<std::monostate, int32_t, std::string>;
+    // Writes that land together; an empty value deletes the key.
+    using Batch = std::map<std::string, std::optional<Value>, std::less<>>;
+
+    enum class OpenResult { Ok, Damaged, Busy, Unavailable, CannotCreate };
     OpenResult TryOpen(const std::filesystem::path& path, std::string& why);
+    // Opens the file for reading only; false when even that fails.
+    bool OpenReadOnly(std::string& why);
+    // The opened file passes its integrity check, holds only its table, and its entries are read.
+    bool ReadOnlyFileHolds(std::string& why);
     bool MoveAside(std::string& error);
     void OpenInMemory();
     // True when the file holds nothing but the settings table exactly as the game makes it.
     bool HoldsOnlyItsTable(std::string& why);
+    bool LoadEntries(std::string& why);
     bool Prepare();
     void CloseConnection();
     bool Step(sqlite3_stmt* statement);
-    void Write(sqlite3_stmt* statement, std::string_view key);
+    void Put(std::string_view key, std::optional<Value> value);
+    // Adds a batch to the unwritten ones (merged with any that shares a key, so that the batches
+    // stay disjoint and may land in any order) and writes what it can.
+    void Queue(Batch batch);
+    void WriteUnwritten();
+    bool WriteBatch(const Batch& batch, std::string& why);
     void Report(std::string_view what);
 
     std::filesystem::path file;
     Durability durability;
     std::filesystem::path movedAside;
     sqlite3* db = nullptr;
-    sqlite3_stmt* getStatement = nullptr;
     sqlite3_stmt* setStatement = nullptr;
     sqlite3_stmt* deleteStatement = nullptr;
     sqlite3_stmt* beginStatement = nullptr;
     sqlite3_stmt* commitStatement = nullptr;
     sqlite3_stmt* rollbackStatement = nullptr;
+    std::map<std::string, Value, std::less<>> entries;
+    Batch group;
+    std::vector<Batch> unwritten;
     int groupDepth = 0;
-    bool groupFailed = false;
     bool onDisk = false;
+    bool readOnly = false;
+    // A failed write was reported and nothing has landed since.
+    bool failing = false;
 };
 
 }  // namespace eng

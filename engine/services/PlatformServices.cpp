@@ -1,5 +1,7 @@
 #include "engine/services/PlatformServices.h"
 
+#include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/SqliteStore.h"
 #include "engine/services/Analytics.h"
@@ -8,6 +10,29 @@
 
 namespace eng {
 
+// Settings that the file did not take are tried again now and then, on the unscaled clock, so
+// that a file freed by another program or a disk with room again gets them before the run ends.
+class PlatformServices::SettingsRetry : public EngineSystem {
+public:
+    static constexpr double INTERVAL_SECONDS = 5.0;
+    SettingsRetry(Engine& e, SqliteStore& s) : engine(e), settings(s) { engine.AddSystem(*this); }
+    ~SettingsRetry() override { engine.RemoveSystem(*this); }
+    void OnEndFrame(Engine& e) override {
+        if (!settings.HasUnwritten()) {
+            lastTry = e.clock.unscaledTime;
+            return;
+        }
+        if (e.clock.unscaledTime - lastTry < INTERVAL_SECONDS) return;
+        lastTry = e.clock.unscaledTime;
+        settings.RetryUnwritten();
+    }
+
+private:
+    Engine& engine;
+    SqliteStore& settings;
+    double lastTry = 0;
+};
+
 PlatformServices::PlatformServices(Engine& engine, Options options)
     : folder(ResolveDataFolder(options.dataFolder)) {
     std::string error;
@@ -15,6 +40,7 @@ PlatformServices::PlatformServices(Engine& engine, Options options)
     if (!EnsureDataFolder(folder, error)) Log::Engine("services", error);
     options.ads.headless = options.headless;
     settings = std::make_unique<SqliteStore>(folder / SETTINGS_FILE);
+    settingsRetry = std::make_unique<SettingsRetry>(engine, *settings);
     ads = std::make_unique<AdsSimulator>(engine, options.ads);
     analytics = std::make_unique<eng::AnalyticsClient>(folder / ANALYTICS_FILE);
     vibration = std::make_unique<SdlVibration>(options.headless);
@@ -25,6 +51,7 @@ PlatformServices::PlatformServices(Engine& engine, Options options)
 
 PlatformServices::~PlatformServices() {
     installed.reset();
+    settingsRetry.reset();
 }
 
 }  // namespace eng

@@ -41,8 +41,10 @@ public:
     SdlApplication& Application() { return *application; }
 
 private:
+    class SettingsRetry;
     std::filesystem::path folder;
     std::unique_ptr<SqliteStore> settings;
+    std::unique_ptr<SettingsRetry> settingsRetry;
     std::unique_ptr<AdsSimulator> ads;
     std::unique_ptr<eng::AnalyticsClient> analytics;
     std::unique_ptr<SdlVibration> vibration;

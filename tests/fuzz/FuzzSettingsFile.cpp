@@ -1,5 +1,6 @@
 // A settings file damaged on disk: the store must open (on defaults if it has to), keep the damaged
-// file aside, read and write without crashing.
+// file aside, read and write without crashing. A file that opens as it is then carries a game:
+// whatever progress it holds, with checks that hold or not, is played from.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "engine/prefs/SqliteStore.h"
+#include "tests/fuzz/FuzzGame.h"
 
 namespace fs = std::filesystem;
 
@@ -24,13 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return fs::path(pattern);
     }();
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove(entry.path(), ec);
+    for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
     const fs::path file = folder / "settings.db";
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     eng::SqliteStore store(file);
+    // Played first, on the file as it was given; a damaged file starts empty, which the suite plays.
+    bool holdsProgress = false;
+    for (const char* key : {"GameFirstRun", "CurrentRoundIndex", "CurrentLevelNumber", "PlayerCarIndex",
+                            "PlayerCarColorIndex", "EarnedCoins", "TotalGameWon"})
+        holdsProgress = holdsProgress || store.Has(key);
+    if (store.OnDisk() && store.MovedAsideTo().empty() && holdsProgress)
+        fuzz::PlayOnProgress(store, folder / "data");
     // The keys of the game's own progress, read as both kinds, then a write that must stick.
     for (const char* key :
          {"EarnedCoins", "EarnedCoins_encryption_check", "EarnedCoins_used_key", "HumanPlayerName", ""}) {

@@ -14,10 +14,10 @@ struct KurvoRun {
     std::string err;  // standard error
 };
 
-// `args` are appended to the executable's path as they are (quote them yourself).
-inline KurvoRun RunKurvo(const std::string& args, const std::string& errFile) {
+// Runs a shell command line as it stands, its standard error into `errFile`.
+inline KurvoRun RunShell(const std::string& commandLine, const std::string& errFile) {
     KurvoRun r;
-    const std::string command = std::string(KURVO_EXE) + " " + args + " 2>" + errFile;
+    const std::string command = "{ " + commandLine + "; } 2>" + errFile;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buf{};
@@ -30,6 +30,11 @@ inline KurvoRun RunKurvo(const std::string& args, const std::string& errFile) {
         std::fclose(f);
     }
     return r;
+}
+
+// `args` are appended to the executable's path as they are (quote them yourself).
+inline KurvoRun RunKurvo(const std::string& args, const std::string& errFile) {
+    return RunShell(std::string(KURVO_EXE) + " " + args, errFile);
 }
 
 }  // namespace test
