@@ -210,6 +210,10 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
         }
     }
     engine.SetInputSource(nullptr);
+    if (!engine.Failure().empty()) {
+        std::fprintf(stderr, "kurvo: the game cannot go on: %s\n", engine.Failure().c_str());
+        return 2;
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     nlohmann::json summary = {{"matches", tally.matches},
                               {"wins", tally.wins},

@@ -344,7 +344,21 @@ private:
             }
             out.fields.push_back(std::move(cf));
         }
-        return true;
+        return Agrees(d, out);
+    }
+
+    // The component's own rules over its values, on a sample made from them: a file that names
+    // what it does not hold fails here, not later in a running game.
+    bool Agrees(const ComponentDesc& d, const CompiledComponent& c) {
+        if (!d.type->check || !d.type->create) return true;
+        std::unique_ptr<eng::Component> sample = d.type->create();
+        for (const CompiledField& f : c.fields)
+            if (!f.isRef && f.value && f.info->copyValue)
+                f.info->copyValue(f.info->address(*sample), f.value.get());
+        const std::string problem = d.type->check(*sample);
+        if (problem.empty()) return true;
+        error = AssetError(d.file, d.path, problem);
+        return false;
     }
 
     bool Slot(const FieldInfo& info, void* slot, const json& v, const FieldDesc& f, const std::string& path) {
@@ -646,6 +660,8 @@ GameObject* Instantiate(std::string_view templatePath, const Vec3& position, con
             loaded ? "\"" + std::string(templatePath) + "\" is a scene, not a template" : loaded.error;
         Log::Engine("assets", msg);
         if (error) *error = msg;
+        // Content asked for while the game runs and not there: the run cannot go on as made.
+        if (Engine::HasCurrent()) Engine::Current().Fail(msg);
         return nullptr;
     }
     return Instantiate(*loaded.asset, position, rotation, parent, error);
@@ -672,7 +688,10 @@ std::string PreloadScene(std::string_view name, AssetLibrary& library) {
 
 void InstallSceneLoader(Engine& engine) {
     engine.sceneLoader = [](Engine& e, const std::string& name) {
-        return LoadSceneInto(e.GetScene(), name, AssetLibrary::Current());
+        std::string error;
+        if (LoadSceneInto(e.GetScene(), name, AssetLibrary::Current(), &error)) return true;
+        e.Fail(error);
+        return false;
     };
 }
 

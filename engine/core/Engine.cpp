@@ -61,6 +61,16 @@ void Engine::DrainPosted() {
     postedScratch.clear();
 }
 
+void Engine::Fail(std::string_view message) {
+    if (failure.empty()) failure = message.empty() ? "an unnamed failure" : std::string(message);
+    quitRequested = true;
+}
+
+void Engine::ClearScene() {
+    scene->Clear();
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnSceneCleared(*this);
+}
+
 void Engine::LoadScene(std::string name) {
     pendingScene = std::move(name);
 }
@@ -132,11 +142,12 @@ void Engine::Frame(float realDeltaTime) {
     if (!pendingScene.empty()) {
         std::string name = std::move(pendingScene);
         pendingScene.clear();
-        scene->Clear();
-        for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnSceneCleared(*this);
+        ClearScene();
         scene->SetName(name);
-        if (!sceneLoader || !sceneLoader(*this, name))
+        if (!sceneLoader || !sceneLoader(*this, name)) {
             Log::Engine("core", "scene '" + name + "' could not be loaded");
+            Fail("scene '" + name + "' could not be loaded");
+        }
     }
 }
 

@@ -69,9 +69,16 @@ public:
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
 
+    // Something the run cannot go on without failed (content that does not load): the first
+    // message is kept and quitting is requested; the runner shows it and exits with status 2.
+    void Fail(std::string_view message);
+    const std::string& Failure() const { return failure; }
+
     // Scene change at the end of the current frame: every object is removed, then the loader
     // builds the named scene. The loader is installed by the asset module.
     void LoadScene(std::string name);
+    // Removes every object now (their OnDisable and OnDestroy run) and tells the systems.
+    void ClearScene();
     std::function<bool(Engine&, const std::string&)> sceneLoader;
 
     // Safe from any thread; the call runs on the main thread in the input phase.
@@ -88,6 +95,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems;  // destroyed after the scene
     InputSource* inputSource = nullptr;
     bool quitRequested = false;
+    std::string failure;
     std::string pendingScene;
     std::mutex postMutex;
     std::vector<std::function<void()>> posted;

@@ -70,6 +70,9 @@ struct TypeInfo {
     std::vector<OpInfo> ops;
     // Checks that a component is of this type (or derived), for typed references.
     std::function<bool(const Component&)> isInstance;
+    // What the fields of one component must agree on (a name that must be among a list), asked
+    // when a template is loaded: a problem in one line, or empty.
+    std::function<std::string(const Component&)> check;
     std::type_index type = typeid(void);
 
     const FieldInfo* FindField(std::string_view field) const;
@@ -181,6 +184,11 @@ public:
     }
     TypeBuilder& Op(std::string name, void (T::*method)()) {
         info.ops.push_back({std::move(name), [method](Component& c) { (static_cast<T&>(c).*method)(); }});
+        return *this;
+    }
+    // `problem` returns what is wrong with a component's field values, or an empty text.
+    TypeBuilder& Check(std::string (*problem)(const T&)) {
+        info.check = [problem](const Component& c) { return problem(static_cast<const T&>(c)); };
         return *this;
     }
     TypeBuilder& Base(std::string baseName) {

@@ -73,10 +73,29 @@ void Animator::Advance(float dt) {
     if (current == was && !player.Playing() && !was->next.empty()) Play(was->next, 0);
 }
 
+namespace {
+std::string NamedStateProblem(const Animator& a) {
+    auto holds = [&](const std::string& name) {
+        for (const AnimationClip& s : a.states)
+            if (s.name == name) return true;
+        return false;
+    };
+    if (!a.defaultState.empty() && !holds(a.defaultState))
+        return "expected \"defaultState\" to name one of its \"states\", \"" + a.defaultState +
+               "\" is none of them";
+    for (const AnimationClip& s : a.states)
+        if (!s.next.empty() && !holds(s.next))
+            return "expected the \"next\" of state \"" + s.name + "\" to name one of its \"states\", \"" +
+                   s.next + "\" is none of them";
+    return {};
+}
+}  // namespace
+
 ENG_REGISTER_COMPONENT(Animator, [](TypeBuilder<Animator>& t) {
     t.Field("states", &Animator::states)
         .Field("defaultState", &Animator::defaultState)
-        .Field("speed", &Animator::speed);
+        .Field("speed", &Animator::speed)
+        .Check(NamedStateProblem);
 });
 
 }  // namespace eng

@@ -36,10 +36,20 @@ void LegacyAnimation::Advance(float dt) {
     player.Advance(dt, *this);
 }
 
+namespace {
+std::string NamedClipProblem(const LegacyAnimation& a) {
+    if (a.clip.empty()) return {};
+    for (const AnimationClip& c : a.clips)
+        if (c.name == a.clip) return {};
+    return "expected \"clip\" to name one of its \"clips\", \"" + a.clip + "\" is none of them";
+}
+}  // namespace
+
 ENG_REGISTER_COMPONENT(LegacyAnimation, [](TypeBuilder<LegacyAnimation>& t) {
     t.Field("clips", &LegacyAnimation::clips)
         .Field("clip", &LegacyAnimation::clip)
-        .Field("playAutomatically", &LegacyAnimation::playAutomatically);
+        .Field("playAutomatically", &LegacyAnimation::playAutomatically)
+        .Check(NamedClipProblem);
 });
 
 }  // namespace eng

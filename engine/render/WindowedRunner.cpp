@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +16,7 @@
 #include "engine/render/Bitmap.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/UiPainter.h"
 #include "engine/ui/UiSystem.h"
 
 namespace eng {
@@ -27,6 +29,26 @@ namespace {
 constexpr float LONG_FRAME_SECONDS = 0.1f;
 constexpr double FREED_CHECK_SECONDS = 2.0;
 constexpr size_t FREED_KEPT_BYTES = 4u << 20;
+
+constexpr double FAILURE_SECONDS = 30.0;
+
+// A message broken into lines of at most about `width` characters, at spaces.
+std::string Wrapped(const std::string& text, size_t width) {
+    std::string out, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line;
+}
 
 void ReturnFreedMemory() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
@@ -89,7 +111,7 @@ int WindowedRunner::Run() {
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     Uint64 lastFreedCheck = last;
-    while (!window->QuitRequested() && !e.QuitRequested()) {
+    while (!window->QuitRequested() && !e.QuitRequested() && e.Failure().empty()) {
         window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
         const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
         input->SetScreen(size.x, size.y, pixels.x, pixels.y);
@@ -118,12 +140,59 @@ int WindowedRunner::Run() {
         window->Present();
         if (options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter) break;
     }
+    if (!e.Failure().empty()) return ShowFailure(screenshotDone);
     if (!screenshotDone) {
         std::fprintf(stderr, "[render] quit at game time %.2f s before the screenshot time %.2f s\n",
                      e.clock.time, options.screenshotAt);
         return 1;
     }
     return screenshotFailed ? 1 : 0;
+}
+
+int WindowedRunner::ShowFailure(bool& screenshotDone) {
+    Engine& e = *engine;
+    Log::Engine("core", "the game cannot go on: " + e.Failure());
+    e.ClearScene();
+    const std::string message = Wrapped(e.Failure(), 70);
+    render->AddPainter(
+        [message](Engine&, UiPainter& p, glm::ivec2 viewport) {
+            const float w = static_cast<float>(viewport.x), h = static_cast<float>(viewport.y);
+            const float s = h / 720.0f;
+            p.FillRect({0, 0, w, h}, {0.06f, 0.06f, 0.1f, 1.0f});
+            PaintTextStyle title;
+            title.font = p.Fonts().bold.get();
+            title.size = 40 * s;
+            title.align = PaintHAlign::Center;
+            title.color = {1.0f, 0.79f, 0.24f, 1.0f};
+            p.DrawText("The game cannot go on", {0, h * 0.18f, w, 60 * s}, title);
+            PaintTextStyle body;
+            body.size = 22 * s;
+            body.align = PaintHAlign::Center;
+            p.DrawText(message, {w * 0.06f, h * 0.32f, w * 0.88f, h * 0.5f}, body);
+            body.color = {0.7f, 0.74f, 0.85f, 1.0f};
+            p.DrawText("Press any key to close", {0, h * 0.86f, w, 40 * s}, body);
+        },
+        2000);
+    bool dismissed = false;
+    const double shownAt = e.clock.unscaledTime;
+    while (!window->QuitRequested() && !dismissed && e.clock.unscaledTime - shownAt < FAILURE_SECONDS) {
+        window->PollEvents([&](const SDL_Event& ev) {
+            if (ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERDOWN)
+                dismissed = true;
+        });
+        e.Frame(1.0f / 60.0f);
+        if (!screenshotDone) {
+            screenshotDone = true;
+            std::string error;
+            if (WritePng(options.screenshotPath, render->Renderer().ReadPixels(window->DrawableSize()),
+                         error))
+                Log::Engine("render", "screenshot written to " + options.screenshotPath);
+        }
+        window->Present();
+        if (options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter) break;
+        SDL_Delay(15);
+    }
+    return 2;
 }
 
 }  // namespace eng

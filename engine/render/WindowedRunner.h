@@ -53,6 +53,9 @@ public:
 
 private:
     WindowedRunner() = default;
+    // The engine's failure on a plain screen (and on stderr) until the player closes the window,
+    // presses a key or taps, or FAILURE_SECONDS pass; returns the exit status 2.
+    int ShowFailure(bool& screenshotDone);
 
     Engine* engine = nullptr;
     WindowedRunOptions options;

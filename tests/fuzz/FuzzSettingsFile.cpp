@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             "PlayerCarColorIndex", "EarnedCoins", "TotalGameWon"})
         holdsProgress = holdsProgress || store.Has(key);
     if (store.OnDisk() && store.MovedAsideTo().empty() && holdsProgress)
-        fuzz::PlayOnProgress(store, folder / "data");
+        fuzz::PlayOnProgress(store, folder / "data", nullptr);
     // The keys of the game's own progress, read as both kinds, then a write that must stick.
     for (const char* key :
          {"EarnedCoins", "EarnedCoins_encryption_check", "EarnedCoins_used_key", "HumanPlayerName", ""}) {

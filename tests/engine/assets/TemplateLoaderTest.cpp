@@ -337,6 +337,25 @@ INSTANTIATE_TEST_SUITE_P(
             {{"templates/Broken.json",
               R"({"components": [{"type": "MeshRenderer", "mesh": {"kind": "cube"}}]})"}},
             "templates/Broken.json: /components/0/mesh: expected a valid mesh (unknown primitive \"cube\""},
+        // A name that must be among a list, and is not: the animation would never play.
+        BrokenCase{"ClipNamesNoneOfItsClips",
+                   {{"templates/Broken.json",
+                     R"({"components": [{"type": "LegacyAnimation", "clip": "FlashFadeOutAnim"}]})"}},
+                   "templates/Broken.json: /components/0: expected \"clip\" to name one of its \"clips\", "
+                   "\"FlashFadeOutAnim\" is none of them"},
+        BrokenCase{"DefaultStateNamesNoneOfItsStates",
+                   {{"templates/Broken.json",
+                     R"({"components": [{"type": "Animator", "defaultState": "Idle",
+                         "states": [{"name": "Spawn", "clip": "scale"}]}]})"}},
+                   "templates/Broken.json: /components/0: expected \"defaultState\" to name one of its "
+                   "\"states\", \"Idle\" is none of them"},
+        BrokenCase{
+            "NextStateNamesNoneOfTheStates",
+            {{"templates/Broken.json",
+              R"({"components": [{"type": "Animator",
+                         "states": [{"name": "Spawn", "clip": "scale", "next": "Idle"}]}]})"}},
+            "templates/Broken.json: /components/0: expected the \"next\" of state \"Spawn\" to name one of "
+            "its \"states\", \"Idle\" is none of them"},
         BrokenCase{"SceneNotAnArray",
                    {{"scenes/Level.json", R"({"name": "Good"})"}},
                    "scenes/Level.json: /: expected a scene: an array of trees"},
@@ -365,10 +384,13 @@ TEST_F(TemplateLoaderTest, ScenesLoadThroughTheEngineWithReferencesAcrossTrees) 
     EXPECT_EQ(car->GetTransform().position(), eng::Vec3(0, 0, 4));
     EXPECT_EQ(car->GetComponent<TemplateProbe>()->target.Get(), scene().Find("Car/Base/Chassis"));
 
-    // A scene that is missing leaves the scene empty and says so.
+    // A scene that is missing leaves the scene empty and says so, and the run stops on it.
+    EXPECT_FALSE(engine.QuitRequested());
     engine.LoadScene("Nowhere");
     Frames(1);
     EXPECT_EQ(scene().ObjectCount(), 0u);
+    EXPECT_NE(engine.Failure().find("scenes/Nowhere"), std::string::npos) << engine.Failure();
+    EXPECT_TRUE(engine.QuitRequested());
 }
 
 TEST_F(TemplateLoaderTest, LoadAllLoadsEveryFileOnceAndReportsEachBrokenOne) {

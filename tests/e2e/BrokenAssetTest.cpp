@@ -1,0 +1,100 @@
+// The game on a copy of its content with one file broken: the run stops at once with status 2
+// and the file's message, headless and in the window, instead of playing on an empty scene.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/Bitmap.h"
+#include "tests/support/RunKurvo.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The content folder copied into `dir`, with `file` cut in half (no longer JSON).
+fs::path BrokenCopy(const test::TempFolder& dir, const std::string& file,
+                    const std::function<void(const fs::path&)>& breakIt) {
+    const fs::path root = dir / "assets";
+    fs::remove_all(root);
+    fs::copy(KURVO_SOURCE_ASSETS, root, fs::copy_options::recursive);
+    breakIt(root / file);
+    return root;
+}
+
+void CutInHalf(const fs::path& file) {
+    const std::string bytes = test::ReadFileBytes(file);
+    test::WriteFileBytes(file, bytes.substr(0, bytes.size() / 2));
+}
+
+TEST(BrokenAsset, AFileThatDoesNotLoadStopsTheHeadlessRunAtOnceWithItsMessage) {
+    struct Case {
+        const char* file;
+        std::function<void(const fs::path&)> breakIt;
+        const char* mentions;
+    } cases[] = {
+        {"templates/gameplay/Round0.json", CutInHalf,
+         "templates/gameplay/Round0.json: /: expected valid JSON"},
+        {"scenes/Game.json", CutInHalf, "scenes/Game.json: /: expected valid JSON"},
+        {"scenes/Splash.json", CutInHalf, "scenes/Splash.json: /: expected valid JSON"},
+        {"materials/Env0Rock.json", CutInHalf, "materials/Env0Rock.json: /: expected valid JSON"},
+        {"audio/Skid.json", CutInHalf, "audio/Skid.json: /: expected valid JSON"},
+        // A template that names a clip it does not hold: the flash never ended and the game hung.
+        {"screens/BlackFlash.json",
+         [](const fs::path& file) {
+             nlohmann::json flash = nlohmann::json::parse(test::ReadFileBytes(file));
+             for (auto& component : flash["components"]) component.erase("clips");
+             test::WriteFileBytes(file, flash.dump());
+         },
+         "screens/BlackFlash.json: /components/2: expected \"clip\" to name one of its \"clips\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::TempFolder dir;
+        const fs::path assets = BrokenCopy(dir, c.file, c.breakIt);
+        const test::KurvoRun run =
+            test::RunShell("KURVO_ASSETS=" + assets.string() + " " + KURVO_EXE +
+                               " --headless --bot --matches 1 --seed 3 --data-dir " + (dir / "data").string(),
+                           (dir / "err").string());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("kurvo: the game cannot go on: " + std::string(c.mentions)), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "") << "no summary of a run that never played";
+    }
+}
+
+TEST(BrokenAsset, InTheWindowTheMessageIsShownThenTheGameExitsWithStatusTwo) {
+    if (test::RunShell("command -v xvfb-run", "/dev/null").status != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempFolder dir;
+    const fs::path assets = BrokenCopy(dir, "materials/Env0Rock.json", CutInHalf);
+    const fs::path shot = dir / "shot.png";
+    const test::KurvoRun run = test::RunShell(
+        "KURVO_ASSETS=" + assets.string() +
+            " LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s \"-screen 0 "
+            "1280x720x24\" " +
+            KURVO_EXE + " --screenshot " + shot.string() + " --screenshot-at 2.5 --quit-after 4 --data-dir " +
+            (dir / "data").string(),
+        (dir / "err").string());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("the game cannot go on: materials/Env0Rock.json"), std::string::npos) << run.err;
+    // The message is drawn: light text on a dark screen, not a black window.
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot.string(), error);
+    ASSERT_EQ(img.width, 1280) << error;
+    int light = 0, dark = 0;
+    for (int y = 0; y < img.height; y += 2)
+        for (int x = 0; x < img.width; x += 2) {
+            const auto p = img.At(x, y);
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++light;
+            if (p.r < 40 && p.g < 40 && p.b < 40) ++dark;
+        }
+    EXPECT_GT(light, 500) << "no text on the screen";
+    EXPECT_GT(dark, img.width * img.height / 8) << "the failure screen is plain";
+}
+
+}  // namespace
