@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // The content folder copied into `dir`, with `file` cut in half (no longer JSON).
 fs::path BrokenCopy(const test::TempFolder& dir, const std::string& file,
                     const std::function<void(const fs::path&)>& breakIt) {
-    const fs::path root = dir / "assets";
+    fs::path root = dir / "assets";
     fs::remove_all(root);
     fs::copy(KURVO_SOURCE_ASSETS, root, fs::copy_options::recursive);
     breakIt(root / file);
