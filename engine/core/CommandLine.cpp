@@ -2,9 +2,21 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace eng {
+
+namespace {
+
+// 0.0001, 0.1, 86400: short and exact enough for a range in a message.
+std::string FormatNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
 
 void CommandLine::Add(std::string name, std::string valueName, std::string help) {
     flags.push_back({std::move(name), std::move(valueName), std::move(help)});
@@ -82,6 +94,56 @@ std::optional<long long> CommandLine::GetInteger(const std::string& name, long l
     long long v = std::strtoll(s, &end, 10);
     if (end == s || *end != '\0' || errno != 0) {
         error = name + " expects a whole number, got '" + it->second + "'";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<double> CommandLine::GetNumber(const std::string& name, double fallback, double min, double max,
+                                             std::string& error) const {
+    auto v = GetNumber(name, fallback, error);
+    if (v && (*v < min || *v > max)) {
+        error = name + " must be between " + FormatNumber(min) + " and " + FormatNumber(max) + ", got '" +
+                Get(name) + "'";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<long long> CommandLine::GetInteger(const std::string& name, long long fallback, long long min,
+                                                 long long max, std::string& error) const {
+    auto it = values.find(name);
+    if (it == values.end()) return fallback;
+    const char* s = it->second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || *end != '\0') {
+        error = name + " expects a whole number, got '" + it->second + "'";
+        return std::nullopt;
+    }
+    // A number too long for any integer is out of the range as much as one just past its end.
+    if (errno == ERANGE || v < min || v > max) {
+        error = name + " must be between " + std::to_string(min) + " and " + std::to_string(max) + ", got '" +
+                it->second + "'";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<unsigned long long> CommandLine::GetUnsigned(const std::string& name,
+                                                           unsigned long long fallback,
+                                                           std::string& error) const {
+    auto it = values.find(name);
+    if (it == values.end()) return fallback;
+    const char* s = it->second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    // strtoull would take "-1" as 2^64 - 1.
+    const bool digitFirst = *s >= '0' && *s <= '9';
+    unsigned long long v = std::strtoull(s, &end, 10);
+    if (!digitFirst || end == s || *end != '\0' || errno != 0) {
+        error = name + " expects a whole number from 0 to 18446744073709551615, got '" + it->second + "'";
         return std::nullopt;
     }
     return v;
