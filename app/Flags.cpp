@@ -97,7 +97,7 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
     int width = 0, height = 0;
     if (cl.Has("--window-size") && !ParseWindowSize(cl.Get("--window-size"), width, height))
         return fail("--window-size wants WIDTHxHEIGHT from 64 to 16384, e.g. 1280x720 (got \"" +
-                    cl.Get("--window-size") + "\")");
+                    eng::CommandLine::Printable(cl.Get("--window-size")) + "\")");
     eng::AdsSimulator::Viewer viewer{};
     if (cl.Has("--ads-viewer") && !ParseAdsViewer(cl.Get("--ads-viewer"), viewer))
         return fail("--ads-viewer must be watch, close, click or player");
@@ -112,7 +112,7 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
         for (size_t j = i + 1; j < 3; ++j)
             if (cl.Has(files[i]) && cl.Has(files[j]) && SameFile(cl.Get(files[i]), cl.Get(files[j])))
                 return fail(std::string(files[i]) + " and " + files[j] + " name the same file (" +
-                            cl.Get(files[j]) + ")");
+                            eng::CommandLine::Printable(cl.Get(files[j])) + ")");
     return true;
 }
 

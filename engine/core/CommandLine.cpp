@@ -37,7 +37,7 @@ bool CommandLine::Parse(int argc, const char* const* argv, std::string& error) {
         for (auto& f : flags)
             if (f.name == arg) flag = &f;
         if (!flag) {
-            error = "unknown flag: " + arg;
+            error = "unknown flag: " + Printable(arg);
             return false;
         }
         if (values.count(arg)) {
@@ -78,7 +78,7 @@ std::optional<double> CommandLine::GetNumber(const std::string& name, double fal
     errno = 0;
     double v = std::strtod(s, &end);
     if (end == s || *end != '\0' || errno != 0 || !std::isfinite(v)) {
-        error = name + " expects a number, got '" + it->second + "'";
+        error = name + " expects a number, got '" + Printable(it->second) + "'";
         return std::nullopt;
     }
     return v;
@@ -93,7 +93,7 @@ std::optional<long long> CommandLine::GetInteger(const std::string& name, long l
     errno = 0;
     long long v = std::strtoll(s, &end, 10);
     if (end == s || *end != '\0' || errno != 0) {
-        error = name + " expects a whole number, got '" + it->second + "'";
+        error = name + " expects a whole number, got '" + Printable(it->second) + "'";
         return std::nullopt;
     }
     return v;
@@ -104,7 +104,7 @@ std::optional<double> CommandLine::GetNumber(const std::string& name, double fal
     auto v = GetNumber(name, fallback, error);
     if (v && (*v < min || *v > max)) {
         error = name + " must be between " + FormatNumber(min) + " and " + FormatNumber(max) + ", got '" +
-                Get(name) + "'";
+                Printable(Get(name)) + "'";
         return std::nullopt;
     }
     return v;
@@ -119,13 +119,13 @@ std::optional<long long> CommandLine::GetInteger(const std::string& name, long l
     errno = 0;
     const long long v = std::strtoll(s, &end, 10);
     if (end == s || *end != '\0') {
-        error = name + " expects a whole number, got '" + it->second + "'";
+        error = name + " expects a whole number, got '" + Printable(it->second) + "'";
         return std::nullopt;
     }
     // A number too long for any integer is out of the range as much as one just past its end.
     if (errno == ERANGE || v < min || v > max) {
         error = name + " must be between " + std::to_string(min) + " and " + std::to_string(max) + ", got '" +
-                it->second + "'";
+                Printable(it->second) + "'";
         return std::nullopt;
     }
     return v;
@@ -143,10 +143,29 @@ std::optional<unsigned long long> CommandLine::GetUnsigned(const std::string& na
     const bool digitFirst = *s >= '0' && *s <= '9';
     unsigned long long v = std::strtoull(s, &end, 10);
     if (!digitFirst || end == s || *end != '\0' || errno != 0) {
-        error = name + " expects a whole number from 0 to 18446744073709551615, got '" + it->second + "'";
+        error = name + " expects a whole number from 0 to 18446744073709551615, got '" +
+                Printable(it->second) + "'";
         return std::nullopt;
     }
     return v;
+}
+
+std::string CommandLine::Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 std::string CommandLine::Usage(const std::string& program) const {

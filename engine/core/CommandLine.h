@@ -34,6 +34,8 @@ public:
     std::optional<unsigned long long> GetUnsigned(const std::string& name, unsigned long long fallback,
                                                   std::string& error) const;
     std::string Usage(const std::string& program) const;
+    // A value as a message may show it on one line: control characters written as escapes.
+    static std::string Printable(const std::string& text);
 
 private:
     std::vector<Flag> flags;

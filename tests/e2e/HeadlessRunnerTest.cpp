@@ -84,6 +84,8 @@ TEST(HeadlessRunner, FlagValuesOutOfRangeAndOutputsThatCannotBeKeptEndWithOneLin
         {"--headless --ads-latency 1e300" + data, "--ads-latency must be between 0 and 86400"},
         {"--window-size 99999999999x720" + data, "--window-size"},
         {"--headless --data-dir ''", "--data-dir needs a folder"},
+        // A value with a line break in it is shown on the one line.
+        {"--headless --frames \"$(printf '1\\n2')\"" + data, "--frames expects a whole number, got '1\\n2'"},
         {"--headless --frames 30 --trace /dev/full" + data, "cannot write the trace file /dev/full"},
         {"--headless --frames 30 --record /dev/full" + data, "cannot write the replay file /dev/full"},
         {"--headless --frames 3 --trace " + same + " --record " + same + data, "name the same file"},

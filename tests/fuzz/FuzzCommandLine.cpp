@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eng::CommandLine cl = flags;
     std::string error;
     if (!cl.Parse(static_cast<int>(words.size()), argv.data(), error)) {
-        if (error.empty()) std::abort();
+        if (error.empty() || error.find('\n') != std::string::npos) std::abort();
         return 0;
     }
     for (const char* name : {"--frames", "--frame-time", "--seed", "--data-dir", "--window-size"}) {
