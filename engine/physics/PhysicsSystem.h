@@ -68,6 +68,8 @@ public:
     int ColliderCount() const;
     int ManifoldCount() const;  // pairs the narrow phase is tracking
     int64_t StepCount() const { return steps; }
+    // Blocks Bullet has asked for since the start, in every world (a kept block or a new one).
+    static int64_t BulletAllocations();
 
     void OnPhysicsStep(Engine& engine, float dt) override;
     void OnSceneCleared(Engine& engine) override;
