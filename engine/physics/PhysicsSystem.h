@@ -78,6 +78,9 @@ public:
     void Step(float dt);
 
     struct World;  // internal to engine/physics
+    // The world's records and Bullet objects, for the benchmark that steps a bare Bullet world
+    // copied from them.
+    World& Internal() { return *world; }
 
 private:
     friend class RigidBody;
