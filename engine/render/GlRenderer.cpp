@@ -147,7 +147,9 @@ void main() {
 }
 )";
 
-// Shapes of the effect batch: how the fragment shader cuts and fogs each quad.
+// Shapes of the effect batch: how the fragment shader cuts and fogs each quad. Compiled with and
+// without FOGGED, like the lit program: a batch whose every corner is nearer than the fog starts
+// has none in any pixel (a quad's pixels are never farther than its farthest corner).
 enum EffectShape { RIBBON = 0, SHADOW = 1, SOFT = 2, DISC = 3, SQUARE = 4 };
 
 const char* EFFECT_VS = R"(
@@ -185,7 +187,11 @@ void main() {
     else if (vShape == 2) a *= 1.0 - smoothstep(0.1, 1.0, r);
     else if (vShape == 3) a *= 1.0 - smoothstep(1.0 - 2.0 * fwidth(r), 1.0, r);
     if (a <= 0.003) discard;
+#ifdef FOGGED
     float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+#else
+    const float fog = 0.0;  // every corner of the batch is nearer than the fog starts
+#endif
     // Marks on the ground fade into the fog; lights in the air take its colour.
     if (vShape <= 1) fragColor = vec4(vColor.rgb, a * (1.0 - fog));
     else fragColor = vec4(mix(vColor.rgb, uFogColor, fog), a);
@@ -291,7 +297,8 @@ struct GlRenderer::Impl {
     // By pattern (plain, patterned), then fog (none, fogged).
     LitProgram lit[2][2];
     const LitProgram* current = nullptr;
-    GlProgram sky, effects;
+    GlProgram sky;
+    GlProgram effects[2];  // without fog, fogged
     // Per-frame light and fog, set on a lit program when it is first used in a frame.
     glm::mat4 viewProj{1.0f};
     glm::vec3 toSun{0, 1, 0};
@@ -435,7 +442,9 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
         !impl->lit[1][0].Build("lit patterned", true, false, error) ||
         !impl->lit[1][1].Build("lit patterned fogged", true, true, error) ||
         !impl->sky.Build("sky", SKY_VS, SKY_FS, error) ||
-        !impl->effects.Build("effects", EFFECT_VS, EFFECT_FS, error))
+        !impl->effects[0].Build("effects", EFFECT_VS, EFFECT_FS, error) ||
+        !impl->effects[1].Build("effects fogged", EFFECT_VS,
+                                (std::string("#define FOGGED 1\n") + EFFECT_FS).c_str(), error))
         return nullptr;
     glBindVertexArray(impl->effectVao.id);
     glBindBuffer(GL_ARRAY_BUFFER, impl->effectVbo.id);
@@ -603,12 +612,19 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthFunc(GL_LESS);
-    auto useEffects = [&] {
-        m.effects.Use();
-        glUniformMatrix4fv(m.effects.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3fv(m.effects.Uniform("uCamPos"), 1, glm::value_ptr(cam));
-        glUniform3fv(m.effects.Uniform("uFogColor"), 1, glm::value_ptr(env.fogColor));
-        glUniform2fv(m.effects.Uniform("uFog"), 1, glm::value_ptr(fog));
+    auto useEffects = [&](size_t first, size_t count) {
+        bool fogged = false;
+        const float start2 = env.fogStart * env.fogStart;
+        for (size_t i = first; i < first + count && !fogged; ++i) {
+            const glm::vec3 d = m.effectVerts[i].pos - cam;
+            fogged = glm::dot(d, d) > start2;
+        }
+        const GlProgram& p = m.effects[fogged ? 1 : 0];
+        p.Use();
+        glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(p.Uniform("uCamPos"), 1, glm::value_ptr(cam));
+        glUniform3fv(p.Uniform("uFogColor"), 1, glm::value_ptr(env.fogColor));
+        glUniform2fv(p.Uniform("uFog"), 1, glm::value_ptr(fog));
         glBindVertexArray(m.effectVao.id);
     };
     if (!m.effectVerts.empty()) {
@@ -616,7 +632,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
                      m.effectVerts.size() * sizeof(EffectVertex), m.effectCapacity);
     }
     if (groundCount > 0) {
-        useEffects();
+        useEffects(0, static_cast<size_t>(groundCount));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
         glDrawArrays(GL_TRIANGLES, 0, groundCount);
@@ -631,7 +647,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
         glDisable(GL_CULL_FACE);
     }
     if (spriteCount > 0) {
-        useEffects();
+        useEffects(static_cast<size_t>(groundCount), static_cast<size_t>(spriteCount));
         glDrawArrays(GL_TRIANGLES, groundCount, spriteCount);
     }
     glDepthMask(GL_TRUE);
