@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bench/HeapCount.h"
+#include "HeapCount.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"

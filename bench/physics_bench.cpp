@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/HeapCount.h"
+#include "HeapCount.h"
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
