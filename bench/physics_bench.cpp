@@ -219,7 +219,8 @@ struct EngineArena {
         }
         for (int i = 0; i < carCount; ++i) {
             const auto& [at, facing] = s.starts[static_cast<size_t>(i % 14)];
-            const Quat turn = eng::Euler(0, static_cast<float>(i / 14) * 360.0f / 14.0f / 2.0f, 0);
+            const int copy = i / 14;  // the starts again, turned half a start's spacing each time
+            const Quat turn = eng::Euler(0, static_cast<float>(copy) * 360.0f / 14.0f / 2.0f, 0);
             const Vec3 p = turn * (at * plane);
             carStarts.emplace_back(Vec3(p.x, 0.75f, p.z), turn * facing);
             eng::GameObject& car = engine.GetScene().CreateObject("Car");
