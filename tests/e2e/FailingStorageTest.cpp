@@ -33,11 +33,14 @@ void StoreProgress(const fs::path& folder) {
     kurvo::DataStorage::Detach();
 }
 
-// The summary without its wall-clock figure.
+// The summary without its wall-clock figures.
 nlohmann::json Summary(const test::KurvoRun& run) {
     nlohmann::json summary = nlohmann::json::parse(run.out, nullptr, false);
-    if (summary.is_object()) summary.erase("wall_seconds");
-    return summary;
+    if (!summary.is_object()) return summary;
+    nlohmann::json played = nlohmann::json::object();
+    for (const auto& [key, value] : summary.items())
+        if (key.find("wall_seconds") == std::string::npos) played[key] = value;
+    return played;
 }
 
 std::vector<std::string> PrefsLines(const std::string& err) {
