@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The web build in a real browser: Debian's chromium, headless, with a phone's viewport
+(844x390 CSS pixels at device pixel ratio 3) and touch. Plays through the page as a player
+would and reads the game's trace on the browser's console (?trace).
+
+Every wait is bounded and names what did not happen. Prints one JSON line of figures at the end
+(time to the first menu frame, frames per second in the menu and in a match)."""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+from png import read_png  # noqa: E402
+
+VIEW_W, VIEW_H, RATIO = 844, 390, 3
+# The menu's colours (ART.md): the PLAY button's orange, the panels' dark blue, the sky's blue.
+PLAY_ORANGE = (255, 125, 30)
+PANEL_BLUE = (30, 38, 62)
+SKY_BLUE = (120, 165, 235)
+
+
+class Failure(Exception):
+    pass
+
+
+def near(c, ref, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(c, ref))
+
+
+class Session:
+    """One page of the game, with the trace events read from its console so far."""
+
+    def __init__(self, browser, url):
+        self.page = browser.new_page()
+        self.page.call("Emulation.setDeviceMetricsOverride",
+                       {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": RATIO, "mobile": True,
+                        "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+        self.page.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        self.url = url
+        self.seen = 0  # console lines already turned into trace events
+        self.trace = []
+        self.navigated_at = None
+
+    def open(self):
+        self.page.call("Page.navigate", {"url": self.url})
+
+    def reload(self):
+        self.page.call("Page.reload", {"ignoreCache": False})
+
+    def events(self):
+        self.page.pump(0.02)
+        for kind, text, stamp in self.page.console[self.seen:]:
+            if text.startswith("{") and '"kind"' in text:
+                try:
+                    event = json.loads(text)
+                except ValueError:
+                    continue
+                event["_stamp"] = stamp
+                self.trace.append(event)
+        self.seen = len(self.page.console)
+        return self.trace
+
+    def wait_event(self, what, match, timeout, since=0):
+        def found():
+            for e in self.events()[since:]:
+                if match(e):
+                    return e
+            return None
+        try:
+            return self.page.wait_for(what, found, timeout)
+        except cdp.BrowserError as e:
+            tail = [{k: v for k, v in ev.items() if k != "_stamp"} for ev in self.trace[-5:]]
+            raise Failure(f"{e}; last trace events: {json.dumps(tail)}; page errors: {self.page.errors[:3]}; "
+                          f"the page's script stands in: {' < '.join(self.page.stack())}")
+
+    def hold(self, seconds, x, y):
+        self.page.touch("touchStart", x, y)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.events()
+        self.page.touch("touchEnd", x, y)
+
+    def tap(self, x, y):
+        self.page.touch("touchStart", x, y)
+        self.page.touch("touchEnd", x, y)
+
+    def screenshot(self, keep=None):
+        shot = self.page.call("Page.captureScreenshot",
+                              {"format": "png", "clip": {"x": 0, "y": 0, "width": VIEW_W, "height": VIEW_H,
+                                                         "scale": 1.0 / RATIO}}, timeout=60)
+        data = base64.b64decode(shot["data"])
+        if keep:
+            with open(keep, "wb") as f:
+                f.write(data)
+        return read_png(data)
+
+
+COINS_TEXT = "Canvas/MainMenu/TopBar/Coins/CoinsText"
+
+
+def is_menu(e):
+    """The main menu's first frame: it writes the player's coins."""
+    return e["kind"] == "text" and e["path"] == COINS_TEXT
+
+
+def play_button(rows):
+    """The centre of the PLAY button, in CSS pixels: the rows where most of the screen is its orange."""
+    best, best_row = 0, None
+    for y, row in enumerate(rows):
+        xs = [x for x, c in enumerate(row) if near(c, PLAY_ORANGE, 45)]
+        if len(xs) > best:
+            best, best_row = len(xs), (y, xs)
+    if not best_row or best < len(rows[0]) // 10:
+        raise Failure("no PLAY button (a wide orange block) on the menu's screenshot")
+    y, xs = best_row
+    scale = VIEW_W / len(rows[0])
+    return (min(xs) + max(xs)) / 2 * scale, y * scale
+
+
+def check_menu_colours(rows):
+    total = len(rows) * len(rows[0])
+    share = {name: sum(near(c, ref) for row in rows for c in row) / total
+             for name, ref in (("orange", PLAY_ORANGE), ("panel", PANEL_BLUE), ("sky", SKY_BLUE))}
+    colours = {tuple(v >> 4 for v in c) for row in rows[::4] for c in row[::4]}
+    problems = [f"{name} covers {100 * s:.1f}% (want at least 1%)" for name, s in share.items() if s < 0.01]
+    if len(colours) < 40:
+        problems.append(f"only {len(colours)} distinct colours: a blank or flat canvas")
+    if problems:
+        raise Failure("the main menu is not drawn: " + "; ".join(problems))
+    return share
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build/web")
+    ap.add_argument("--browser", default="/usr/bin/chromium")
+    ap.add_argument("--timeout-scale", type=float, default=1.0, help="stretch every wait (slow machines)")
+    args = ap.parse_args()
+    for f in ("index.html", "kurvo.js", "kurvo.wasm", "kurvo.data"):
+        if not os.path.exists(os.path.join(args.build, f)):
+            print(f"web tests: {args.build}/{f} is missing (run scripts/web.sh)", file=sys.stderr)
+            return 2
+    k = args.timeout_scale
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *a):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=args.build))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_port}/index.html"
+    browser = cdp.Browser(args.browser)
+    results, figures, failed = [], {}, False
+
+    def check(name, step):
+        nonlocal failed
+        if failed:
+            results.append((name, "skipped"))
+            return
+        started = time.monotonic()
+        try:
+            step()
+            results.append((name, f"ok ({time.monotonic() - started:.1f} s)"))
+        except (Failure, cdp.BrowserError) as e:
+            failed = True
+            results.append((name, f"FAILED: {e}"))
+
+    s = Session(browser, base + "?trace&seed=5")
+    state = {}
+
+    def loads_to_menu():
+        s.open()
+        menu = s.wait_event("the main menu is shown", is_menu, 90 * k)
+        state["coins"] = menu["text"]
+        state["menu_at"] = len(s.trace)
+        # The black flash that opens the menu fades out within a second or so of game time.
+        s.wait_event("the menu's second second", lambda e: e["kind"] == "probe" and e["t"] > menu["t"] + 2.0,
+                     20 * k, since=state["menu_at"])
+        if s.page.errors:
+            raise Failure("console errors while loading: " + "; ".join(s.page.errors[:5]))
+        figures["menu_fps"] = [e["fps"] for e in s.trace if e["kind"] == "probe"][-1]
+        origin = s.page.evaluate("performance.timeOrigin")
+        figures["first_menu_ms"] = round(menu["_stamp"] - origin)
+
+    def menu_drawn():
+        rows = s.screenshot(os.path.join(args.build, "test-menu.png"))
+        figures["menu_colours"] = {n: round(v, 3) for n, v in check_menu_colours(rows).items()}
+        state["play"] = play_button(rows)
+
+    def tap_play_reaches_lobby():
+        state["since_play"] = len(s.trace)
+        s.tap(*state["play"])
+        s.wait_event("\"Lobby Full!\" after tapping PLAY", lambda e: e["kind"] == "text" and e["text"] == "Lobby Full!",
+                     60 * k, since=state["since_play"])
+
+    def turning(x):
+        """Holds a finger at `x` for a second; the car's heading change summed over the probes (degrees)."""
+        start = len([e for e in s.events() if e["kind"] == "probe" and "yaw" in e]) - 1
+        start = [i for i, e in enumerate(s.trace) if e["kind"] == "probe" and "yaw" in e][start]
+        s.hold(1.2, x, VIEW_H * 0.6)
+        s.wait_event("a probe after the hold", lambda e: e["kind"] == "probe", 5 * k, since=len(s.trace))
+        probes = [e for e in s.trace[start:] if e["kind"] == "probe" and "yaw" in e]
+        held = [e for e in probes if e["held"]]
+        if not held:
+            raise Failure("the game never saw the finger held down")
+        side = [e["x"] < e["width"] / 2 for e in held]
+        if len(set(side)) != 1 or side[0] != (x < VIEW_W / 2):
+            raise Failure(f"the held finger was read on the wrong half: {held}")
+        # Probes come twice a second, so no step between two of them turns half a circle.
+        turned = sum((b["yaw"] - a["yaw"] + 540) % 360 - 180 for a, b in zip(probes, probes[1:]))
+        return turned, probes
+
+    def left_half_turns():
+        # The cars drive once the lobby gives way to the match's own panel.
+        s.wait_event("the match begins", lambda e: e["kind"] == "screen" and e["op"] == "ActivateGameHUDPanel"
+                     and e["flag"] is True, 30 * k, since=state["since_play"])
+        left, probes = turning(VIEW_W * 0.15)
+        right, more = turning(VIEW_W * 0.85)
+        figures["match_fps"] = round(sum(e["fps"] for e in probes + more) / len(probes + more), 1)
+        figures["turned_left_right"] = [round(left), round(right)]
+        # Holding the left half turns the car to its left (its heading goes down), the right half to its right.
+        if not (left < -20 and right > 20):
+            raise Failure(f"holding the left half turned the car by {left:.0f} degrees and the right half by "
+                          f"{right:.0f} (want below -20 and above 20); probes: "
+                          f"{[(round(e['t'], 1), e['held'], round(e['yaw'])) for e in probes + more]}")
+
+    def reload_keeps_progress():
+        stored = s.page.evaluate("localStorage.getItem('kurvo.settings')")
+        if not stored:
+            raise Failure("nothing was stored in the browser's storage")
+        state["stored"] = json.loads(stored)["values"]
+        since = len(s.events())
+        s.reload()
+        shown = s.wait_event("the main menu after the reload", is_menu, 90 * k, since=since)
+        if shown["text"] != state["coins"]:
+            raise Failure(f"the menu shows {shown['text']} coins after the reload, {state['coins']} before")
+        again = json.loads(s.page.evaluate("localStorage.getItem('kurvo.settings')"))["values"]
+        lost = {key: v for key, v in state["stored"].items() if again.get(key) != v}
+        if lost:
+            raise Failure(f"stored values changed by the reload: {lost}")
+
+    check("page loads to the main menu with no console error", loads_to_menu)
+    check("main menu drawn in its colours", menu_drawn)
+    check("tap on PLAY reaches \"Lobby Full!\"", tap_play_reaches_lobby)
+    check("holding the left half turns the car", left_half_turns)
+    check("a reload keeps the stored progress", reload_keeps_progress)
+    browser.close()
+    server.shutdown()
+    for name, outcome in results:
+        print(f"[web] {name}: {outcome}")
+    print(json.dumps({"web": figures}))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
