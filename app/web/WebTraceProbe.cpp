@@ -12,7 +12,7 @@
 namespace kurvo {
 
 namespace {
-constexpr double WINDOW_MS = 500.0;
+constexpr double WINDOW_MS = 250.0;
 }
 
 void WebTraceProbe::OnEndFrame(eng::Engine& engine) {

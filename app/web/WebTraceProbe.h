@@ -1,4 +1,4 @@
-// With a trace: twice a second of a match, the human car's heading, the pointer and the frame
+// With a trace: four times a second, the human car's heading, the pointer and the frame
 // rate (kind "probe"), so that a browser test can see steering turn the car and read the speed.
 #pragma once
 #include "engine/core/EngineSystem.h"

@@ -17,7 +17,7 @@ namespace {
 EM_JS(char*, kurvo_storage_read, (const char* key), {
     try {
         var text = window.localStorage.getItem(UTF8ToString(key));
-        if (text == = null) text = "";
+        if (text == null) text = "";
         var size = lengthBytesUTF8(text) + 1;
         var out = _malloc(size);
         stringToUTF8(text, out, size);

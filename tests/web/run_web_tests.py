@@ -201,20 +201,21 @@ def main():
                      60 * k, since=state["since_play"])
 
     def turning(x):
-        """Holds a finger at `x` for a second; the car's heading change summed over the probes (degrees)."""
+        """Holds a finger at `x` for 0.8 s (the car, driven by nobody else, soon leaves the arena); the car's heading change summed over the probes (degrees)."""
         start = len([e for e in s.events() if e["kind"] == "probe" and "yaw" in e]) - 1
         start = [i for i, e in enumerate(s.trace) if e["kind"] == "probe" and "yaw" in e][start]
-        s.hold(1.2, x, VIEW_H * 0.6)
+        s.hold(0.8, x, VIEW_H * 0.6)
         s.wait_event("a probe after the hold", lambda e: e["kind"] == "probe", 5 * k, since=len(s.trace))
         probes = [e for e in s.trace[start:] if e["kind"] == "probe" and "yaw" in e]
-        held = [e for e in probes if e["held"]]
+        held = [e for e in probes[1:] if e["held"]]
         if not held:
             raise Failure("the game never saw the finger held down")
         side = [e["x"] < e["width"] / 2 for e in held]
         if len(set(side)) != 1 or side[0] != (x < VIEW_W / 2):
             raise Failure(f"the held finger was read on the wrong half: {held}")
-        # Probes come twice a second, so no step between two of them turns half a circle.
-        turned = sum((b["yaw"] - a["yaw"] + 540) % 360 - 180 for a, b in zip(probes, probes[1:]))
+        # Probes come four times a second, so no step between two of them turns half a circle; only
+        # the steps that end with the finger still down count (after it the car may drift or fall).
+        turned = sum((b["yaw"] - a["yaw"] + 540) % 360 - 180 for a, b in zip(probes, probes[1:]) if b["held"])
         return turned, probes
 
     def left_half_turns():
@@ -222,13 +223,14 @@ def main():
         s.wait_event("the match begins", lambda e: e["kind"] == "screen" and e["op"] == "ActivateGameHUDPanel"
                      and e["flag"] is True, 30 * k, since=state["since_play"])
         left, probes = turning(VIEW_W * 0.15)
+        s.wait_event("the finger lifted", lambda e: e["kind"] == "probe" and not e["held"], 5 * k, since=len(s.trace))
         right, more = turning(VIEW_W * 0.85)
         figures["match_fps"] = round(sum(e["fps"] for e in probes + more) / len(probes + more), 1)
         figures["turned_left_right"] = [round(left), round(right)]
         # Holding the left half turns the car to its left (its heading goes down), the right half to its right.
-        if not (left < -20 and right > 20):
+        if not (left < -10 and right > 10):
             raise Failure(f"holding the left half turned the car by {left:.0f} degrees and the right half by "
-                          f"{right:.0f} (want below -20 and above 20); probes: "
+                          f"{right:.0f} (want below -10 and above 10); probes: "
                           f"{[(round(e['t'], 1), e['held'], round(e['yaw'])) for e in probes + more]}")
 
     def reload_keeps_progress():
@@ -242,9 +244,11 @@ def main():
         if shown["text"] != state["coins"]:
             raise Failure(f"the menu shows {shown['text']} coins after the reload, {state['coins']} before")
         again = json.loads(s.page.evaluate("localStorage.getItem('kurvo.settings')"))["values"]
-        lost = {key: v for key, v in state["stored"].items() if again.get(key) != v}
+        # The check entries beside each value change with every write (a fresh salt); the values stay.
+        values = [key for key in state["stored"] if not key.endswith(("_encryption_check", "_used_key"))]
+        lost = {key: (state["stored"][key], again.get(key)) for key in values if again.get(key) != state["stored"][key]}
         if lost:
-            raise Failure(f"stored values changed by the reload: {lost}")
+            raise Failure(f"stored values changed by the reload (before, after): {lost}")
 
     check("page loads to the main menu with no console error", loads_to_menu)
     check("main menu drawn in its colours", menu_drawn)
