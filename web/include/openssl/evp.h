@@ -16,8 +16,8 @@ inline const EVP_MD* EVP_md5() {
 }
 
 // Only MD5 is offered: any other digest fails, as an unavailable one does.
-inline int EVP_Digest(const void* data, size_t count, unsigned char* md, unsigned int* size, const EVP_MD* type,
-                      ENGINE*) {
+inline int EVP_Digest(const void* data, size_t count, unsigned char* md, unsigned int* size,
+                      const EVP_MD* type, ENGINE*) {
     if (type != EVP_md5()) return 0;
     MD5_CTX context;
     MD5Init(&context);
