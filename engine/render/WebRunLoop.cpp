@@ -1,9 +1,9 @@
 // The web build's frame loop: the browser's animation frame calls one frame, and nothing
 // blocks. Run hands the loop to the browser and never returns, so main's objects stay alive for
 // as long as the page.
-#include <SDL.h>
 #include <emscripten.h>
 
+#include "engine/input/SdlInput.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/WebPage.h"
 
@@ -23,7 +23,7 @@ int WindowedRunner::Run() {
             const bool go = runner->Step();
             // The page's text field follows the game's: the phone's keyboard shows while one has focus.
             static bool textEntry = false;
-            if (SDL_IsTextInputActive() != (textEntry ? SDL_TRUE : SDL_FALSE)) {
+            if (runner->Input().TextEntry() != textEntry) {
                 textEntry = !textEntry;
                 SetPageTextEntry(textEntry);
             }

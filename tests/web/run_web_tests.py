@@ -121,7 +121,30 @@ def play_button(rows):
         raise Failure("no PLAY button (a wide orange block) on the menu's screenshot")
     y, xs = best_row
     scale = VIEW_W / len(rows[0])
-    return (min(xs) + max(xs)) / 2 * scale, y * scale
+    return (min(xs) + max(xs)) / 2 * scale, y * scale, (min(xs) + 0.03 * (max(xs) - min(xs))) * scale
+
+
+def field_above(rows, play, nth):
+    """The `nth` dark panel above the PLAY button, in CSS pixels (1: the round's progress, 2: the
+    name field), found by walking up a column just inside the button's left edge (clear of the
+    panels' texts and the round's progress bar)."""
+    scale = VIEW_W / len(rows[0])
+    x, y = int(play[2] / scale), int(play[1] / scale)
+    while y > 0 and near(rows[y][x], PLAY_ORANGE, 45):
+        y -= 1
+    runs, inside = [], False
+    for yy in range(y, -1, -1):
+        dark = near(rows[yy][x], PANEL_BLUE, 30)
+        if dark and not inside:
+            runs.append([yy, yy])
+        elif dark:
+            runs[-1][1] = yy
+        inside = dark
+    runs = [r for r in runs if r[0] - r[1] >= 4]
+    if len(runs) < nth:
+        raise Failure(f"no panel number {nth} above the PLAY button on the menu's screenshot")
+    top, bottom = runs[nth - 1][1], runs[nth - 1][0]
+    return play[0], (top + bottom) / 2 * scale
 
 
 def check_menu_colours(rows):
@@ -193,10 +216,36 @@ def main():
         rows = s.screenshot(os.path.join(args.build, "test-menu.png"))
         figures["menu_colours"] = {n: round(v, 3) for n, v in check_menu_colours(rows).items()}
         state["play"] = play_button(rows)
+        state["name_field"] = field_above(rows, state["play"], 2)
+
+    def name_takes_the_keyboard():
+        since = len(s.events())
+        s.tap(*state["name_field"])
+        # The page's own field takes the focus, so that a phone shows its keyboard.
+        s.page.wait_for("the page's text field focused after a tap on the name field",
+                        lambda: s.page.evaluate("document.activeElement && document.activeElement.id") == "text",
+                        10 * k)
+        def shows(text):
+            s.wait_event(f"\"{text}\" in the name field", lambda e: e["kind"] == "text" and
+                         e["path"].endswith("NameField/Text") and e["text"] == text, 10 * k, since=since)
+
+        # One step a frame, as a player types: text, a correction, more text (not ASCII), Enter.
+        s.page.call("Input.insertText", {"text": "Anx"})
+        shows("Anx")
+        s.page.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Backspace", "code": "Backspace",
+                                               "windowsVirtualKeyCode": 8})
+        shows("An")
+        s.page.call("Input.insertText", {"text": "a Ñ"})
+        shows("Ana Ñ")
+        s.page.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Enter", "code": "Enter",
+                                               "windowsVirtualKeyCode": 13})
+        s.page.wait_for("the page's text field let go after Enter",
+                        lambda: s.page.evaluate("document.activeElement && document.activeElement.id") != "text",
+                        10 * k)
 
     def tap_play_reaches_lobby():
         state["since_play"] = len(s.trace)
-        s.tap(*state["play"])
+        s.tap(*state["play"][:2])
         s.wait_event("\"Lobby Full!\" after tapping PLAY", lambda e: e["kind"] == "text" and e["text"] == "Lobby Full!",
                      60 * k, since=state["since_play"])
 
@@ -241,6 +290,9 @@ def main():
         since = len(s.events())
         s.reload()
         shown = s.wait_event("the main menu after the reload", is_menu, 90 * k, since=since)
+        s.wait_event("the stored name in the name field after the reload",
+                     lambda e: e["kind"] == "text" and e["path"].endswith("NameField/Text") and e["text"] == "Ana Ñ",
+                     10 * k, since=since)
         if shown["text"] != state["coins"]:
             raise Failure(f"the menu shows {shown['text']} coins after the reload, {state['coins']} before")
         again = json.loads(s.page.evaluate("localStorage.getItem('kurvo.settings')"))["values"]
@@ -252,6 +304,7 @@ def main():
 
     check("page loads to the main menu with no console error", loads_to_menu)
     check("main menu drawn in its colours", menu_drawn)
+    check("the name field takes the phone's keyboard", name_takes_the_keyboard)
     check("tap on PLAY reaches \"Lobby Full!\"", tap_play_reaches_lobby)
     check("holding the left half turns the car", left_half_turns)
     check("a reload keeps the stored progress", reload_keeps_progress)
