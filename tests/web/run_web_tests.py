@@ -302,12 +302,35 @@ def main():
         if lost:
             raise Failure(f"stored values changed by the reload (before, after): {lost}")
 
+    def refused_storage_plays_on():
+        # A browser that refuses its storage (private mode, full): every call of it throws.
+        refused = Session(browser, base + "?trace&seed=7")
+        refused.page.call("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            for (const name of ["getItem", "setItem", "removeItem"])
+              Storage.prototype[name] = function () { throw new DOMException("refused", "SecurityError"); };"""})
+        refused.open()
+        refused.wait_event("the main menu with the storage refused", is_menu, 90 * k)
+        notice = refused.page.evaluate("getComputedStyle(document.getElementById('notice')).display + '|' + "
+                                       "document.getElementById('notice').textContent")
+        shown, text = notice.split("|", 1)
+        if shown == "none" or "progress" not in text:
+            raise Failure(f"no notice that progress is not kept (notice: {notice!r})")
+        said = [text for _, text, _ in refused.page.console if text.startswith("[prefs] ") and "memory" in text]
+        if len(said) != 1:
+            raise Failure(f"want one [prefs] line about keeping the session in memory, got {said}")
+        if refused.page.errors:
+            raise Failure("console errors with the storage refused: " + "; ".join(refused.page.errors[:5]))
+        refused.page.call("Page.close")
+
     check("page loads to the main menu with no console error", loads_to_menu)
     check("main menu drawn in its colours", menu_drawn)
     check("the name field takes the phone's keyboard", name_takes_the_keyboard)
     check("tap on PLAY reaches \"Lobby Full!\"", tap_play_reaches_lobby)
     check("holding the left half turns the car", left_half_turns)
     check("a reload keeps the stored progress", reload_keeps_progress)
+    failed_before, failed = failed, False
+    check("a refused storage plays on in memory with one notice", refused_storage_plays_on)
+    failed = failed or failed_before
     browser.close()
     server.shutdown()
     for name, outcome in results:
