@@ -327,7 +327,23 @@ def main():
     check("the name field takes the phone's keyboard", name_takes_the_keyboard)
     check("tap on PLAY reaches \"Lobby Full!\"", tap_play_reaches_lobby)
     check("holding the left half turns the car", left_half_turns)
+    def plays_offline():
+        cached = s.page.evaluate("navigator.serviceWorker.ready.then(() => caches.keys()).then(k => k.join(','))")
+        if "kurvo-" not in (cached or ""):
+            raise Failure(f"no offline copy after the first visit (caches: {cached!r})")
+        s.page.call("Network.enable")
+        s.page.call("Network.emulateNetworkConditions",
+                    {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        try:
+            since = len(s.events())
+            s.reload()
+            s.wait_event("the main menu with the network off", is_menu, 90 * k, since=since)
+        finally:
+            s.page.call("Network.emulateNetworkConditions",
+                        {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
     check("a reload keeps the stored progress", reload_keeps_progress)
+    check("plays offline after the first visit", plays_offline)
     failed_before, failed = failed, False
     check("a refused storage plays on in memory with one notice", refused_storage_plays_on)
     failed = failed or failed_before
