@@ -328,7 +328,9 @@ def main():
     check("tap on PLAY reaches \"Lobby Full!\"", tap_play_reaches_lobby)
     check("holding the left half turns the car", left_half_turns)
     def plays_offline():
-        cached = s.page.evaluate("navigator.serviceWorker.ready.then(() => caches.keys()).then(k => k.join(','))")
+        cached = s.page.evaluate("Promise.race([navigator.serviceWorker.ready.then(() => caches.keys())"
+                                 ".then(k => k.join(',')), new Promise(r => setTimeout(() => r('no service worker "
+                                 "within 10 s'), 10000))])")
         if "kurvo-" not in (cached or ""):
             raise Failure(f"no offline copy after the first visit (caches: {cached!r})")
         s.page.call("Network.enable")
