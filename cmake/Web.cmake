@@ -47,7 +47,7 @@ add_library(kurvo_web_game OBJECT ${GAME_SOURCES})
 target_compile_options(kurvo_web_game PRIVATE ${KURVO_WEB_WARNINGS})
 target_link_libraries(kurvo_web_game PUBLIC kurvo_web_engine)
 
-add_executable(kurvo ${WEB_APP_SOURCES} app/GameSession.cpp app/RunTrace.cpp app/StartupProbe.cpp)
+add_executable(kurvo ${WEB_APP_SOURCES} app/GameSession.cpp app/RunTrace.cpp)
 target_compile_options(kurvo PRIVATE ${KURVO_WEB_WARNINGS})
 target_include_directories(kurvo PRIVATE ${KURVO_WEB_PREFIX}/include/SDL2)
 target_link_libraries(kurvo PRIVATE kurvo_web_game kurvo_web_engine

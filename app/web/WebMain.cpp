@@ -9,7 +9,6 @@
 
 #include "app/GameSession.h"
 #include "app/RunTrace.h"
-#include "app/StartupProbe.h"
 #include "app/web/WebTraceProbe.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
@@ -25,7 +24,6 @@ int main(int argc, char** argv) {
     eng::CommandLine cl;
     cl.Add("--trace", "FILE", "every event of the run as JSON lines (/dev/stdout: the browser's console)");
     cl.Add("--seed", "S", "seed of every random draw (default 1)");
-    cl.Add("--startup-probe", "", "print when the splash and the main menu were first shown, and stop");
     std::string error;
     if (!cl.Parse(argc, argv, error)) {
         std::fprintf(stderr, "kurvo: %s\n", error.c_str());
@@ -39,10 +37,8 @@ int main(int argc, char** argv) {
 
     // Everything below lives as long as the page: Run hands the loop to the browser and never returns.
     // Systems before the engine, which calls them until it is gone.
-    kurvo::StartupProbe startupProbe;
     kurvo::WebTraceProbe traceProbe;
     eng::Engine engine;
-    if (cl.Has("--startup-probe")) engine.AddSystem(startupProbe);
     engine.random.Seed(static_cast<uint64_t>(*seed));
     engine.headless = false;
     eng::PlatformServices::Options services;
