@@ -14,6 +14,13 @@ foreach(dir glm stb nlohmann)
   endif()
 endforeach()
 
+# The same include roots as the desktop build: each layer sees its own and the ones below.
+set(KURVO_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
+foreach(layer engine game app)
+  file(MAKE_DIRECTORY ${KURVO_INCLUDE_ROOTS}/${layer})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${layer} ${KURVO_INCLUDE_ROOTS}/${layer}/${layer} SYMBOLIC)
+endforeach()
+
 set(KURVO_WEB_DESKTOP_ONLY
     engine/prefs/SqliteStore.cpp           # settings: WebStorage on the browser's storage
     engine/services/PlatformServices.cpp   # WebPlatformServices: no worker thread, browser vibration
@@ -34,7 +41,7 @@ set(KURVO_WEB_WARNINGS -Wall -Wextra -Wpedantic -Werror
 add_library(kurvo_web_engine OBJECT ${ENGINE_SOURCES})
 # The include shims go first: they stand in for what the web compiler's library lacks.
 target_include_directories(kurvo_web_engine SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/web/include)
-target_include_directories(kurvo_web_engine PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(kurvo_web_engine PUBLIC ${KURVO_INCLUDE_ROOTS}/engine ${CMAKE_BINARY_DIR}/generated)
 # SDL's own folder as a plain include, ahead of the compiler's bundled SDL headers.
 target_include_directories(kurvo_web_engine PRIVATE ${KURVO_WEB_PREFIX}/include/SDL2)
 target_include_directories(kurvo_web_engine SYSTEM PUBLIC ${KURVO_WEB_HEADERS})
@@ -44,12 +51,13 @@ target_compile_options(kurvo_web_engine PUBLIC ${KURVO_WEB_FLAGS} PRIVATE ${KURV
 target_compile_definitions(kurvo_web_engine PUBLIC KURVO_SOURCE_ASSETS="/assets")
 
 add_library(kurvo_web_game OBJECT ${GAME_SOURCES})
+target_include_directories(kurvo_web_game PUBLIC ${KURVO_INCLUDE_ROOTS}/game)
 target_compile_options(kurvo_web_game PRIVATE ${KURVO_WEB_WARNINGS})
 target_link_libraries(kurvo_web_game PUBLIC kurvo_web_engine)
 
 add_executable(kurvo ${WEB_APP_SOURCES} app/GameSession.cpp app/RunTrace.cpp)
 target_compile_options(kurvo PRIVATE ${KURVO_WEB_WARNINGS})
-target_include_directories(kurvo PRIVATE ${KURVO_WEB_PREFIX}/include/SDL2)
+target_include_directories(kurvo PRIVATE ${KURVO_INCLUDE_ROOTS}/app ${KURVO_WEB_PREFIX}/include/SDL2)
 target_link_libraries(kurvo PRIVATE kurvo_web_game kurvo_web_engine
   ${KURVO_WEB_PREFIX}/lib/libSDL2.a ${KURVO_WEB_PREFIX}/lib/libBulletDynamics.a
   ${KURVO_WEB_PREFIX}/lib/libBulletCollision.a ${KURVO_WEB_PREFIX}/lib/libLinearMath.a ${KURVO_WEB_PREFIX}/lib/libmd.a)

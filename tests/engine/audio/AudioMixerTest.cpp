@@ -383,7 +383,8 @@ TEST(AudioMixer, DestroyedVoiceFallsSilentAndItsSlotIsReused) {
         voice.Play();
         firstId = voice.Id();
         AudioVoice moved = std::move(voice);
-        voice.Stop();  // the moved-from voice is empty and must not touch the slot
+        // The moved-from voice is empty and must not touch the slot.
+        voice.Stop();  // NOLINT(bugprone-use-after-move)
         EXPECT_TRUE(moved.IsPlaying());
     }
     // Silent once its short fade-out is over.
