@@ -344,8 +344,19 @@ def main():
             s.page.call("Network.emulateNetworkConditions",
                         {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
+    def back_gesture_is_the_back_key():
+        # The page takes the back gesture once a first tap (here on the sky) has reached it.
+        s.tap(VIEW_W / 2, VIEW_H * 0.1)
+        s.page.wait_for("the page's history entry for the back gesture",
+                        lambda: s.page.evaluate("history.state && history.state.kurvo") is True, 10 * k)
+        since = len(s.events())
+        s.page.evaluate("history.back()")
+        s.wait_event("the quit dialog after the back gesture", lambda e: e["kind"] == "screen" and
+                     e["op"] == "ActivateQuitDialog" and e["flag"] is True, 10 * k, since=since)
+
     check("a reload keeps the stored progress", reload_keeps_progress)
     check("plays offline after the first visit", plays_offline)
+    check("the back gesture is the game's back key", back_gesture_is_the_back_key)
     failed_before, failed = failed, False
     check("a refused storage plays on in memory with one notice", refused_storage_plays_on)
     failed = failed or failed_before
