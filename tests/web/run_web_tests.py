@@ -91,7 +91,7 @@ class Session:
         self.page.touch("touchStart", x, y)
         self.page.touch("touchEnd", x, y)
 
-    def screenshot(self, keep=None):
+    def screenshot(self, keep=None, decode=True):
         shot = self.page.call("Page.captureScreenshot",
                               {"format": "png", "clip": {"x": 0, "y": 0, "width": VIEW_W, "height": VIEW_H,
                                                          "scale": 1.0 / RATIO}}, timeout=60)
@@ -99,7 +99,7 @@ class Session:
         if keep:
             with open(keep, "wb") as f:
                 f.write(data)
-        return read_png(data)
+        return read_png(data) if decode else None
 
 
 COINS_TEXT = "Canvas/MainMenu/TopBar/Coins/CoinsText"
@@ -274,6 +274,7 @@ def main():
         left, probes = turning(VIEW_W * 0.15)
         s.wait_event("the finger lifted", lambda e: e["kind"] == "probe" and not e["held"], 5 * k, since=len(s.trace))
         right, more = turning(VIEW_W * 0.85)
+        s.screenshot(os.path.join(args.build, "test-match.png"), decode=False)  # kept for a look
         figures["match_fps"] = round(sum(e["fps"] for e in probes + more) / len(probes + more), 1)
         figures["turned_left_right"] = [round(left), round(right)]
         # Holding the left half turns the car to its left (its heading goes down), the right half to its right.
