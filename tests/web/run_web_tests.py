@@ -209,6 +209,12 @@ def main():
         if s.page.errors:
             raise Failure("console errors while loading: " + "; ".join(s.page.errors[:5]))
         figures["menu_fps"] = [e["fps"] for e in s.trace if e["kind"] == "probe"][-1]
+        # Analytics lines go to the console and to the page's storage.
+        opened = [text for _, text, _ in s.page.console if text.startswith("[analytics] ") and '"GameOpened"' in text]
+        kept = s.page.evaluate("localStorage.getItem('kurvo.analytics') || ''")
+        if not opened or '"GameOpened"' not in kept:
+            raise Failure(f"the analytics event GameOpened is missing on the console ({len(opened)} lines) or in "
+                          f"local storage ({kept[:200]!r})")
         origin = s.page.evaluate("performance.timeOrigin")
         figures["first_menu_ms"] = round(menu["_stamp"] - origin)
 
@@ -323,7 +329,8 @@ def main():
             raise Failure("console errors with the storage refused: " + "; ".join(refused.page.errors[:5]))
         refused.page.call("Page.close")
 
-    check("page loads to the main menu with no console error", loads_to_menu)
+    check("page loads to the main menu with no console error, analytics on the console and in storage",
+          loads_to_menu)
     check("main menu drawn in its colours", menu_drawn)
     check("the name field takes the phone's keyboard", name_takes_the_keyboard)
     check("tap on PLAY reaches \"Lobby Full!\"", tap_play_reaches_lobby)
