@@ -31,6 +31,9 @@ foreach(f ${KURVO_WEB_DESKTOP_ONLY})
   list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${f})
 endforeach()
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
+# The program around the game, as on the desktop (its main.cpp aside), and the web's own main.
+file(GLOB APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
+list(REMOVE_ITEM APP_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
 file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS app/web/*.cpp)
 
 set(KURVO_WEB_FLAGS -fexceptions)
@@ -55,7 +58,7 @@ target_include_directories(kurvo_web_game PUBLIC ${KURVO_INCLUDE_ROOTS}/game)
 target_compile_options(kurvo_web_game PRIVATE ${KURVO_WEB_WARNINGS})
 target_link_libraries(kurvo_web_game PUBLIC kurvo_web_engine)
 
-add_executable(kurvo ${WEB_APP_SOURCES} app/GameSession.cpp app/RunTrace.cpp)
+add_executable(kurvo ${WEB_APP_SOURCES} ${APP_SOURCES})
 target_compile_options(kurvo PRIVATE ${KURVO_WEB_WARNINGS})
 target_include_directories(kurvo PRIVATE ${KURVO_INCLUDE_ROOTS}/app ${KURVO_WEB_PREFIX}/include/SDL2)
 target_link_libraries(kurvo PRIVATE kurvo_web_game kurvo_web_engine
