@@ -190,10 +190,15 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
         }
         if (ui::Text* text = object.GetComponent<ui::Text>();
             text && text->IsActiveAndEnabled() && !text->text().empty()) {
-            // Sized against a 1080-line screen, like the interface.
-            frame.labels.push_back({Vec3(model[3]), text->text(),
-                                    static_cast<float>(text->fontSize) * screenHeight / 1080.0f,
-                                    Rgba(text->color)});
+            // Sized against a 1080-line screen, like the interface; a best-fit label keeps
+            // within its rect's size.
+            const float unit = screenHeight / 1080.0f;
+            WorldLabel& label = frame.labels.emplace_back(WorldLabel{
+                Vec3(model[3]), text->text(), static_cast<float>(text->fontSize) * unit, Rgba(text->color)});
+            if (const auto* rect = object.GetComponent<ui::RectTransform>(); rect && text->bestFit) {
+                label.box = glm::vec2(rect->sizeDelta.x, rect->sizeDelta.y) * unit;
+                label.minSize = static_cast<float>(text->minFontSize) * unit;
+            }
         }
     }
     for (Transform* child : object.GetTransform().Children()) {

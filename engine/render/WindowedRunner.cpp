@@ -104,7 +104,11 @@ int WindowedRunner::Run() {
             lastFreedCheck = now;
         }
         e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
-        if (!screenshotDone && e.clock.time >= options.screenshotAt) {
+        const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
+        // A dialog that freezes the game clock would keep its time from ever coming: the last
+        // frame before quitting is the one that shows the dialog.
+        const bool frozenAtQuit = quitting && e.clock.timeScale == 0.0f;
+        if (!screenshotDone && (e.clock.time >= options.screenshotAt || frozenAtQuit)) {
             screenshotDone = true;
             std::string error;
             const Bitmap shot = render->Renderer().ReadPixels(pixels);
@@ -116,7 +120,7 @@ int WindowedRunner::Run() {
             }
         }
         window->Present();
-        if (options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter) break;
+        if (quitting) break;
     }
     if (!screenshotDone) {
         std::fprintf(stderr, "[render] quit at game time %.2f s before the screenshot time %.2f s\n",
