@@ -13,6 +13,8 @@ namespace {
 constexpr float REFERENCE = 100.0f;
 // Kept free of the box's edge for the text's outline.
 constexpr float MARGIN = 0.98f;
+// A line that keeps this share of its size reads better than two bigger lines.
+constexpr float KEEP_ONE_LINE = 0.7f;
 }  // namespace
 
 FittedText FitText(const Font& font, std::string_view text, glm::vec2 box, float size, float minSize,
@@ -29,7 +31,7 @@ FittedText FitText(const Font& font, std::string_view text, glm::vec2 box, float
     };
     const float widest = widths.empty() ? 0.0f : *std::max_element(widths.begin(), widths.end());
     out.size = sizeFor(widest, std::max<size_t>(widths.size(), 1));
-    if (out.size < size && maxLines >= 2 && widths.size() == 1) {
+    if (out.size < size * KEEP_ONE_LINE && maxLines >= 2 && widths.size() == 1) {
         // The space that leaves the narrowest widest line; glyphs and code points go in step
         // because a single line has no control characters left out of the layout but these.
         float bestWidth = std::numeric_limits<float>::max();

@@ -15,8 +15,9 @@ struct FittedText {
     glm::vec2 extent{0.0f};  // width of the widest line and height of all lines at `size`
 };
 
-// The largest size up to `size` at which `text` fits `box`: on one line, or on two broken at a
-// space when `maxLines` allows, whichever is larger. Never below `minSize`, so a text that does
+// The largest size up to `size` at which `text` fits `box` on one line; when that is below 70 % of
+// `size` and `maxLines` allows, two lines broken at a space if they can be drawn larger. Never
+// below `minSize`, so a text that does
 // not fit even there overflows (and a layout test can tell). Text that already holds line breaks
 // is only shrunk. All lengths in one unit (pixels or canvas units).
 FittedText FitText(const Font& font, std::string_view text, glm::vec2 box, float size, float minSize,

@@ -135,6 +135,13 @@ TEST_F(SystemFontTest, FitTextShrinksAndBreaksOntoTwoLines) {
          true,
          37,
          40},
+        {"one line keeps most of its size: not broken",
+         {oneLine * 0.8f, lineHeight * 2 + 2},
+         10,
+         2,
+         false,
+         31,
+         32},
         {"two lines but too low: shrinks on one", {oneLine * 0.6f, lineHeight + 2}, 10, 2, false, 23, 24},
         {"too low for the size: shrinks", {oneLine * 2, lineHeight / 2}, 10, 1, false, 19, 20.5f},
     };
