@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/Template.h"
@@ -52,7 +53,11 @@ std::vector<std::string> Names() {
 
 std::vector<std::string> Prefixed(const std::string& before, const std::string& after) {
     std::vector<std::string> lines;
-    for (const std::string& name : Names()) lines.push_back(before + name + after);
+    for (const std::string& name : Names()) {
+        std::string line = before;
+        line.append(name).append(after);
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
@@ -217,7 +222,7 @@ private:
         std::string path = o.Name();
         for (const eng::Transform* t = o.GetTransform().parent();
              t && !t->Object().GetComponent<eng::ui::Canvas>(); t = t->parent())
-            path = t->Object().Name() + "/" + path;
+            path.insert(0, t->Object().Name() + "/");
         return path;
     }
 
