@@ -93,21 +93,15 @@ void Font::Layout(std::string_view utf8, float size, std::vector<PlacedGlyph>& o
         if (cp < 0x20) continue;
         const auto [font, drawn] = Resolve(cp);
         const int index = font->GlyphIndex(drawn);
-        if (font != this) {
-            out.push_back({drawn, pen, font});
-            int advance = 0, bearing = 0;
-            stbtt_GetGlyphHMetrics(&font->face->info, index, &advance, &bearing);
-            pen.x += static_cast<float>(advance) * stbtt_ScaleForPixelHeight(&font->face->info, size);
-            prevGlyph = 0;  // no kerning across faces
-            continue;
-        }
-        if (prevGlyph)
+        const bool own = font == this;
+        if (own && prevGlyph)
             pen.x += static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, prevGlyph, index)) * scale;
-        out.push_back({drawn, pen, this});
+        out.push_back({drawn, pen, font});
         int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&face->info, index, &advance, &bearing);
-        pen.x += static_cast<float>(advance) * scale;
-        prevGlyph = index;
+        stbtt_GetGlyphHMetrics(&font->face->info, index, &advance, &bearing);
+        pen.x +=
+            static_cast<float>(advance) * (own ? scale : stbtt_ScaleForPixelHeight(&font->face->info, size));
+        prevGlyph = own ? index : 0;  // no kerning across faces
     }
     if (lineWidths) lineWidths->push_back(pen.x);
 }

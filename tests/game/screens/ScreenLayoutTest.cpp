@@ -72,6 +72,7 @@ struct State {
     const char* name;
     std::vector<std::string> on, off;
     std::vector<Fill> fills;
+    bool switchesOn = true;  // the state every switch on the screen shows
 };
 
 struct ScreenCase {
@@ -104,7 +105,7 @@ std::vector<ScreenCase> Cases() {
                                       DataCollection::WINNER_MESSAGES.end());
     const std::vector<std::string> rank{"Rank: 1/10", "Rank: 14/14"};
     const std::vector<std::string> kills{"Kill: 0", "Kill: 9999"};
-    const State toggles[] = {{"switches on", {}, {}, {}}, {"switches off", {}, {}, {}}};
+    const State toggles[] = {{"switches on", {}, {}, {}, true}, {"switches off", {}, {}, {}, false}};
     return {
         {"MainMenu", {{"menu", {}, {}, menu}}},
         {"Garage",
@@ -287,8 +288,7 @@ TEST(ScreenLayout, EveryTextFitsAndNothingOverlapsOnEveryWindowShape) {
                     if (eng::GameObject* o = Find(*screen, path)) o->SetActive(false);
                 std::vector<eng::ui::Toggle*> toggles;
                 screen->GetComponentsInChildren(toggles);
-                for (eng::ui::Toggle* toggle : toggles)
-                    toggle->SetIsOn(std::string(state.name) != "switches off");
+                for (eng::ui::Toggle* toggle : toggles) toggle->SetIsOn(state.switchesOn);
                 const Layout layout(rig, *fonts);
                 layout.CheckAll({static_cast<float>(shape.width), static_cast<float>(shape.height)});
                 for (const Fill& fill : state.fills) {
