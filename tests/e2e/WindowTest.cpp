@@ -203,10 +203,10 @@ TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
     // same spot is its backdrop, which takes the tap and does nothing.
     const RunResult r =
         Windowed("--screenshot " + shot +
-                     " --screenshot-at 600 --quit-after 16 & "
+                     " --screenshot-at 600 --quit-after 24 & game=$!; "
                      "xdotool search --sync --name Kurvo >/dev/null; sleep 4; xdotool mousemove 275 497 "
                      "click 1; sleep 5; "
-                     "for i in 1 2 3 4 5; do xdotool mousemove 1216 64 click 1; sleep 1; done; wait",
+                     "for i in $(seq 12); do xdotool mousemove 1216 64 click 1; sleep 1; done; wait $game",
                  true);
     ASSERT_EQ(r.status, 0) << r.output;
     std::string error;
