@@ -28,8 +28,9 @@ namespace {
 // is free beyond a few megabytes goes back to the system.
 constexpr float LONG_FRAME_SECONDS = 0.1f;
 constexpr double FREED_CHECK_SECONDS = 2.0;
-constexpr size_t FREED_KEPT_BYTES = 4u << 20;
+[[maybe_unused]] constexpr size_t FREED_KEPT_BYTES = 4u << 20;  // glibc only
 
+// How long a failure stays on the screen when nobody closes it.
 constexpr double FAILURE_SECONDS = 30.0;
 
 // A message broken into lines of at most about `width` characters, at spaces.
@@ -104,53 +105,55 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     return r;
 }
 
-int WindowedRunner::Run() {
-    Engine& e = *engine;
-    bool screenshotDone = options.screenshotPath.empty();
-    bool screenshotFailed = false;
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 last = SDL_GetPerformanceCounter();
-    Uint64 lastFreedCheck = last;
-    while (!window->QuitRequested() && !e.QuitRequested() && e.Failure().empty()) {
-        window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
-        const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
-        input->SetScreen(size.x, size.y, pixels.x, pixels.y);
-        const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
-        input->SetTextEntry(uiSystem && uiSystem->FocusedField());
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
-        last = now;
-        if (real > LONG_FRAME_SECONDS ||
-            now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
-            ReturnFreedMemory();
-            lastFreedCheck = now;
-        }
-        e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
-        if (!screenshotDone && e.clock.time >= options.screenshotAt) {
-            screenshotDone = true;
-            std::string error;
-            const Bitmap shot = render->Renderer().ReadPixels(pixels);
-            if (!WritePng(options.screenshotPath, shot, error)) {
-                std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
-                screenshotFailed = true;
-            } else {
-                Log::Engine("render", "screenshot written to " + options.screenshotPath);
-            }
-        }
-        window->Present();
-        if (options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter) break;
-    }
-    if (!e.Failure().empty()) return ShowFailure(screenshotDone);
-    if (!screenshotDone) {
-        std::fprintf(stderr, "[render] quit at game time %.2f s before the screenshot time %.2f s\n",
-                     e.clock.time, options.screenshotAt);
-        return 1;
-    }
-    return screenshotFailed ? 1 : 0;
+void WindowedRunner::BeginRun() {
+    screenshotDone = options.screenshotPath.empty();
+    screenshotFailed = false;
+    frequency = SDL_GetPerformanceFrequency();
+    last = SDL_GetPerformanceCounter();
+    lastFreedCheck = last;
 }
 
-int WindowedRunner::ShowFailure(bool& screenshotDone) {
+bool WindowedRunner::Step() {
     Engine& e = *engine;
+    if (!e.Failure().empty()) return StepFailure();
+    if (window->QuitRequested() || e.QuitRequested()) return false;
+    window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
+    const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
+    input->SetScreen(size.x, size.y, pixels.x, pixels.y);
+    const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
+    input->SetTextEntry(uiSystem && uiSystem->FocusedField());
+    const Uint64 freq = frequency;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
+    last = now;
+    if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
+        ReturnFreedMemory();
+        lastFreedCheck = now;
+    }
+    e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
+    // A dialog that freezes the game clock would keep its time from ever coming: the last
+    // frame before quitting is the one that shows the dialog.
+    const bool frozenAtQuit = quitting && e.clock.timeScale == 0.0f;
+    if (!screenshotDone && (e.clock.time >= options.screenshotAt || frozenAtQuit)) {
+        screenshotDone = true;
+        std::string error;
+        const Bitmap shot = render->Renderer().ReadPixels(pixels);
+        if (!WritePng(options.screenshotPath, shot, error)) {
+            std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
+            screenshotFailed = true;
+        } else {
+            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+        }
+    }
+    window->Present();
+    return !quitting;
+}
+
+void WindowedRunner::ShowFailure() {
+    Engine& e = *engine;
+    failureShown = true;
+    failureShownAt = e.clock.unscaledTime;
     Log::Engine("core", "the game cannot go on: " + e.Failure());
     e.ClearScene();
     const std::string message = Wrapped(e.Failure(), 70);
@@ -173,26 +176,37 @@ int WindowedRunner::ShowFailure(bool& screenshotDone) {
             p.DrawText("Press any key to close", {0, h * 0.86f, w, 40 * s}, body);
         },
         2000);
+}
+
+bool WindowedRunner::StepFailure() {
+    Engine& e = *engine;
+    if (!failureShown) ShowFailure();
     bool dismissed = false;
-    const double shownAt = e.clock.unscaledTime;
-    while (!window->QuitRequested() && !dismissed && e.clock.unscaledTime - shownAt < FAILURE_SECONDS) {
-        window->PollEvents([&](const SDL_Event& ev) {
-            if (ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERDOWN)
-                dismissed = true;
-        });
-        e.Frame(1.0f / 60.0f);
-        if (!screenshotDone) {
-            screenshotDone = true;
-            std::string error;
-            if (WritePng(options.screenshotPath, render->Renderer().ReadPixels(window->DrawableSize()),
-                         error))
-                Log::Engine("render", "screenshot written to " + options.screenshotPath);
-        }
-        window->Present();
-        if (options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter) break;
-        SDL_Delay(15);
+    window->PollEvents([&](const SDL_Event& ev) {
+        if (ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERDOWN)
+            dismissed = true;
+    });
+    if (window->QuitRequested() || dismissed || e.clock.unscaledTime - failureShownAt >= FAILURE_SECONDS)
+        return false;
+    e.Frame(1.0f / 60.0f);
+    if (!screenshotDone) {
+        screenshotDone = true;
+        std::string error;
+        if (WritePng(options.screenshotPath, render->Renderer().ReadPixels(window->DrawableSize()), error))
+            Log::Engine("render", "screenshot written to " + options.screenshotPath);
     }
-    return 2;
+    window->Present();
+    return !(options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter);
+}
+
+int WindowedRunner::FinishRun() {
+    if (!engine->Failure().empty()) return 2;
+    if (!screenshotDone) {
+        std::fprintf(stderr, "[render] quit at game time %.2f s before the screenshot time %.2f s\n",
+                     engine->clock.time, options.screenshotAt);
+        return 1;
+    }
+    return screenshotFailed ? 1 : 0;
 }
 
 }  // namespace eng

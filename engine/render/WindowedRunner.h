@@ -16,7 +16,8 @@ class SdlInput;
 
 struct WindowedRunOptions {
     WindowOptions window;
-    // Writes a PNG of the first frame drawn at or after this game-clock time.
+    // Writes a PNG of the first frame drawn at or after this game-clock time; when the game
+    // clock stands still at the quit time (a pause or quit dialog is open), of the last frame.
     std::string screenshotPath;
     double screenshotAt = 0.0;
     // Quits after this many seconds of unscaled game-clock time (which goes on while the game is
@@ -44,7 +45,8 @@ public:
     WindowedRunner& operator=(const WindowedRunner&) = delete;
 
     // Runs frames until quit; returns the process exit status (non-zero when the screenshot
-    // could not be written or was never reached).
+    // could not be written or was never reached, 2 after the engine failed). On the web the browser's
+    // animation frame calls each frame and Run never returns: the page lives on after main.
     int Run();
 
     Window& GetWindow() { return *window; }
@@ -53,9 +55,16 @@ public:
 
 private:
     WindowedRunner() = default;
-    // The engine's failure on a plain screen (and on stderr) until the player closes the window,
-    // presses a key or taps, or FAILURE_SECONDS pass; returns the exit status 2.
-    int ShowFailure(bool& screenshotDone);
+
+    // The frame loop's three parts, shared by the back ends of Run (WindowedRunLoop, WebRunLoop).
+    void BeginRun();
+    // One frame; false once the player, the engine or --quit-after ends the run.
+    bool Step();
+    int FinishRun();
+    // After the engine failed: its message on a plain screen (and on stderr) until the player
+    // closes the window, presses a key or taps, or FAILURE_SECONDS pass; FinishRun then gives 2.
+    bool StepFailure();
+    void ShowFailure();
 
     Engine* engine = nullptr;
     WindowedRunOptions options;
@@ -63,6 +72,14 @@ private:
     std::unique_ptr<RenderSystem> render;
     std::unique_ptr<SdlInput> input;
     std::unique_ptr<AdOverlay> adOverlay;
+
+    bool screenshotDone = false;
+    bool screenshotFailed = false;
+    unsigned long long frequency = 1;
+    unsigned long long last = 0;
+    unsigned long long lastFreedCheck = 0;
+    bool failureShown = false;
+    double failureShownAt = 0;
 };
 
 }  // namespace eng

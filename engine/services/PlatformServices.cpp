@@ -10,9 +10,11 @@
 
 namespace eng {
 
+namespace {
+
 // Settings that the file did not take are tried again now and then, on the unscaled clock, so
 // that a file freed by another program or a disk with room again gets them before the run ends.
-class PlatformServices::SettingsRetry : public EngineSystem {
+class SettingsRetry : public EngineSystem {
 public:
     static constexpr double INTERVAL_SECONDS = 5.0;
     SettingsRetry(Engine& e, SqliteStore& s) : engine(e), settings(s) { engine.AddSystem(*this); }
@@ -33,14 +35,17 @@ private:
     double lastTry = 0;
 };
 
+}  // namespace
+
 PlatformServices::PlatformServices(Engine& engine, Options options)
     : folder(ResolveDataFolder(options.dataFolder)) {
     std::string error;
     // Without the folder the store falls back to memory and analytics to the trace, each saying so.
     if (!EnsureDataFolder(folder, error)) Log::Engine("services", error);
     options.ads.headless = options.headless;
-    settings = std::make_unique<SqliteStore>(folder / SETTINGS_FILE);
-    settingsRetry = std::make_unique<SettingsRetry>(engine, *settings);
+    auto store = std::make_unique<SqliteStore>(folder / SETTINGS_FILE);
+    settingsRetry = std::make_unique<SettingsRetry>(engine, *store);
+    settings = std::move(store);
     ads = std::make_unique<AdsSimulator>(engine, options.ads);
     analytics = std::make_unique<eng::AnalyticsClient>(folder / ANALYTICS_FILE);
     vibration = std::make_unique<SdlVibration>(options.headless);

@@ -1,19 +1,21 @@
 // The services of a real run, built from the data folder and the command-line settings, and
-// installed for the lifetime of this object.
+// installed for the lifetime of this object. The web build makes them for the browser
+// (WebPlatformServices.cpp).
 #pragma once
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/core/EngineSystem.h"
 #include "engine/services/AdsSimulator.h"
 #include "engine/services/Services.h"
 
 namespace eng {
 
 class Engine;
-class SqliteStore;
+class KeyValueStore;
 class AnalyticsClient;
-class SdlVibration;
+class Vibration;
 class SdlApplication;
 
 class PlatformServices {
@@ -34,20 +36,20 @@ public:
     PlatformServices& operator=(const PlatformServices&) = delete;
 
     const std::filesystem::path& DataFolder() const { return folder; }
-    SqliteStore& Settings() { return *settings; }
+    KeyValueStore& Settings() { return *settings; }
     AdsSimulator& Ads() { return *ads; }
     eng::AnalyticsClient& Analytics() { return *analytics; }
-    SdlVibration& Vibration() { return *vibration; }
+    eng::Vibration& Vibration() { return *vibration; }
     SdlApplication& Application() { return *application; }
 
 private:
-    class SettingsRetry;
     std::filesystem::path folder;
-    std::unique_ptr<SqliteStore> settings;
-    std::unique_ptr<SettingsRetry> settingsRetry;
+    std::unique_ptr<KeyValueStore> settings;
+    // Tries the settings writes the file did not take again now and then; none on the web.
+    std::unique_ptr<EngineSystem> settingsRetry;
     std::unique_ptr<AdsSimulator> ads;
     std::unique_ptr<eng::AnalyticsClient> analytics;
-    std::unique_ptr<SdlVibration> vibration;
+    std::unique_ptr<eng::Vibration> vibration;
     std::unique_ptr<SdlApplication> application;
     std::unique_ptr<ScopedServices> installed;
 };
