@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run the whole test suite: the format and clang-tidy checks, the debug build,
-# the same suite under the sanitizers (asan preset), and a short run of every fuzz target (fuzz
-# preset, clang).
+# the same suite under the sanitizers (asan preset), a short run of every fuzz target (fuzz
+# preset, clang), and the web build in headless chromium (scripts/web.sh --test; its libraries
+# are built once and kept).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,3 +17,4 @@ ctest --preset asan
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 ctest --preset fuzz
+bash scripts/web.sh --test

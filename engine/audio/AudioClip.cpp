@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 
 namespace eng {
 
@@ -46,9 +47,10 @@ std::shared_ptr<AudioClip> AudioClip::MakeInBackground(std::string name, int cha
     std::shared_ptr<AudioClip> clip(new AudioClip(std::move(name), channels, frames));
     AudioClip* target = clip.get();
     clip->deferred = making.load() == Making::OnFirstUse;
+    // Where no thread can be started (the web) a clip to make at once is made here, while loading.
+    const std::launch atOnce = BackgroundLaunch();
     clip->pending =
-        std::async(clip->deferred ? std::launch::deferred : std::launch::async, [target,
-                                                                                 make = std::move(make)] {
+        std::async(clip->deferred ? std::launch::deferred : atOnce, [target, make = std::move(make)] {
             std::vector<float> pcm;
             try {
                 pcm = make();
@@ -64,6 +66,7 @@ std::shared_ptr<AudioClip> AudioClip::MakeInBackground(std::string name, int cha
             target->pcm16 = std::move(compact);
             target->ready.store(true, std::memory_order_release);
         }).share();
+    if (!clip->deferred && atOnce == std::launch::deferred) clip->pending.wait();
     return clip;
 }
 

@@ -5,6 +5,8 @@
 #include <future>
 #include <numbers>
 
+#include "engine/core/Threads.h"
+
 namespace eng {
 
 namespace {
@@ -255,7 +257,8 @@ std::vector<float> SynthesizeSamples(const ClipRecipe& recipe) {
         std::vector<std::vector<float>> parts(recipe.layers.size());
         std::vector<std::future<void>> done;
         for (size_t i = 1; i < parts.size(); ++i) {
-            done.push_back(std::async(std::launch::async, [&, i] {
+            // Where no thread can be started (the web) each layer renders when it is summed.
+            done.push_back(std::async(BackgroundLaunch(), [&, i] {
                 parts[i].assign(timeline.size(), 0.0f);
                 renderLayer(recipe.layers[i], parts[i]);
             }));

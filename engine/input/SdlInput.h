@@ -27,6 +27,7 @@ public:
     // While a text field has focus the platform's text entry is open and letter keys type
     // instead of steering.
     void SetTextEntry(bool on);
+    bool TextEntry() const { return textInputOn; }
 
     void Poll(InputState& state) override;
 

@@ -26,7 +26,7 @@ namespace {
 // is free beyond a few megabytes goes back to the system.
 constexpr float LONG_FRAME_SECONDS = 0.1f;
 constexpr double FREED_CHECK_SECONDS = 2.0;
-constexpr size_t FREED_KEPT_BYTES = 4u << 20;
+[[maybe_unused]] constexpr size_t FREED_KEPT_BYTES = 4u << 20;  // glibc only
 
 void ReturnFreedMemory() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
@@ -82,45 +82,50 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     return r;
 }
 
-int WindowedRunner::Run() {
+void WindowedRunner::BeginRun() {
+    screenshotDone = options.screenshotPath.empty();
+    screenshotFailed = false;
+    frequency = SDL_GetPerformanceFrequency();
+    last = SDL_GetPerformanceCounter();
+    lastFreedCheck = last;
+}
+
+bool WindowedRunner::Step() {
     Engine& e = *engine;
-    bool screenshotDone = options.screenshotPath.empty();
-    bool screenshotFailed = false;
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 last = SDL_GetPerformanceCounter();
-    Uint64 lastFreedCheck = last;
-    while (!window->QuitRequested() && !e.QuitRequested()) {
-        window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
-        const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
-        input->SetScreen(size.x, size.y, pixels.x, pixels.y);
-        const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
-        input->SetTextEntry(uiSystem && uiSystem->FocusedField());
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
-        last = now;
-        if (real > LONG_FRAME_SECONDS ||
-            now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
-            ReturnFreedMemory();
-            lastFreedCheck = now;
-        }
-        e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
-        if (!screenshotDone && e.clock.time >= options.screenshotAt) {
-            screenshotDone = true;
-            std::string error;
-            const Bitmap shot = render->Renderer().ReadPixels(pixels);
-            if (!WritePng(options.screenshotPath, shot, error)) {
-                std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
-                screenshotFailed = true;
-            } else {
-                Log::Engine("render", "screenshot written to " + options.screenshotPath);
-            }
-        }
-        window->Present();
-        if (options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter) break;
+    if (window->QuitRequested() || e.QuitRequested()) return false;
+    window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
+    const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
+    input->SetScreen(size.x, size.y, pixels.x, pixels.y);
+    const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
+    input->SetTextEntry(uiSystem && uiSystem->FocusedField());
+    const Uint64 freq = frequency;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
+    last = now;
+    if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
+        ReturnFreedMemory();
+        lastFreedCheck = now;
     }
+    e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    if (!screenshotDone && e.clock.time >= options.screenshotAt) {
+        screenshotDone = true;
+        std::string error;
+        const Bitmap shot = render->Renderer().ReadPixels(pixels);
+        if (!WritePng(options.screenshotPath, shot, error)) {
+            std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
+            screenshotFailed = true;
+        } else {
+            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+        }
+    }
+    window->Present();
+    return !(options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter);
+}
+
+int WindowedRunner::FinishRun() {
     if (!screenshotDone) {
         std::fprintf(stderr, "[render] quit at game time %.2f s before the screenshot time %.2f s\n",
-                     e.clock.time, options.screenshotAt);
+                     engine->clock.time, options.screenshotAt);
         return 1;
     }
     return screenshotFailed ? 1 : 0;

@@ -44,7 +44,8 @@ public:
     WindowedRunner& operator=(const WindowedRunner&) = delete;
 
     // Runs frames until quit; returns the process exit status (non-zero when the screenshot
-    // could not be written or was never reached).
+    // could not be written or was never reached). On the web the browser's animation frame calls
+    // each frame and Run never returns: the page lives on after main.
     int Run();
 
     Window& GetWindow() { return *window; }
@@ -54,12 +55,24 @@ public:
 private:
     WindowedRunner() = default;
 
+    // The frame loop's three parts, shared by the back ends of Run (WindowedRunLoop, WebRunLoop).
+    void BeginRun();
+    // One frame; false once the player, the engine or --quit-after ends the run.
+    bool Step();
+    int FinishRun();
+
     Engine* engine = nullptr;
     WindowedRunOptions options;
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderSystem> render;
     std::unique_ptr<SdlInput> input;
     std::unique_ptr<AdOverlay> adOverlay;
+
+    bool screenshotDone = false;
+    bool screenshotFailed = false;
+    unsigned long long frequency = 1;
+    unsigned long long last = 0;
+    unsigned long long lastFreedCheck = 0;
 };
 
 }  // namespace eng

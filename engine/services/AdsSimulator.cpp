@@ -72,7 +72,7 @@ AdsSimulator::AdsSimulator(Engine& e, Settings s)
     if (settings.headless && settings.viewer == Viewer::Player)
         settings.viewer = Viewer::Watch;  // nobody to press close
     engine.AddSystem(*this);
-    worker = std::thread([this] { WorkerLoop(); });
+    if (settings.workerThread) worker = std::thread([this] { WorkerLoop(); });
 }
 
 AdsSimulator::~AdsSimulator() {
@@ -81,7 +81,7 @@ AdsSimulator::~AdsSimulator() {
         stopping = true;
     }
     wake.notify_all();
-    worker.join();
+    if (worker.joinable()) worker.join();
     engine.RemoveSystem(*this);
 }
 
@@ -148,8 +148,8 @@ void AdsSimulator::StartLoad(const std::weak_ptr<Interstitial>& weakAd, const Ad
     TraceAds("load", kind,
              {{"unit", std::string(adUnitId)}, {"load", job.loadNumber}, {"placements", placements}});
 
-    if (settings.headless) {
-        job.due = Now() + settings.latencySeconds;
+    if (settings.headless || !settings.workerThread) {
+        job.due = (settings.headless ? Now() : SteadySeconds()) + settings.latencySeconds;
         waiting.push_back(std::move(job));
     } else {
         job.due = SteadySeconds() + settings.latencySeconds;
@@ -191,19 +191,34 @@ void AdsSimulator::WorkerLoop() {
             }
         }
         lock.unlock();
-        for (const Job& job : due) {
-            // Each load draws from its own seeded stream, so the answer does not depend on
-            // which thread or in which order the loads are served.
-            Random draw(settings.seed * 0x9E3779B97F4A7C15ull + job.loadNumber);
-            const bool filled =
-                !job.forcedFailure &&
-                (settings.fillRate >= 1.0 || (settings.fillRate > 0 && draw.Value() < settings.fillRate));
-            Finish(job, filled, job.forcedFailure ? job.message : std::string(NO_FILL));
-        }
+        for (const Job& job : due) Serve(job);
         lock.lock();
         completed += due.size();
         finished.notify_all();
     }
+}
+
+void AdsSimulator::Serve(const Job& job) {
+    // Each load draws from its own seeded stream, so the answer does not depend on which thread
+    // or in which order the loads are served.
+    Random draw(settings.seed * 0x9E3779B97F4A7C15ull + job.loadNumber);
+    const bool filled = !job.forcedFailure && (settings.fillRate >= 1.0 ||
+                                               (settings.fillRate > 0 && draw.Value() < settings.fillRate));
+    Finish(job, filled, job.forcedFailure ? job.message : std::string(NO_FILL));
+}
+
+void AdsSimulator::ServeDueOnMainThread() {
+    const double now = settings.headless ? Now() : SteadySeconds();
+    std::vector<Job> due;
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (it->due <= now + 1e-9) {
+            due.push_back(std::move(*it));
+            it = waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Job& job : due) Serve(job);
 }
 
 void AdsSimulator::Finish(const Job& job, bool filled, const std::string& message) {
@@ -292,7 +307,9 @@ AdsSimulator::Overlay AdsSimulator::CurrentOverlay() const {
 }
 
 void AdsSimulator::OnEndFrame(Engine&) {
-    if (settings.headless && !waiting.empty()) {
+    if (!settings.workerThread) {
+        ServeDueOnMainThread();
+    } else if (settings.headless && !waiting.empty()) {
         const double now = Now();
         size_t handed = 0;
         {

@@ -40,6 +40,9 @@ public:
         Reward reward{"coins", 1.0};
         uint64_t seed = 1;
         bool headless = true;
+        // Where threads cannot be started (the web) loads are answered on the main thread, at
+        // the end of the first frame after they are due.
+        bool workerThread = true;
     };
 
     enum class AdKind { None, Interstitial, RewardedVideo };
@@ -95,6 +98,8 @@ private:
     void Deliver(std::function<void()> raise);
     double Now() const;
     void WorkerLoop();
+    void Serve(const Job& job);
+    void ServeDueOnMainThread();
 
     Engine& engine;
     Settings settings;

@@ -1,5 +1,6 @@
 // The services of a real run, built from the data folder and the command-line settings, and
-// installed for the lifetime of this object.
+// installed for the lifetime of this object. The web build makes them for the browser
+// (WebPlatformServices.cpp).
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -11,9 +12,9 @@
 namespace eng {
 
 class Engine;
-class SqliteStore;
+class KeyValueStore;
 class AnalyticsClient;
-class SdlVibration;
+class Vibration;
 class SdlApplication;
 
 class PlatformServices {
@@ -34,18 +35,18 @@ public:
     PlatformServices& operator=(const PlatformServices&) = delete;
 
     const std::filesystem::path& DataFolder() const { return folder; }
-    SqliteStore& Settings() { return *settings; }
+    KeyValueStore& Settings() { return *settings; }
     AdsSimulator& Ads() { return *ads; }
     eng::AnalyticsClient& Analytics() { return *analytics; }
-    SdlVibration& Vibration() { return *vibration; }
+    eng::Vibration& Vibration() { return *vibration; }
     SdlApplication& Application() { return *application; }
 
 private:
     std::filesystem::path folder;
-    std::unique_ptr<SqliteStore> settings;
+    std::unique_ptr<KeyValueStore> settings;
     std::unique_ptr<AdsSimulator> ads;
     std::unique_ptr<eng::AnalyticsClient> analytics;
-    std::unique_ptr<SdlVibration> vibration;
+    std::unique_ptr<eng::Vibration> vibration;
     std::unique_ptr<SdlApplication> application;
     std::unique_ptr<ScopedServices> installed;
 };

@@ -114,9 +114,11 @@ TEST(AdsSimulator, ShowWithNothingLoadedRaisesNothing) {
 }
 
 TEST(AdsSimulator, SameSeedGivesTheSameFramesAndFills) {
-    auto run = [](uint64_t seed) {
+    auto run = [](uint64_t seed, bool workerThread = true) {
         test::EngineFixture fx;
-        eng::AdsSimulator ads(fx.engine, Headless(Viewer::Watch, 0.5, seed));
+        eng::AdsSimulator::Settings settings = Headless(Viewer::Watch, 0.5, seed);
+        settings.workerThread = workerThread;
+        eng::AdsSimulator ads(fx.engine, settings);
         ads.Initialize("app");
         eng::RewardedVideoAd& video = ads.RewardedVideo();
         VideoLog log(fx.engine, video);
@@ -132,6 +134,8 @@ TEST(AdsSimulator, SameSeedGivesTheSameFramesAndFills) {
     };
     const auto first = run(7);
     EXPECT_EQ(first, run(7));
+    // Answered on the main thread (the web), every event lands on the same frame.
+    EXPECT_EQ(first, run(7, false));
     ASSERT_GT(first.size(), 20u);
     const auto count = [&](const std::string& what) {
         return std::count_if(first.begin(), first.end(),
@@ -176,40 +180,45 @@ TEST(AdsSimulator, InterstitialsAreSeparateObjects) {
 }
 
 TEST(AdsSimulator, WindowedPlayerClosesThroughTheOverlay) {
-    test::EngineFixture fx;
-    fx.engine.headless = false;
-    eng::AdsSimulator::Settings s = Headless(Viewer::Player);
-    s.headless = false;
-    s.latencySeconds = 0.02;
-    s.videoSeconds = 1.0;
-    eng::AdsSimulator ads(fx.engine, s);
-    ads.Initialize("app");
-    eng::RewardedVideoAd& video = ads.RewardedVideo();
-    VideoLog log(fx.engine, video);
+    // With the worker thread (desktop) and without it (web: loads answered at the end of a frame).
+    for (bool workerThread : {true, false}) {
+        SCOPED_TRACE(workerThread ? "worker thread" : "main thread");
+        test::EngineFixture fx;
+        fx.engine.headless = false;
+        eng::AdsSimulator::Settings s = Headless(Viewer::Player);
+        s.headless = false;
+        s.latencySeconds = 0.02;
+        s.videoSeconds = 1.0;
+        s.workerThread = workerThread;
+        eng::AdsSimulator ads(fx.engine, s);
+        ads.Initialize("app");
+        eng::RewardedVideoAd& video = ads.RewardedVideo();
+        VideoLog log(fx.engine, video);
 
-    for (int round = 0; round < 2; ++round) {
-        video.LoadAd(eng::AdRequest(), "unit");
-        for (int i = 0; i < 500 && !video.IsLoaded(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            fx.Frames(1);
+        for (int round = 0; round < 2; ++round) {
+            video.LoadAd(eng::AdRequest(), "unit");
+            for (int i = 0; i < 500 && !video.IsLoaded(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                fx.Frames(1);
+            }
+            ASSERT_TRUE(video.IsLoaded());
+            video.Show();
+            fx.Frames(round == 0 ? 6 : 90);  // the second time the countdown runs out first
+            eng::AdsSimulator::Overlay o = ads.CurrentOverlay();
+            EXPECT_TRUE(o.showing);
+            EXPECT_EQ(o.kind, eng::AdsSimulator::AdKind::RewardedVideo);
+            EXPECT_EQ(o.rewardEarned, round == 1);
+            if (round == 0) {
+                EXPECT_NEAR(o.secondsLeft, 0.9, 0.01);
+            }
+            ads.Close();
+            fx.Frames(2);
         }
-        ASSERT_TRUE(video.IsLoaded());
-        video.Show();
-        fx.Frames(round == 0 ? 6 : 90);  // the second time the countdown runs out first
-        eng::AdsSimulator::Overlay o = ads.CurrentOverlay();
-        EXPECT_TRUE(o.showing);
-        EXPECT_EQ(o.kind, eng::AdsSimulator::AdKind::RewardedVideo);
-        EXPECT_EQ(o.rewardEarned, round == 1);
-        if (round == 0) {
-            EXPECT_NEAR(o.secondsLeft, 0.9, 0.01);
-        }
-        ads.Close();
-        fx.Frames(2);
+        EXPECT_EQ(log.Names(),
+                  (std::vector<std::string>{"loaded", "opening", "started", "closed", "loaded", "opening",
+                                            "started", "rewarded coins 2.500000", "closed"}));
+        for (const Seen& seen : log.seen) EXPECT_TRUE(seen.mainThread) << seen.what;
     }
-    EXPECT_EQ(log.Names(),
-              (std::vector<std::string>{"loaded", "opening", "started", "closed", "loaded", "opening",
-                                        "started", "rewarded coins 2.500000", "closed"}));
-    for (const Seen& seen : log.seen) EXPECT_TRUE(seen.mainThread) << seen.what;
 }
 
 TEST(AdsSimulator, EventsOfADestroyedSimulatorAreDropped) {

@@ -1,0 +1,9 @@
+#include "engine/core/Threads.h"
+
+namespace eng {
+
+bool CanStartThreads() {
+    return false;
+}
+
+}  // namespace eng

@@ -1,0 +1,89 @@
+#include "engine/prefs/SnapshotStore.h"
+
+#include <cassert>
+#include <limits>
+
+namespace eng {
+
+namespace {
+constexpr const char* FORMAT_KEY = "kurvo-settings";
+constexpr int FORMAT = 1;
+constexpr const char* VALUES_KEY = "values";
+
+// Why `stored` is not a snapshot of this format, or "" when it is one.
+std::string Check(const nlohmann::json& stored) {
+    if (!stored.is_object() || stored.value(FORMAT_KEY, 0) != FORMAT)
+        return "not a settings snapshot of format 1";
+    auto it = stored.find(VALUES_KEY);
+    if (it == stored.end() || !it->is_object()) return "no values object";
+    for (const auto& [key, value] : it->items()) {
+        const bool isInt = value.is_number_integer() &&
+                           value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                           value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+        if (!isInt && !value.is_string())
+            return "value of \"" + key + "\" is neither a 32-bit integer nor a text";
+    }
+    return {};
+}
+}  // namespace
+
+SnapshotStore::SnapshotStore(std::string_view stored, Writer w) : writer(std::move(w)) {
+    if (stored.empty()) return;
+    nlohmann::json parsed = nlohmann::json::parse(stored, nullptr, false);
+    damage = parsed.is_discarded() ? "not JSON" : Check(parsed);
+    if (damage.empty()) values = std::move(parsed[VALUES_KEY]);
+}
+
+std::string SnapshotStore::Snapshot(const nlohmann::json& v) {
+    return nlohmann::json{{FORMAT_KEY, FORMAT}, {VALUES_KEY, v}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void SnapshotStore::Changed() {
+    dirty = true;
+    if (groupDepth > 0) return;
+    dirty = false;
+    if (writer(Snapshot(values))) return;
+    if (persistent && refused) refused();
+    persistent = false;
+}
+
+void SnapshotStore::SetInt(std::string_view key, int32_t value) {
+    values[std::string(key)] = value;
+    Changed();
+}
+
+int32_t SnapshotStore::GetInt(std::string_view key) {
+    auto it = values.find(key);
+    return it != values.end() && it->is_number_integer() ? it->get<int32_t>() : 0;
+}
+
+void SnapshotStore::SetString(std::string_view key, std::string_view value) {
+    values[std::string(key)] = std::string(value);
+    Changed();
+}
+
+std::string SnapshotStore::GetString(std::string_view key) {
+    auto it = values.find(key);
+    return it != values.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool SnapshotStore::Has(std::string_view key) {
+    return values.contains(key);
+}
+
+void SnapshotStore::DeleteKey(std::string_view key) {
+    if (values.erase(std::string(key)) > 0) Changed();
+}
+
+void SnapshotStore::BeginGroup() {
+    ++groupDepth;
+}
+
+void SnapshotStore::CommitGroup() {
+    assert(groupDepth > 0 && "CommitGroup without BeginGroup");
+    if (groupDepth == 0) return;
+    if (--groupDepth == 0 && dirty) Changed();
+}
+
+}  // namespace eng
