@@ -290,7 +290,11 @@ def ai_template(i):
         ],
         "children": [
             {"name": "HazardSensor", "components": [{"type": "BlackBox", "aiCarMovement": "#"}]},
-            {"name": "NameLabel", "components": [{"type": "Text", "fontSize": 28, "bold": True, "alignment": "MiddleCenter"}]},
+            # The rect is the tag's box, in units of a 1080-line screen: a long name shrinks into it.
+            {"name": "NameLabel", "components": [
+                {"type": "RectTransform", "sizeDelta": [340, 40]},
+                {"type": "Text", "fontSize": 28, "bold": True, "alignment": "MiddleCenter",
+                 "bestFit": True, "minFontSize": 18}]},
         ],
     }
 

@@ -44,6 +44,7 @@ CameraView Camera::View() const {
     v.position = t.position();
     v.rotation = t.rotation();
     v.fovY = std::clamp(fieldOfView, 1.0f, 179.0f);
+    v.minAspect = std::max(minAspect, 0.0f);
     v.nearPlane = std::max(nearClipPlane, 0.001f);
     v.farPlane = std::max(farClipPlane, v.nearPlane * 2.0f);
     return v;
@@ -56,6 +57,7 @@ std::optional<Vec3> Camera::WorldToScreenPoint(const Vec3& world, Vec2 screenSiz
 
 ENG_REGISTER_COMPONENT(Camera, [](TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
+        .Field("minAspect", &Camera::minAspect)
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("backgroundColor", &Camera::backgroundColor)

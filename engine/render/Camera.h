@@ -13,6 +13,7 @@ class Camera : public Component {
     ENG_COMPONENT(Camera)
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
+    float minAspect = 0.0f;     // see CameraView::minAspect
     float nearClipPlane = 0.3f;
     float farClipPlane = 300.0f;
     // Seen where the sky is not drawn (and behind the interface when no camera is on).

@@ -1,5 +1,6 @@
 #include "engine/render/CameraView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/ext/matrix_clip_space.hpp>
@@ -14,7 +15,11 @@ glm::mat4 CameraView::View() const {
 }
 
 glm::mat4 CameraView::Projection(float aspect) const {
-    return glm::perspectiveLH_NO(glm::radians(fovY), aspect > 0.0f ? aspect : 1.0f, nearPlane, farPlane);
+    aspect = aspect > 0.0f ? aspect : 1.0f;
+    float fov = glm::radians(fovY);
+    if (minAspect > 0.0f && aspect < minAspect)
+        fov = std::min(2.0f * std::atan(std::tan(fov * 0.5f) * minAspect / aspect), glm::radians(170.0f));
+    return glm::perspectiveLH_NO(fov, aspect, nearPlane, farPlane);
 }
 
 void CameraView::LookAt(const glm::vec3& target) {

@@ -13,6 +13,9 @@ struct CameraView {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     float fovY = 60.0f;  // vertical, degrees
+    // A view narrower than this aspect (width / height) widens its vertical field so that it shows
+    // as much across as at this aspect: a tall window sees the whole width of the scene. 0: off.
+    float minAspect = 0.0f;
     float nearPlane = 0.3f;
     float farPlane = 300.0f;
 

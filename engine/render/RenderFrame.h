@@ -95,6 +95,9 @@ struct WorldLabel {
     std::string_view text;
     float size = 28.0f;  // pixels
     glm::vec4 color{1.0f};
+    // When wider than 0, the box (pixels) the text is shrunk to fit, down to minSize.
+    glm::vec2 box{0.0f};
+    float minSize = 0.0f;
 };
 
 // Everything one 3D frame shows, as plain data. Keep one and Clear() it each frame so that

@@ -54,7 +54,11 @@ Mat4 DrawMatrix(const GameObject& object, const PhysicsSystem* physics, float al
 }  // namespace
 
 void SceneExtractor::Extract(Engine& engine, RenderFrame& frame, const MeshUploader& upload, float alpha) {
-    screenHeight = static_cast<float>(std::max(engine.input.screenHeight, 1));
+    // World labels are sized like the interface: against a 1080-line screen, and on a narrow one
+    // against a 1520-unit-wide screen, so a tag never takes a larger share of a tall window.
+    constexpr float LABEL_LINES = 1080.0f, LABEL_MIN_WIDTH = 1520.0f;
+    labelUnit = std::min(static_cast<float>(std::max(engine.input.screenHeight, 1)) / LABEL_LINES,
+                         static_cast<float>(std::max(engine.input.screenWidth, 1)) / LABEL_MIN_WIDTH);
     roots = engine.GetScene().Roots();
     ++frames;
     for (GameObject* root : roots)
@@ -190,10 +194,14 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
         }
         if (ui::Text* text = object.GetComponent<ui::Text>();
             text && text->IsActiveAndEnabled() && !text->text().empty()) {
-            // Sized against a 1080-line screen, like the interface.
-            frame.labels.push_back({Vec3(model[3]), text->text(),
-                                    static_cast<float>(text->fontSize) * screenHeight / 1080.0f,
-                                    Rgba(text->color)});
+            // A best-fit label keeps within its rect's size.
+            const float unit = labelUnit;
+            WorldLabel& label = frame.labels.emplace_back(WorldLabel{
+                Vec3(model[3]), text->text(), static_cast<float>(text->fontSize) * unit, Rgba(text->color)});
+            if (const auto* rect = object.GetComponent<ui::RectTransform>(); rect && text->bestFit) {
+                label.box = glm::vec2(rect->sizeDelta.x, rect->sizeDelta.y) * unit;
+                label.minSize = static_cast<float>(text->minFontSize) * unit;
+            }
         }
     }
     for (Transform* child : object.GetTransform().Children()) {

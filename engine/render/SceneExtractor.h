@@ -53,7 +53,7 @@ private:
     std::vector<MeshId> spareViewMeshes;
     uint64_t frames = 0;
     std::vector<GameObject*> roots;
-    float screenHeight = 720.0f;
+    float labelUnit = 720.0f / 1080.0f;  // pixels per label unit this frame
 };
 
 }  // namespace eng

@@ -29,6 +29,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
     // A windowed game should not switch off the desktop compositor.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Phones hold the game in landscape, either way up (desktop windows ignore the hint).
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     int started;
     {
         // Probing for a display, the display libraries print complaints of their own (a

@@ -107,7 +107,11 @@ bool WindowedRunner::Step() {
         lastFreedCheck = now;
     }
     e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
-    if (!screenshotDone && e.clock.time >= options.screenshotAt) {
+    const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
+    // A dialog that freezes the game clock would keep its time from ever coming: the last
+    // frame before quitting is the one that shows the dialog.
+    const bool frozenAtQuit = quitting && e.clock.timeScale == 0.0f;
+    if (!screenshotDone && (e.clock.time >= options.screenshotAt || frozenAtQuit)) {
         screenshotDone = true;
         std::string error;
         const Bitmap shot = render->Renderer().ReadPixels(pixels);
@@ -119,7 +123,7 @@ bool WindowedRunner::Step() {
         }
     }
     window->Present();
-    return !(options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter);
+    return !quitting;
 }
 
 int WindowedRunner::FinishRun() {

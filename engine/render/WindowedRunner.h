@@ -16,7 +16,8 @@ class SdlInput;
 
 struct WindowedRunOptions {
     WindowOptions window;
-    // Writes a PNG of the first frame drawn at or after this game-clock time.
+    // Writes a PNG of the first frame drawn at or after this game-clock time; when the game
+    // clock stands still at the quit time (a pause or quit dialog is open), of the last frame.
     std::string screenshotPath;
     double screenshotAt = 0.0;
     // Quits after this many seconds of unscaled game-clock time (which goes on while the game is

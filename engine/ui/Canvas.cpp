@@ -69,7 +69,10 @@ float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
     float match = std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.0f;
     float logWidth = std::log2(screen.x / ref.x);
     float logHeight = std::log2(screen.y / ref.y);
-    return std::exp2(logWidth + (logHeight - logWidth) * match);
+    float scale = std::exp2(logWidth + (logHeight - logWidth) * match);
+    if (minCanvasSize.x > 0) scale = std::min(scale, screen.x / minCanvasSize.x);
+    if (minCanvasSize.y > 0) scale = std::min(scale, screen.y / minCanvasSize.y);
+    return scale;
 }
 
 float CanvasScaler::ScaleFactor() const {
@@ -83,5 +86,6 @@ ENG_REGISTER_COMPONENT(eng::ui::Canvas, [](eng::TypeBuilder<eng::ui::Canvas>& t)
 });
 ENG_REGISTER_COMPONENT(eng::ui::CanvasScaler, [](eng::TypeBuilder<eng::ui::CanvasScaler>& t) {
     t.Field("referenceResolution", &eng::ui::CanvasScaler::referenceResolution)
-        .Field("matchWidthOrHeight", &eng::ui::CanvasScaler::matchWidthOrHeight);
+        .Field("matchWidthOrHeight", &eng::ui::CanvasScaler::matchWidthOrHeight)
+        .Field("minCanvasSize", &eng::ui::CanvasScaler::minCanvasSize);
 });

@@ -39,11 +39,15 @@ public:
 // between following the screen's width (0) and its height (1); the blend is geometric, so a
 // screen twice as wide and half as high as the reference keeps scale 1 at match 0.5.
 // It is computed from the current screen size whenever it is read, so a resize applies at once.
+// minCanvasSize keeps the canvas at least that many units wide and high (0: no limit) by scaling
+// it down further, so that a layout made for landscape keeps all of itself on a narrow or portrait
+// screen.
 class CanvasScaler : public Component {
     ENG_COMPONENT(CanvasScaler)
 public:
     Vec2 referenceResolution{1920, 1080};
     float matchWidthOrHeight = 0;
+    Vec2 minCanvasSize{0, 0};
 
     float ScaleFactorFor(Vec2 screenSize) const;
     float ScaleFactor() const;

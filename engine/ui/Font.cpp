@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,10 +49,30 @@ float Font::Ascent(float size) const {
     return static_cast<float>(face->ascent) * stbtt_ScaleForPixelHeight(&face->info, size);
 }
 
-float Font::Advance(char32_t cp, float scale) const {
-    int advance = 0, bearing = 0;
-    stbtt_GetCodepointHMetrics(&face->info, static_cast<int>(cp), &advance, &bearing);
-    return static_cast<float>(advance) * scale;
+int Font::GlyphIndex(char32_t cp) const {
+    auto [it, added] = glyphIndex.try_emplace(cp, 0);
+    if (added) it->second = stbtt_FindGlyphIndex(&face->info, static_cast<int>(cp));
+    return it->second;
+}
+
+void Font::SetFallbacks(std::vector<const Font*> faces) {
+    fallbacks = std::move(faces);
+    resolved.clear();
+}
+
+std::pair<const Font*, char32_t> Font::Resolve(char32_t cp) const {
+    if (GlyphIndex(cp) != 0) return {this, cp};
+    auto [it, added] = resolved.try_emplace(cp, this, cp);
+    if (added) {
+        constexpr char32_t REPLACEMENT = 0xFFFD;
+        const auto has = [cp](const Font* f) { return f && f->GlyphIndex(cp) != 0; };
+        if (const auto f = std::find_if(fallbacks.begin(), fallbacks.end(), has); f != fallbacks.end())
+            it->second = {*f, cp};
+        else if (GlyphIndex(REPLACEMENT) != 0)
+            it->second = {this, REPLACEMENT};
+        // else this face's missing-glyph box, which is still drawn.
+    }
+    return it->second;
 }
 
 void Font::Layout(std::string_view utf8, float size, std::vector<PlacedGlyph>& out,
@@ -70,14 +91,17 @@ void Font::Layout(std::string_view utf8, float size, std::vector<PlacedGlyph>& o
             continue;
         }
         if (cp < 0x20) continue;
-        auto [it, added] = glyphIndex.try_emplace(cp, 0);
-        if (added) it->second = stbtt_FindGlyphIndex(&face->info, static_cast<int>(cp));
-        if (prevGlyph)
-            pen.x +=
-                static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, prevGlyph, it->second)) * scale;
-        out.push_back({cp, pen});
-        pen.x += Advance(cp, scale);
-        prevGlyph = it->second;
+        const auto [font, drawn] = Resolve(cp);
+        const int index = font->GlyphIndex(drawn);
+        const bool own = font == this;
+        if (own && prevGlyph)
+            pen.x += static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, prevGlyph, index)) * scale;
+        out.push_back({drawn, pen, font});
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&font->face->info, index, &advance, &bearing);
+        pen.x +=
+            static_cast<float>(advance) * (own ? scale : stbtt_ScaleForPixelHeight(&font->face->info, size));
+        prevGlyph = own ? index : 0;  // no kerning across faces
     }
     if (lineWidths) lineWidths->push_back(pen.x);
 }
@@ -94,9 +118,9 @@ GlyphBitmap Font::RasterizeSdf(char32_t codepoint) const {
     GlyphBitmap g;
     const float scale = stbtt_ScaleForPixelHeight(&face->info, SDF_SIZE);
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetCodepointSDF(&face->info, scale, static_cast<int>(codepoint), SDF_PADDING,
-                                               static_cast<unsigned char>(std::lround(SDF_EDGE * 255.0f)),
-                                               SDF_UNITS_PER_PIXEL * 255.0f, &w, &h, &xoff, &yoff);
+    unsigned char* sdf = stbtt_GetGlyphSDF(&face->info, scale, GlyphIndex(codepoint), SDF_PADDING,
+                                           static_cast<unsigned char>(std::lround(SDF_EDGE * 255.0f)),
+                                           SDF_UNITS_PER_PIXEL * 255.0f, &w, &h, &xoff, &yoff);
     if (!sdf) return g;  // blank glyph (space)
     g.width = w;
     g.height = h;
@@ -190,6 +214,25 @@ std::optional<FontSet> FontSet::LoadDefault(std::string& error) {
         *slot = Font::Load(*path, error);
         if (!*slot) return std::nullopt;
     }
+    constexpr const char* FALLBACK = "DroidSansFallbackFull.ttf";
+    if (const auto path = FindSystemFont(FALLBACK)) {
+        std::string why;
+        if (auto face = Font::Load(*path, why))
+            set.fallbacks.push_back(std::move(face));
+        else
+            std::fprintf(stderr, "[ui] %s\n", why.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "[ui] font %s not found (install the fonts-droid-fallback package); characters"
+                     " that DejaVu lacks show as a replacement glyph\n",
+                     FALLBACK);
+    }
+    std::vector<const Font*> chain;
+    for (const auto& f : set.fallbacks) chain.push_back(f.get());
+    set.regular->SetFallbacks(chain);
+    // Bold text takes a character the bold face lacks from the regular face first.
+    chain.insert(chain.begin(), set.regular.get());
+    set.bold->SetFallbacks(chain);
     return set;
 }
 

@@ -20,10 +20,15 @@ struct GlyphBitmap {
     std::vector<uint8_t> pixels;
 };
 
+class Font;
+
 // One glyph placed by the layout: its top-left corner is `pen` + the glyph's offsets times `scale`.
+// `font` is the face that has it (the laid-out font or one of its fallbacks), and `codepoint` is
+// U+FFFD where no face has the character.
 struct PlacedGlyph {
     char32_t codepoint;
     glm::vec2 pen;  // pen position on the baseline, relative to the text's top-left
+    const Font* font = nullptr;
 };
 
 // A TrueType face. Measuring and laying out need no graphics context.
@@ -52,15 +57,23 @@ public:
 
     GlyphBitmap RasterizeSdf(char32_t codepoint) const;
     const std::string& Path() const { return path; }
+    bool HasGlyph(char32_t codepoint) const { return GlyphIndex(codepoint) != 0; }
+    // Faces asked in order for characters this one lacks; they must outlive it.
+    void SetFallbacks(std::vector<const Font*> faces);
 
 private:
     Font() = default;
-    float Advance(char32_t cp, float scale) const;
+    int GlyphIndex(char32_t cp) const;
+    // The face and character that draw `cp`: this face, the first fallback that has it, else
+    // this face's replacement character.
+    std::pair<const Font*, char32_t> Resolve(char32_t cp) const;
 
     struct Face;
     std::unique_ptr<Face> face;
     std::string path;
+    std::vector<const Font*> fallbacks;
     mutable std::unordered_map<char32_t, int> glyphIndex;
+    mutable std::unordered_map<char32_t, std::pair<const Font*, char32_t>> resolved;
 };
 
 // Decodes one code point from UTF-8 at `pos` and moves `pos` past it; a malformed sequence
@@ -70,12 +83,17 @@ char32_t NextCodepoint(std::string_view utf8, size_t& pos);
 // Finds a font file by name in the usual system font folders.
 std::optional<std::string> FindSystemFont(const std::string& fileName);
 
-// The interface's two faces: DejaVu Sans for body text, DejaVu Sans Bold for headings and buttons.
+// The interface's two faces: DejaVu Sans for body text, DejaVu Sans Bold for headings and buttons,
+// and the faces they fall back on for scripts they lack (Droid Sans Fallback: Chinese, Japanese,
+// Korean), so that a name typed on a phone shows.
 struct FontSet {
     std::unique_ptr<Font> regular;
     std::unique_ptr<Font> bold;
+    std::vector<std::unique_ptr<Font>> fallbacks;
 
     // On failure says which file is missing, where it looked, and the package that provides it.
+    // A missing fallback face is only reported on stderr: its characters then show as the
+    // replacement glyph.
     static std::optional<FontSet> LoadDefault(std::string& error);
 };
 

@@ -1,6 +1,9 @@
 #include "engine/ui/Text.h"
 
+#include <algorithm>
+
 #include "engine/core/Reflection.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/WidgetPath.h"
 
 namespace eng::ui {
@@ -17,6 +20,22 @@ void Text::SetText(std::string_view value) {
     if (Hook()) Hook()(ObjectPath(Object()), content);
 }
 
+const FittedText& Text::Fitted(const Font& font, glm::vec2 box, float scale) const {
+    const FitKey& k = fitKey;  // compared field by field: no copy of the content each frame
+    if (k.content == content && k.font == &font && k.box == box && k.scale == scale &&
+        k.fontSize == fontSize && k.minFontSize == minFontSize && k.maxLines == maxLines &&
+        k.bestFit == bestFit)
+        return fitted;
+    const float size = static_cast<float>(std::max(fontSize, 1)) * scale;
+    if (bestFit) {
+        fitted = FitText(font, content, box, size, static_cast<float>(minFontSize) * scale, maxLines);
+    } else {
+        fitted = {content, size, font.Measure(content, size)};
+    }
+    fitKey = {content, &font, box, scale, fontSize, minFontSize, maxLines, bestFit};
+    return fitted;
+}
+
 void Text::SetChangeHook(ChangeHook hook) {
     Hook() = std::move(hook);
 }
@@ -26,7 +45,10 @@ void Text::Describe(TypeBuilder<Text>& t) {
         .Field("text", &Text::content)
         .Field("fontSize", &Text::fontSize)
         .Field("bold", &Text::bold)
-        .Field("alignment", &Text::alignment);
+        .Field("alignment", &Text::alignment)
+        .Field("bestFit", &Text::bestFit)
+        .Field("minFontSize", &Text::minFontSize)
+        .Field("maxLines", &Text::maxLines);
 }
 
 }  // namespace eng::ui

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "engine/ui/Graphic.h"
+#include "engine/ui/TextFit.h"
 
 namespace eng {
+class Font;
 template <class T>
 class TypeBuilder;
 }  // namespace eng
@@ -29,13 +31,21 @@ enum class TextAnchor {
 };
 
 // fontSize is in canvas units. The text is shown as it stands: no markup is interpreted, so a
-// typed name can never restyle a label.
+// typed name can never restyle a label. With bestFit a text too long for its rect is drawn
+// smaller, down to minFontSize, and broken at a space onto a second line when maxLines allows.
 class Text : public Graphic {
     ENG_COMPONENT(Text)
 public:
     int fontSize = 40;
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool bestFit = false;
+    int minFontSize = 24;
+    int maxLines = 1;
+
+    // The content as drawn with `font` in a rect of `box` at `scale` units per canvas unit
+    // (fitted when bestFit is on); kept until the content, the rect or the scale changes.
+    const FittedText& Fitted(const Font& font, glm::vec2 box, float scale) const;
 
     const std::string& text() const { return content; }
     // Every change of the content goes through here and reaches the change hook.
@@ -52,6 +62,16 @@ public:
 
 private:
     std::string content;
+    struct FitKey {
+        std::string content;
+        const Font* font = nullptr;
+        glm::vec2 box{-1.0f};
+        float scale = 0.0f;
+        int fontSize = 0, minFontSize = 0, maxLines = 0;
+        bool bestFit = false;
+    };
+    mutable FitKey fitKey;
+    mutable FittedText fitted;
 };
 
 }  // namespace eng::ui

@@ -1,5 +1,6 @@
 #include "engine/ui/Toggle.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
 #include "engine/ui/Graphic.h"
 
@@ -21,12 +22,16 @@ void Toggle::OnPointerClick() {
 
 void Toggle::ShowState() {
     if (Graphic* g = graphic.Get()) g->SetEnabled(on);
+    if (GameObject* mark = onMark.Get()) mark->SetActive(on);
+    if (GameObject* mark = offMark.Get()) mark->SetActive(!on);
 }
 
 void Toggle::Describe(TypeBuilder<Toggle>& t) {
     t.Base("Selectable")
         .Field("isOn", &Toggle::on)
         .Field("graphic", &Toggle::graphic)
+        .Field("onMark", &Toggle::onMark)
+        .Field("offMark", &Toggle::offMark)
         .Field("target", &Toggle::target)
         .Field("onValueChanged", &Toggle::onValueChanged);
 }

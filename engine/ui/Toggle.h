@@ -18,6 +18,8 @@ class Toggle : public Selectable {
     ENG_COMPONENT(Toggle)
 public:
     Ref<Graphic> graphic;        // the check mark, enabled exactly while the toggle is on
+    Ref<GameObject> onMark;      // shown exactly while the toggle is on (an "ON" badge)
+    Ref<GameObject> offMark;     // shown exactly while it is off
     Ref<GameObject> target;      // where the operation lives; empty: this object
     std::string onValueChanged;  // "Op" or "Type.Op"
 

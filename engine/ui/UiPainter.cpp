@@ -10,6 +10,7 @@
 
 #include "engine/render/GlProgram.h"
 #include "engine/ui/GlyphAtlas.h"
+#include "engine/ui/TextFit.h"
 
 namespace eng {
 
@@ -219,7 +220,7 @@ struct UiPainter::Impl {
         // Field change across one screen pixel, so the edge stays about a pixel soft at any size.
         const float soft = std::min(0.25f, 0.6f * Font::SDF_UNITS_PER_PIXEL / scale);
         for (const PlacedGlyph& pg : glyphScratch) {
-            const AtlasGlyph& g = atlas.Get(font, pg.codepoint);
+            const AtlasGlyph& g = atlas.Get(pg.font ? *pg.font : font, pg.codepoint);
             if (g.size.x <= 0.0f) continue;
             const glm::vec2 p0 = origin + pg.pen + g.offset * scale;
             const glm::vec2 p1 = p0 + g.size * scale;
@@ -387,8 +388,15 @@ void UiPainter::DrawWorldLabels(const CameraView& camera, std::span<const WorldL
         s.size = label.size;
         s.color = label.color;
         constexpr float HALF_WIDTH = 400.0f;
-        impl->Text(label.text,
-                   {at->x - HALF_WIDTH, at->y - label.size * 2.0f, HALF_WIDTH * 2.0f, label.size * 2.0f}, s);
+        const PixelRect box{at->x - HALF_WIDTH, at->y - label.size * 2.0f, HALF_WIDTH * 2.0f,
+                            label.size * 2.0f};
+        if (label.box.x > 0.0f) {
+            const FittedText fitted = FitText(*s.font, label.text, label.box, label.size, label.minSize, 1);
+            s.size = fitted.size;
+            impl->Text(fitted.text, box, s);
+        } else {
+            impl->Text(label.text, box, s);
+        }
     }
 }
 

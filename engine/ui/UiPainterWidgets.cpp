@@ -118,12 +118,14 @@ void PaintInterface(Engine& engine, UiPainter& painter, glm::ivec2 viewport) {
                 painter.DrawImage(WHITE_TEXTURE, r, color, FillOf(*image), radius);
         }
         if (const auto* text = object.GetComponent<ui::Text>(); text && text->IsActiveAndEnabled()) {
-            const PaintTextStyle style = StyleOf(*text, painter, scale);
-            if (!text->text().empty() && style.color.a > 0.0f) painter.DrawText(text->text(), r, style);
+            PaintTextStyle style = StyleOf(*text, painter, scale);
+            const FittedText& fitted = text->Fitted(*style.font, {r.w, r.h}, scale);
+            style.size = fitted.size;
+            if (!fitted.text.empty() && style.color.a > 0.0f) painter.DrawText(fitted.text, r, style);
             // The caret of the field being typed into, blinking twice a second on unscaled time.
             if (focused && focused->textComponent.Get() == text &&
                 std::fmod(engine.clock.unscaledTime, 1.0) < 0.5) {
-                const glm::vec2 extent = style.font->Measure(text->text(), style.size);
+                const glm::vec2 extent = fitted.extent;
                 const float lineH = style.font->LineHeight(style.size);
                 float x = r.x;
                 if (style.align == PaintHAlign::Center)

@@ -40,6 +40,8 @@ void SetValue(const eng::Ref<eng::ui::Slider>& slider, float value) {
     if (eng::ui::Slider* s = slider.Get()) s->SetValue(value);
 }
 
+const eng::Color WARNING_RED{0.95f, 0.2f, 0.2f, 1.0f};
+
 bool ValidCar(int carIndex) {
     return carIndex >= 0 && carIndex < GameConstants::TOTAL_GAME_CARS;
 }
@@ -153,6 +155,15 @@ void CarsPanelController::OnCarUnlockButtonClick() {
     const int cost = DataCollection::PLAYER_CARS_COST[static_cast<size_t>(currentCarIndex)];
     if (coins < cost) {
         eng::Log::Debug("Not have enough coins!");
+        // The player sees it too: the price flashes red beside a short message.
+        EndCoinsWarning();
+        if (eng::ui::Text* price = lockedCarCostText.Get()) priceColor = price->color;
+        Show(notEnoughCoinsObj, true);
+        warning = true;
+        flashSteps = 5;
+        FlashCoinsWarning();
+        InvokeRepeating("FlashCoinsWarning", FLASH_SECONDS, FLASH_SECONDS);
+        Invoke("EndCoinsWarning", WARNING_SECONDS);
         return;
     }
     eng::Services::AnalyticsClient().LogEvent("CarPurchased", "CarIndex", currentCarIndex);
@@ -167,6 +178,24 @@ void CarsPanelController::OnCarUnlockButtonClick() {
         eng::Instantiate(magicPoofPref, at, eng::Quat(1, 0, 0, 0));
     }
     UpdateCarLockStatus();
+}
+
+void CarsPanelController::FlashCoinsWarning() {
+    if (flashSteps <= 0) return;
+    --flashSteps;
+    const bool red = flashSteps % 2 == 0;
+    if (eng::ui::Text* price = lockedCarCostText.Get()) price->color = red ? WARNING_RED : priceColor;
+    if (flashSteps == 0) CancelInvoke("FlashCoinsWarning");
+}
+
+void CarsPanelController::EndCoinsWarning() {
+    if (!warning) return;
+    warning = false;
+    flashSteps = 0;
+    CancelInvoke("FlashCoinsWarning");
+    CancelInvoke("EndCoinsWarning");
+    Show(notEnoughCoinsObj, false);
+    if (eng::ui::Text* price = lockedCarCostText.Get()) price->color = priceColor;
 }
 
 void CarsPanelController::OnChooseCarButtonClick() {
@@ -225,11 +254,14 @@ ENG_REGISTER_COMPONENT(kurvo::CarsPanelController, [](eng::TypeBuilder<kurvo::Ca
         .Field("roundsSlider", &C::roundsSlider)
         .Field("magicPoofPref", &C::magicPoofPref)
         .Field("magicPoofPoint", &C::magicPoofPoint)
+        .Field("notEnoughCoinsObj", &C::notEnoughCoinsObj)
         .Op("Init", &C::Init)
         .Op("OnPreviousCarButtonClick", &C::OnPreviousCarButtonClick)
         .Op("OnNextCarButtonClick", &C::OnNextCarButtonClick)
         .Op("OnColorPalleteButtonClick", &C::OnColorPalleteButtonClick)
         .Op("OnCarUnlockButtonClick", &C::OnCarUnlockButtonClick)
         .Op("OnChooseCarButtonClick", &C::OnChooseCarButtonClick)
-        .Op("OnBackButtonClick", &C::OnBackButtonClick);
+        .Op("OnBackButtonClick", &C::OnBackButtonClick)
+        .Op("FlashCoinsWarning", &C::FlashCoinsWarning)
+        .Op("EndCoinsWarning", &C::EndCoinsWarning);
 });

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Math.h"
 
 namespace eng {
 class Material;
@@ -49,8 +50,12 @@ public:
     eng::Ref<eng::ui::Slider> roundsSlider;
     std::shared_ptr<eng::Template> magicPoofPref;
     eng::Ref<eng::GameObject> magicPoofPoint;
+    // The "Not enough coins" message, shown while the price flashes after an Unlock the coins do
+    // not cover.
+    eng::Ref<eng::GameObject> notEnoughCoinsObj;
 
     void OnEnable() override { Init(); }
+    void OnDisable() override { EndCoinsWarning(); }
 
     void Init();
     void OnPreviousCarButtonClick();
@@ -72,8 +77,19 @@ public:
     // The part of the name before its first blank (all of it when there is none).
     static std::string RemoveInstanceFromName(std::string_view name);
 
+    // The price's colour steps of the warning, called by name.
+    void FlashCoinsWarning();
+    void EndCoinsWarning();
+
+    static constexpr float WARNING_SECONDS = 1.6f;
+    static constexpr float FLASH_SECONDS = 0.2f;
+
 private:
     void Browse(int step);
+
+    eng::Color priceColor;
+    bool warning = false;
+    int flashSteps = 0;  // colour changes left in the running warning
 };
 
 }  // namespace kurvo

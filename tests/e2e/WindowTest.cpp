@@ -193,6 +193,34 @@ TEST_F(WindowTest, MouseClickOnCarsOpensTheGarage) {
     EXPECT_GT(choose.saturated, 0.6) << "the garage's Choose button";
 }
 
+// The pause dialog through real clicks: it holds the game clock still, so the shot is the last
+// frame before quitting. Its card is opaque (no name tag of the world shows through) and each
+// switch says ON in an orange badge.
+TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
+    if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string shot = (dir / "pause.png").string();
+    // Pause is tapped again and again once the match may have started; on the open dialog the
+    // same spot is its backdrop, which takes the tap and does nothing.
+    const RunResult r =
+        Windowed("--screenshot " + shot +
+                     " --screenshot-at 600 --quit-after 24 & game=$!; "
+                     "xdotool search --sync --name Kurvo >/dev/null; sleep 4; xdotool mousemove 275 497 "
+                     "click 1; sleep 5; "
+                     "for i in $(seq 12); do xdotool mousemove 1216 64 click 1; sleep 1; done; wait $game",
+                 true);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    ASSERT_EQ(img.width, 1280) << error;
+    const RegionStats card = Stats(img, 300, 480, 980, 500);  // between the switches and the buttons
+    EXPECT_LT(card.meanLuma, 40) << "an opaque dark card";
+    EXPECT_LT(card.saturated, 0.01);
+    for (int y : {243, 336, 430}) {
+        const RegionStats badge = Stats(img, 812, y - 25, 840, y + 25);  // left of the word
+        EXPECT_GT(badge.saturated, 0.8) << "an orange ON badge at y " << y;
+    }
+}
+
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
     const std::string shot = (dir / "small.png").string();
     const RunResult r =

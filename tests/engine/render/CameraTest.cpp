@@ -42,6 +42,24 @@ TEST(CameraViewTest, WorldToScreenIsLeftHandedAndDropsPointsBehind) {
     EXPECT_GT(eng::WorldToScreen(v, screen, {1, 0, 0})->x, 100.0f);
 }
 
+// A window narrower than the camera's least aspect sees as much across as at that aspect, so a tall
+// window still shows the whole width of the scene; a wider one is left alone.
+TEST(CameraViewTest, NarrowViewKeepsTheWidthOfItsLeastAspect) {
+    eng::CameraView v;
+    v.fovY = 60.0f;
+    v.minAspect = 16.0f / 9.0f;
+    const glm::vec3 rightEdge{std::tan(glm::radians(30.0f)) * 16.0f / 9.0f * 10.0f, 0, 10};
+    struct Case {
+        glm::vec2 screen;
+        float atRightEdge;  // share of the width at which the 16:9 view's right edge lands
+    } cases[] = {{{1920, 1080}, 1.0f}, {{720, 1280}, 1.0f}, {{1024, 768}, 1.0f}, {{2520, 1080}, 0.881f}};
+    for (const Case& c : cases) {
+        const auto p = eng::WorldToScreen(v, c.screen, rightEdge);
+        ASSERT_TRUE(p.has_value());
+        EXPECT_NEAR(p->x / c.screen.x, c.atRightEdge, 1e-3f) << c.screen.x << "x" << c.screen.y;
+    }
+}
+
 TEST(CameraTest, MainPrefersTheTaggedEnabledCamera) {
     test::EngineFixture f;
     EXPECT_EQ(eng::Camera::Main(), nullptr);

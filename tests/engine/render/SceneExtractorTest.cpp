@@ -12,6 +12,7 @@
 #include "engine/render/SceneExtractor.h"
 #include "engine/render/TrailRenderer.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/support/Recorder.h"
 
@@ -181,6 +182,20 @@ TEST(SceneExtractorTest, TrailsParticlesAndLabelsBecomeRibbonsSpritesAndWorldTex
     EXPECT_EQ(f.frame.labels[0].text, "Moon Maker");
     EXPECT_EQ(f.frame.labels[0].position, glm::vec3(5, 2, 0));
     EXPECT_FLOAT_EQ(f.frame.labels[0].size, 54.0f);
+    EXPECT_EQ(f.frame.labels[0].box, glm::vec2(0.0f));
+    // A best-fit label brings its rect as the box to shrink into; on a tall screen labels are
+    // sized against its width, like the interface.
+    name.bestFit = true;
+    name.minFontSize = 20;
+    label.AddComponent<eng::ui::RectTransform>().sizeDelta = {300, 40};
+    f.input.SetScreenSize(760, 1280);
+    f.Frames(1);
+    f.Extract();
+    ASSERT_EQ(f.frame.labels.size(), 1u);
+    EXPECT_FLOAT_EQ(f.frame.labels[0].size, 27.0f);
+    EXPECT_EQ(f.frame.labels[0].box, glm::vec2(150, 20));
+    EXPECT_FLOAT_EQ(f.frame.labels[0].minSize, 10.0f);
+    f.input.SetScreenSize(1920, 1080);
 
     // Put somewhere else (a respawn): the mark breaks there instead of crossing the arena, and
     // each piece keeps its share of the colour ramp.

@@ -4,6 +4,7 @@
 
 #include "engine/ui/Font.h"
 #include "engine/ui/GlyphAtlas.h"
+#include "engine/ui/TextFit.h"
 
 namespace {
 
@@ -71,6 +72,92 @@ TEST_F(SystemFontTest, AtlasKeepsGlyphsApartAndGrowsWhenFull) {
     // Glyphs placed before the growth keep their place and their pixels.
     EXPECT_EQ(atlas.Get(*fonts.regular, U'A').texMin, a.texMin);
     EXPECT_LE(atlas.Get(*fonts.regular, U'A').texMax.y, static_cast<float>(atlas.Height()));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<eng::PlacedGlyph> LaidOut(const eng::Font& font, std::string_view text) {
+    std::vector<eng::PlacedGlyph> glyphs;
+    font.Layout(text, 32, glyphs);
+    return glyphs;
+}
+
+// A name in any script draws: characters DejaVu lacks come from the fallback face, and one that no
+// face has becomes the replacement character instead of an empty box or nothing.
+TEST_F(SystemFontTest, MissingCharactersFallBackOrShowTheReplacementGlyph) {
+    ASSERT_FALSE(fonts.fallbacks.empty()) << "the fallback face is missing (fonts-droid-fallback)";
+    const eng::Font* fallback = fonts.fallbacks.front().get();
+    const auto cjk = LaidOut(*fonts.regular, "A\xE9\xBE\x8D");  // "A" and U+9F8D
+    ASSERT_EQ(cjk.size(), 2u);
+    EXPECT_EQ(cjk[0].font, fonts.regular.get());
+    EXPECT_EQ(cjk[1].font, fallback);
+    EXPECT_EQ(cjk[1].codepoint, U'\u9F8D');
+    EXPECT_GT(cjk[1].pen.x, cjk[0].pen.x);
+    EXPECT_EQ(LaidOut(*fonts.bold, "\xE9\xBE\x8D")[0].font, fallback);
+    // The pen moves on by the fallback glyph's own width: the next letter does not sit on it.
+    EXPECT_GT(LaidOut(*fonts.regular,
+                      "\xE9\xBE\x8D"
+                      "A")[1]
+                  .pen.x,
+              20.0f);
+    // U+10FFFD (private use) is in no face.
+    const auto none = LaidOut(*fonts.bold, "\xF4\x8F\xBF\xBD");
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].codepoint, U'\uFFFD');
+    EXPECT_EQ(none[0].font, fonts.bold.get());
+    eng::GlyphAtlas atlas;
+    EXPECT_GT(atlas.Get(*none[0].font, none[0].codepoint).size.x, 0.0f) << "the replacement glyph has ink";
+    EXPECT_GT(atlas.Get(*cjk[1].font, cjk[1].codepoint).size.x, 0.0f);
+}
+
+TEST_F(SystemFontTest, FitTextShrinksAndBreaksOntoTwoLines) {
+    const eng::Font& f = *fonts.bold;
+    const float lineHeight = f.LineHeight(40);
+    const float oneLine = f.Measure("Bring on them trophies", 40).x;
+    const std::string text = "Bring on them trophies";
+    struct Case {
+        const char* name;
+        glm::vec2 box;
+        float minSize;
+        int maxLines;
+        bool broken;            // drawn as "Bring on" over "them trophies"
+        float lowest, highest;  // the size it is drawn at
+    } cases[] = {
+        {"fits: unchanged", {oneLine + 10, lineHeight + 2}, 10, 2, false, 40, 40},
+        {"too wide: shrinks", {oneLine / 2, lineHeight + 2}, 10, 1, false, 19, 20},
+        {"too narrow: never below the minimum", {oneLine / 4, lineHeight + 2}, 16, 1, false, 16, 16},
+        {"two lines: breaks at the balanced space",
+         {oneLine * 0.6f, lineHeight * 2 + 2},
+         10,
+         2,
+         true,
+         37,
+         40},
+        {"one line keeps most of its size: not broken",
+         {oneLine * 0.8f, lineHeight * 2 + 2},
+         10,
+         2,
+         false,
+         31,
+         32},
+        {"two lines but too low: shrinks on one", {oneLine * 0.6f, lineHeight + 2}, 10, 2, false, 23, 24},
+        {"too low for the size: shrinks", {oneLine * 2, lineHeight / 2}, 10, 1, false, 19, 20.5f},
+    };
+    for (const Case& c : cases) {
+        const eng::FittedText fit = eng::FitText(f, text, c.box, 40, c.minSize, c.maxLines);
+        EXPECT_EQ(fit.text, c.broken ? "Bring on\nthem trophies" : text) << c.name;
+        EXPECT_GE(fit.size, c.lowest) << c.name;
+        EXPECT_LE(fit.size, c.highest) << c.name;
+        if (fit.size > c.minSize) {
+            EXPECT_LE(fit.extent.x, c.box.x) << c.name;
+            EXPECT_LE(fit.extent.y, c.box.y) << c.name;
+        }
+    }
+    // A word with no space to break at only shrinks; a trailing space is no place to break.
+    EXPECT_EQ(eng::FitText(f, "Kurvooooooooo", {100, 200}, 40, 5, 2).text, "Kurvooooooooo");
+    EXPECT_EQ(eng::FitText(f, "Kurvoooooo ", {100, 200}, 40, 5, 2).text, "Kurvoooooo ");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct Dialog : test::UiFixture {
         auto& check = Node("Check", &o, Vec2(0.5f), Vec2(0), Vec2(60)).AddComponent<eng::ui::Image>();
         check.raycastTarget = false;
         toggle.graphic = &check;
+        toggle.onMark = &Node("On", &o);
+        toggle.offMark = &Node("Off", &o);
         toggle.target = root;
         toggle.onValueChanged = "OnChanged";
         return toggle;
@@ -61,13 +63,17 @@ TEST(UiControls, ToggleCallsItsOperationOnlyWhenThePlayerChangesIt) {
 
     d.Press("Canvas/Dialog/Music");
     EXPECT_FALSE(toggle.isOn());
-    EXPECT_FALSE(check.enabled());  // the check mark follows the state
+    EXPECT_FALSE(check.enabled());  // the check mark follows the state, and so do the words
+    EXPECT_FALSE(toggle.onMark->activeSelf());
+    EXPECT_TRUE(toggle.offMark->activeSelf());
     EXPECT_EQ(d.counter->changes, 1);
 
     toggle.SetIsOn(true);  // from code, as a dialog does when it opens
     toggle.SetIsOn(false);
     toggle.SetIsOn(true);
     EXPECT_TRUE(check.enabled());
+    EXPECT_TRUE(toggle.onMark->activeSelf());
+    EXPECT_FALSE(toggle.offMark->activeSelf());
     EXPECT_EQ(d.counter->changes, 1);
 
     d.Press("Canvas/Dialog/Music");

@@ -1,12 +1,14 @@
 // The garage as the player reaches it in the scene Game: through the main menu, by touch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -109,6 +111,43 @@ TEST(GarageInTheGame, BrowseUnlockPaintAndBack) {
     EXPECT_EQ(eng::Camera::Main(), gameCamera);
     EXPECT_EQ(DataStorage::RetrievePlayerCarColorIndex(), 0);
     EXPECT_EQ(DataStorage::RetrievePlayerCarIndex(), 0);
+}
+
+// UNLOCK with too few coins answers the player: the price flashes red beside "Not enough
+// coins" for a moment, the debug line is written, and nothing is bought.
+TEST(GarageInTheGame, UnlockWithTooFewCoinsFlashesThePriceAndSaysSo) {
+    GameRig rig(499);
+    std::vector<std::string> lines;
+    const int recorder = eng::Log::AddRecorder([&](const std::string& line) { lines.push_back(line); });
+    rig.Press("Canvas/MainMenu/Column/CarsButton");
+    for (int i = 0; i < 3; ++i) rig.Press("Canvas/Cars/NextButton");
+    eng::ui::Text* price =
+        rig.f.scene().Find("Canvas/Cars/Buy/Price/CostText")->GetComponent<eng::ui::Text>();
+    const eng::Color normal = price->color;
+    EXPECT_FALSE(rig.Active("Canvas/Cars/NotEnoughCoins"));
+
+    eng::ui::PressResult r = eng::ui::PressWidget(rig.f.engine, rig.f.input, "Canvas/Cars/Buy/UnlockButton");
+    ASSERT_TRUE(r.reached) << r.message;
+    EXPECT_TRUE(rig.Active("Canvas/Cars/NotEnoughCoins"));
+    EXPECT_EQ(rig.f.scene().Find("Canvas/Cars/NotEnoughCoins/Label")->GetComponent<eng::ui::Text>()->text(),
+              "Not enough coins");
+    std::vector<eng::Color> colors;
+    for (int frame = 0; frame < 60; ++frame) {  // a second: red, back, red again
+        if (colors.empty() || !(colors.back() == price->color)) colors.push_back(price->color);
+        rig.f.Frames(1);
+    }
+    ASSERT_GE(colors.size(), 3u);
+    EXPECT_GT(colors[0].r, 0.8f);
+    EXPECT_LT(colors[0].g, 0.4f);
+    EXPECT_EQ(colors[1], normal);
+    EXPECT_EQ(colors[2], colors[0]);
+    rig.f.Frames(60);
+    EXPECT_FALSE(rig.Active("Canvas/Cars/NotEnoughCoins"));
+    EXPECT_EQ(price->color, normal);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Not have enough coins!"), 1);
+    EXPECT_EQ(DataStorage::RetrieveEarnedCoins(), 499);
+    EXPECT_EQ(DataStorage::RetrieveCarLockStatus(3), 0);
+    eng::Log::RemoveRecorder(recorder);
 }
 
 // Choosing another car replaces the human's car in the arena at once: the new car wears its

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/screens/GameHUDController.h"
 #include "game/screens/GameInstructionPanelController.h"
@@ -124,6 +125,43 @@ TEST(ScreenTemplates, SettingsDialogSwitchesByTouch) {
     EXPECT_TRUE(rig.game->isEnableVibrate);
     rig.Press("SettingsDialog/Card/CloseButton");
     EXPECT_FALSE(rig.Shown(rig.screens->settingsDialog));
+}
+
+// Both dialogs' switches say their state in words, and the word follows a tap; the cards are
+// opaque, so nothing of the world (a rival's name tag) shows through them.
+TEST(ScreenTemplates, DialogSwitchesSayOnOrOffOverAnOpaqueCard) {
+    for (bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "pause dialog" : "settings dialog");
+        UiRig rig;
+        const std::string name = pause ? "PauseDialog" : "SettingsDialog";
+        eng::GameObject* dialog =
+            rig.Load(name, pause ? rig.screens->pauseDialog : rig.screens->settingsDialog);
+        ASSERT_NE(dialog, nullptr);
+        rig.game->isEnableMusic = false;
+        if (pause)
+            rig.screens->ActivatePauseDialog(true);
+        else
+            rig.screens->ActivateSettingsDialog(true);
+        rig.f.Frames(1);
+        const auto shownWord = [&](const char* toggle) {
+            std::string word;
+            for (const char* mark : {"/Box/Check/Word", "/Box/Off"}) {
+                eng::Transform* t = dialog->GetTransform().Find(std::string("Card/") + toggle + mark);
+                if (t && t->Object().activeInHierarchy())
+                    word += t->Object().GetComponent<eng::ui::Text>()->text();
+            }
+            return word;
+        };
+        EXPECT_EQ(shownWord("SoundToggle"), "ON");
+        EXPECT_EQ(shownWord("MusicToggle"), "OFF");
+        EXPECT_EQ(shownWord("VibrateToggle"), "ON");
+        rig.Press(name + "/Card/SoundToggle");
+        rig.Press(name + "/Card/MusicToggle");
+        EXPECT_EQ(shownWord("SoundToggle"), "OFF");
+        EXPECT_EQ(shownWord("MusicToggle"), "ON");
+        EXPECT_EQ(dialog->GetTransform().Find("Card")->Object().GetComponent<eng::ui::Image>()->color.a,
+                  1.0f);
+    }
 }
 
 TEST(ScreenTemplates, MainMenuShowsItsStatisticsAndTakesANameByTouch) {
