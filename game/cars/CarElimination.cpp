@@ -61,10 +61,15 @@ void VisitBurntMaterials(eng::GameObject* chassisRenderer, const CarMovement& mo
             VisitMaterials(&w->GetTransform().GetChild(0)->Object(), visit);
 }
 
-void TraceDeath(const eng::GameObject& car, const eng::GameObject* lastHitter) {
+// With the scale the car's body is drawn at, which a spawn pop left half-way would shrink.
+void TraceDeath(const CarMovement& car, const eng::GameObject* lastHitter) {
     MatchEvent("died", [&] {
-        return nlohmann::json{{"car", car.Name()},
-                              {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()}};
+        const eng::GameObject* drawn = car.carBase.Get();
+        const eng::RigidBody* body = car.myBody.Get();
+        return nlohmann::json{{"car", car.Object().Name()},
+                              {"by", lastHitter ? nlohmann::json(lastHitter->Name()) : nlohmann::json()},
+                              {"scale", (drawn ? drawn : &car.Object())->GetTransform().lossyScale().x},
+                              {"mass", body ? body->mass() : 0.0f}};
     });
 }
 
@@ -256,7 +261,7 @@ void PlayerCarController::HumanPlayerWin() {
 
 void PlayerCarMovement::PlayerDied() {
     if (isDead) return;
-    TraceDeath(Object(), lastCollidedEnemy.Get());
+    TraceDeath(*this, lastCollidedEnemy.Get());
     GameController* match = gameController.Get();
     if (GameManager* state = GameManager::Instance(); state && match)
         state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
@@ -334,7 +339,7 @@ void AICarController::IncreaseStrength() {
 
 void AICarMovement::EnemyDied() {
     if (isDead) return;
-    TraceDeath(Object(), lastCollidedEnemy.Get());
+    TraceDeath(*this, lastCollidedEnemy.Get());
     ReleaseFreezes(myBody.Get());
     ShowObject(shieldObj.Get(), false);
     CreditKill(lastCollidedEnemy.Get());

@@ -73,8 +73,15 @@ void GameController::RespawnPlayerCar() {
     const eng::Vec3 at = FindSafePlaceForSpawning();
     const int c = GameManager::Instance()->PlayerCarIndex();
     if (!playerCarPosition || c < 0 || c >= static_cast<int>(gamePlayerCars.size())) return;
-    MatchEvent("respawn", [&] { return nlohmann::json{{"x", at.x}, {"z", at.z}}; });
-    CreateCar(gamePlayerCars[static_cast<size_t>(c)], c, *playerCarPosition, at);
+    eng::GameObject* car = CreateCar(gamePlayerCars[static_cast<size_t>(c)], c, *playerCarPosition, at);
+    if (car)
+        MatchEvent("respawn", [&] {
+            nlohmann::json fields = CarSizeFields(*car);
+            fields["car"] = car->Name();
+            fields["x"] = at.x;
+            fields["z"] = at.z;
+            return fields;
+        });
 }
 
 // The old car's entry stays in the match list and turns stale at the end of the frame.
