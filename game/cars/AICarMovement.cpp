@@ -1,5 +1,6 @@
 #include "game/cars/AICarMovement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -53,18 +54,21 @@ void AICarMovement::AssignTargetPlayer() {
     eng::Random& random = eng::Engine::Current().random;
     const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
     const float carChance = DataCollection::ROUNDS_TARGET_CARS_PROPORTION[static_cast<size_t>(round)];
-    // Picking itself is repeated; with two or more entries another car (or a point) comes up.
-    // The bound only guards against a list that holds this car twice.
+    const auto& cars = match->gamePlayCarList;
+    const size_t live = static_cast<size_t>(
+        std::count_if(cars.begin(), cars.end(), [](const eng::Ref<eng::GameObject>& car) { return car; }));
+    // Picking itself (or a car already gone) is repeated; with two or more entries another car
+    // (or a point) comes up. The bound only guards against a list that holds this car twice.
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        if (match->gamePlayCarList.size() < 2) {
+        if (live < 2) {
             targetPlayer.Reset();
             targetPosition = match->FindSafePlaceForSpawning();
             eng::Log::Debug("no cars in game now, you are the winner!");
             return;
         }
         elapsedTargetFollowTime = 0;
-        if (random.Value() < carChance) {
-            const auto& cars = match->gamePlayCarList;
+        // With one other car left, a point on the track would only put off the end of the match.
+        if (live == 2 || random.Value() < carChance) {
             targetPlayer = cars[static_cast<size_t>(random.Range(0, static_cast<int>(cars.size())))];
         } else if (!match->tempTargets.empty()) {
             const auto& points = match->tempTargets;
@@ -72,7 +76,7 @@ void AICarMovement::AssignTargetPlayer() {
         } else {
             targetPlayer.Reset();
         }
-        if (targetPlayer.Get() != &Object()) return;
+        if (targetPlayer && targetPlayer.Get() != &Object()) return;
     }
 }
 
@@ -92,32 +96,62 @@ void AICarMovement::OnPhysicsStep() {
     const float step = eng::Time().deltaTime;
     if (!StartWaitOver(START_WAIT, step)) return;
     Propel(step);
+    BackOffWhenStuck(step);
     if (targetPlayer) {
         elapsedTargetFollowTime += step;
         if (elapsedTargetFollowTime > GameConstants::CHANGE_TARGET_CAR_TIME || TargetIsDead())
             AssignTargetPlayer();
         if (eng::GameObject* target = targetPlayer.Get()) targetPosition = target->GetTransform().position();
     }
-    TakeTurn();
+    if (backOffTime > 0)
+        Rotate(avoidingTurn != 0 ? avoidingTurn : 1.0f);
+    else
+        TakeTurn();
+}
+
+void AICarMovement::BackOffWhenStuck(float step) {
+    const eng::Vec3 p = GetTransform().position();
+    const float moved = std::hypot(p.x - lastPosition.x, p.z - lastPosition.z);
+    lastPosition = p;
+    if (backOffTime > 0) {
+        backOffTime -= step;
+        if (eng::RigidBody* body = myBody.Get())
+            body->SetVelocity(GetTransform().forward() * (-0.5f * appliedSpeed));
+        return;
+    }
+    // Less than a quarter of the way it is driven counts as standing.
+    stuckTime = moved < 0.25f * appliedSpeed * step ? stuckTime + step : 0;
+    if (stuckTime >= STUCK_TIME) {
+        stuckTime = 0;
+        backOffTime = BACK_OFF_TIME;
+    }
 }
 
 bool AICarMovement::ProbeHits(float side) const {
     if (obstaclesLayers == 0) return false;
     const eng::Transform& t = GetTransform();
     ProbeRay ray = MakeProbeRay(t.position(), t.forward(), t.right(), side);
-    return eng::Raycast(ray.origin, ray.direction, detectDistance, static_cast<uint32_t>(obstaclesLayers));
+    // Cast from the middle of the car to where the probe ends: a probe that started at the car's
+    // side would start inside a pillar the car leans on, and a ray from inside sees nothing.
+    const eng::Vec3 from = t.position() + eng::Up() * 0.2f;
+    const eng::Vec3 span = ray.origin + ray.direction * detectDistance - from;
+    return eng::Raycast(from, eng::Normalize(span), eng::Magnitude(span),
+                        static_cast<uint32_t>(obstaclesLayers));
 }
 
 void AICarMovement::TakeTurn() {
     if (avoidObstacles) {
         if (ProbeHits(1)) {
-            Rotate(-1);
+            avoidingTurn = avoidingTurn != 0 ? avoidingTurn : -1.0f;
+            Rotate(avoidingTurn);
             return;
         }
         if (ProbeHits(-1)) {
-            Rotate(1);
+            avoidingTurn = avoidingTurn != 0 ? avoidingTurn : 1.0f;
+            Rotate(avoidingTurn);
             return;
         }
+        avoidingTurn = 0;
     }
     const eng::Transform& t = GetTransform();
     const eng::Vec3 toTarget = targetPosition - t.position();

@@ -34,37 +34,48 @@ std::vector<json> MatchEvents(const std::string& args) {
     return events;
 }
 
-// Seed 20: the human falls, watches the video to its reward and comes back.
+// The human falls, watches the video to its reward and comes back (a few seeds, so that the test
+// does not hang on one match's course).
 TEST(MatchFaults, TheCarBroughtBackAfterTheVideoIsAFreshCarAtFullSizeWithTheCameraOnIt) {
-    const std::vector<json> events = MatchEvents("--bot --seed 20 --ads-viewer watch");
-    const json* first = nullptr;
-    const json* respawn = nullptr;
-    bool cameraOnIt = false;
-    int killsSince = 0;
-    int diedChecked = 0;
-    for (const json& e : events) {
-        const std::string event = e.value("event", "");
-        if (event == "spawn" && e.value("human", false) && !first) first = &e;
-        if (event == "respawn") respawn = &e;
-        if (!respawn) continue;
-        const std::string car = (*respawn)["car"];
-        if (event == "camera" && e["frame"] == (*respawn)["frame"]) cameraOnIt = e["car"] == car;
-        if (event == "died" && e["by"] == car) ++killsSince;
-        if (event == "died" && e["car"] == car) {
-            // Drawn at its full size: the starting scale and 0.2 for each knock-out it made since.
-            EXPECT_NEAR(e["scale"].get<double>(), (*respawn)["scale"].get<double>() + 0.2 * killsSince, 1e-4);
-            ++diedChecked;
-            break;
+    int respawns = 0, deathsChecked = 0, grownFirstCars = 0;
+    for (const int seed : {4, 19, 20, 22}) {
+        SCOPED_TRACE(seed);
+        const std::vector<json> events =
+            MatchEvents("--bot --seed " + std::to_string(seed) + " --ads-viewer watch");
+        const json* first = nullptr;
+        const json* respawn = nullptr;
+        bool cameraOnIt = false, firstGrew = false;
+        int killsSince = 0;
+        for (const json& e : events) {
+            const std::string event = e.value("event", "");
+            if (event == "spawn" && e.value("human", false) && !first) first = &e;
+            if (!respawn && first && event == "died" && e["by"] == (*first)["car"]) firstGrew = true;
+            if (event == "respawn") respawn = &e;
+            if (!respawn) continue;
+            const std::string car = (*respawn)["car"];
+            if (event == "camera" && e["frame"] == (*respawn)["frame"]) cameraOnIt = e["car"] == car;
+            if (event == "died" && e["by"] == car) ++killsSince;
+            if (event == "died" && e["car"] == car) {
+                // Drawn at its full size: the starting scale and 0.2 for each knock-out it made since.
+                EXPECT_NEAR(e["scale"].get<double>(), (*respawn)["scale"].get<double>() + 0.2 * killsSince,
+                            1e-4);
+                ++deathsChecked;
+                break;
+            }
         }
+        if (!respawn) continue;
+        ++respawns;
+        grownFirstCars += firstGrew ? 1 : 0;
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(respawn->contains("scale") && respawn->contains("mass")) << respawn->dump();
+        EXPECT_EQ((*respawn)["car"], (*first)["car"]);
+        EXPECT_EQ((*respawn)["scale"], (*first)["scale"]) << "a fresh car, however much the first one grew";
+        EXPECT_EQ((*respawn)["mass"], (*first)["mass"]);
+        EXPECT_TRUE(cameraOnIt) << "the follow camera is on the new car from its first frame";
     }
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(respawn, nullptr) << "seed 20 no longer brings the car back";
-    ASSERT_TRUE(respawn->contains("scale") && respawn->contains("mass")) << respawn->dump();
-    EXPECT_EQ((*respawn)["car"], (*first)["car"]);
-    EXPECT_EQ((*respawn)["scale"], (*first)["scale"]) << "the first car grew; the new one starts afresh";
-    EXPECT_EQ((*respawn)["mass"], (*first)["mass"]);
-    EXPECT_TRUE(cameraOnIt) << "the follow camera is on the new car from its first frame";
-    EXPECT_EQ(diedChecked, 1) << "seed 20's new car no longer dies in its match";
+    EXPECT_GE(respawns, 2) << "too few of these seeds bring the car back";
+    EXPECT_GE(deathsChecked, 1);
+    EXPECT_GE(grownFirstCars, 1) << "no first car grew before its respawn";
 }
 
 }  // namespace
