@@ -263,7 +263,9 @@ void PlayerCarMovement::PlayerDied() {
     if (isDead) return;
     TraceDeath(*this, lastCollidedEnemy.Get());
     GameController* match = gameController.Get();
-    if (GameManager* state = GameManager::Instance(); state && match)
+    // A winner's car may still roll into a wall after the win: the outcome is decided by then.
+    const bool outcomeOpen = !PlayerCarController::isHumanPlayerWinner;
+    if (GameManager* state = GameManager::Instance(); state && match && outcomeOpen)
         state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
     ReleaseFreezes(myBody.Get());
     if (auto* controller = GetComponent<PlayerCarController>())
@@ -273,9 +275,9 @@ void PlayerCarMovement::PlayerDied() {
     DoSkidTrail(0);
     isDead = true;
     GameManager* state = GameManager::Instance();
-    if (eng::GameObject* killer = lastCollidedEnemy.Get(); killer && state)
+    if (eng::GameObject* killer = lastCollidedEnemy.Get(); killer && state && outcomeOpen)
         state->SetLastCollidedPlayerName(killer->Name());
-    if (state) state->SetIsPlayerWin(false);
+    if (state && outcomeOpen) state->SetIsPlayerWin(false);
     RemoveFromMatchList(match, Object());
     if (match) match->CheckForNullCarEntry();
 }

@@ -96,7 +96,9 @@ void GameController::CheckForPlayerWinner() {
     eng::Log::Debug("Human Player Winner");
     GameManager* state = GameManager::Instance();
     state->SetIsPlayerWin(true);
-    state->SetPlayerCarRank(static_cast<int>(gamePlayCarList.size()));
+    // The winner is the last car in play, whatever entries of cars on their way out the list
+    // still holds (a rival that went without dying is removed only at the end of the frame).
+    state->SetPlayerCarRank(1);
     MatchEvent("won", [&] { return nlohmann::json{{"rank", state->PlayerCarRank()}}; });
     StartRoutine(SpawnConfettiEffects());
     if (PlayerCarController* controller = PlayerCarController::Instance()) controller->HumanPlayerWin();
