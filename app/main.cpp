@@ -58,7 +58,8 @@ eng::CommandLine MakeFlags() {
            "print the wall-clock moments the splash and the main menu were first shown (one JSON line on "
            "stderr) and quit");
     cl.Add("--ads-viewer", "WHO",
-           "who watches shown videos: watch (to the reward), close (early), click, player (default: watch "
+           "who watches shown videos: watch (to the reward), close (early), click, lost (never ends), player "
+           "(default: watch "
            "headless, player windowed)");
     return cl;
 }
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
     services.ads.fillRate = run.adsFill;
     services.ads.seed = run.seed;
     if (!run.adsViewer.empty() && !ParseAdsViewer(run.adsViewer, services.ads.viewer))
-        return Fail("--ads-viewer must be watch, close, click or player");
+        return Fail("--ads-viewer must be watch, close, click, lost or player");
     // Nobody presses the overlay's close button while the bot plays in the window.
     if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
 

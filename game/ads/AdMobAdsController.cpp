@@ -145,6 +145,8 @@ void AdMobAdsController::OnFrame() {
     if (eng::Engine::Current().clock.unscaledTime - videoOpenedAt < VIDEO_CLOSE_TIMEOUT) return;
     eng::Log::Debug("Rewarded video reported no close; treated as closed");
     closedByTimeout = true;
+    // Closed early, as far as the game goes: no reward, the screen back, the game where it stood.
+    eng::Services::Ads().RewardedVideo().Dismiss();
     CloseVideo();
 }
 

@@ -26,8 +26,8 @@ public:
     static constexpr const char* IOS_REWARDED_VIDEO_AD_ID = "ca-app-pub-3940256099942544/1712485313";
 
     std::shared_ptr<eng::InterstitialAd> interstitial;
-    // Real seconds after which a video that opened and never reported its close counts as
-    // closed, so that the game is never left frozen behind a lost video.
+    // Real seconds after which a video that opened and never reported its close is dismissed as
+    // closed early, so that the game is never left frozen behind a lost video, nor run on under it.
     static constexpr double VIDEO_CLOSE_TIMEOUT = 90.0;
 
     void OnCreate() override;
