@@ -68,7 +68,8 @@ void AICarMovement::AssignTargetPlayer() {
         }
         elapsedTargetFollowTime = 0;
         // With one other car left, a point on the track would only put off the end of the match.
-        if (live == 2 || random.Value() < carChance) {
+        duel = live == 2;
+        if (duel || random.Value() < carChance) {
             targetPlayer = cars[static_cast<size_t>(random.Range(0, static_cast<int>(cars.size())))];
         } else if (!match->tempTargets.empty()) {
             const auto& points = match->tempTargets;
@@ -101,12 +102,29 @@ void AICarMovement::OnPhysicsStep() {
         elapsedTargetFollowTime += step;
         if (elapsedTargetFollowTime > GameConstants::CHANGE_TARGET_CAR_TIME || TargetIsDead())
             AssignTargetPlayer();
-        if (eng::GameObject* target = targetPlayer.Get()) targetPosition = target->GetTransform().position();
+        if (eng::GameObject* target = targetPlayer.Get()) targetPosition = ChasePoint(*target, step);
     }
     if (backOffTime > 0)
         Rotate(avoidingTurn != 0 ? avoidingTurn : 1.0f);
     else
         TakeTurn();
+}
+
+eng::Vec3 AICarMovement::ChasePoint(eng::GameObject& target, float step) {
+    const eng::Vec3 at = target.GetTransform().position();
+    const bool sameTarget = lastTarget.Get() == &target;
+    lastTarget = target;
+    const eng::Vec3 was = lastTargetPosition;
+    lastTargetPosition = at;
+    if (!duel || !sameTarget || step <= 0) return at;
+    // Where the other car will be by the time this one gets there (at most a second ahead), from
+    // how it really moved: two cars that chased each other's present places would circle one
+    // another for good, and a car pressed against a pillar goes nowhere whatever it is driven at.
+    const float lead =
+        std::min(eng::Distance(at, GetTransform().position()) / std::max(appliedSpeed, 1.0f), 1.0f);
+    eng::Vec3 v = (at - was) / step;
+    v.y = 0;
+    return at + v * lead;
 }
 
 void AICarMovement::BackOffWhenStuck(float step) {

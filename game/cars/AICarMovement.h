@@ -50,6 +50,12 @@ protected:
 
 private:
     bool TargetIsDead() const;
+    // The point the rival steers at for a target car: in a duel, where that car is heading.
+    eng::Vec3 ChasePoint(eng::GameObject& target, float stepLength);
+    eng::Ref<eng::GameObject> lastTarget;
+    eng::Vec3 lastTargetPosition{0};
+    // The last pick found only this rival and one other car in play.
+    bool duel = false;
     // True when the probe ray on that side (+1 right, -1 left) meets an obstacle.
     bool ProbeHits(float side) const;
 

@@ -234,6 +234,41 @@ TEST(RivalCar, ARivalAgainstAPillarGetsRoundIt) {
     }
 }
 
+// The last rival and the human alone in the arena: the rival has to come at the human, whether
+// the human drives round in circles or stands pressed against a pillar, or the match never ends.
+TEST(RivalCar, InADuelTheLastRivalReachesTheOtherCar) {
+    struct Case {
+        const char* what;
+        bool circling;
+    };
+    const Case cases[] = {{"the human drives round in circles", true},
+                          {"the human is pressed against a pillar", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarFixture f;
+        PlayerCarMovement& human = f.Human(0, {0, 0.75f, 0});
+        AICarMovement& rival = f.Rival(0, {-14, 0.75f, -10}, 90);
+        if (!c.circling) {
+            eng::GameObject& pillar = f.scene().CreateObject("Pillar");
+            pillar.SetLayer(GameLayers::OBSTACLE);
+            pillar.GetTransform().SetPosition({0, 0.75f, 3.2f});
+            auto& shape = pillar.AddComponent<eng::CylinderCollider>();
+            shape.radius = 1.4f;
+            shape.height = 1.5f;
+        }
+        f.Frames(1);
+        ASSERT_EQ(f.match->gamePlayCarList.size(), 2u);
+        f.input.SetPointer(c.circling, {1200, 300});
+        GameController::gameStarted = true;
+        bool met = false;
+        for (int i = 0; i < 60 * 60 && !met; ++i) {
+            f.Frames(1);
+            met = rival.lastCollidedEnemy.Get() == &human.Object();
+        }
+        EXPECT_TRUE(met) << "the rival never reached the human in a minute";
+    }
+}
+
 TEST(RivalCar, ProbeRaysNeverTurnWithoutAMaskOrWhenSwitchedOff) {
     for (int k = 0; k < 2; ++k) {
         SteeringCase s;
