@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,48 +36,55 @@ std::vector<json> MatchEvents(const std::string& args) {
     return events;
 }
 
-// The human falls, watches the video to its reward and comes back (a few seeds, so that the test
-// does not hang on one match's course).
+// The human falls, watches the video to its reward and comes back, in some matches of a run.
 TEST(MatchFaults, TheCarBroughtBackAfterTheVideoIsAFreshCarAtFullSizeWithTheCameraOnIt) {
-    int respawns = 0, deathsChecked = 0, grownFirstCars = 0;
-    for (const int seed : {4, 19, 20, 22}) {
-        SCOPED_TRACE(seed);
-        const std::vector<json> events =
-            MatchEvents("--bot --seed " + std::to_string(seed) + " --ads-viewer watch");
-        const json* first = nullptr;
-        const json* respawn = nullptr;
-        bool cameraOnIt = false, firstGrew = false;
-        int killsSince = 0;
-        for (const json& e : events) {
-            const std::string event = e.value("event", "");
-            if (event == "spawn" && e.value("human", false) && !first) first = &e;
-            if (!respawn && first && event == "died" && e["by"] == (*first)["car"]) firstGrew = true;
-            if (event == "respawn") respawn = &e;
-            if (!respawn) continue;
-            const std::string car = (*respawn)["car"];
-            if (event == "camera" && e["frame"] == (*respawn)["frame"]) cameraOnIt = e["car"] == car;
-            if (event == "died" && e["by"] == car) ++killsSince;
-            if (event == "died" && e["car"] == car) {
-                // Drawn at its full size: the starting scale and 0.2 for each knock-out it made since.
-                EXPECT_NEAR(e["scale"].get<double>(), (*respawn)["scale"].get<double>() + 0.2 * killsSince,
-                            1e-4);
-                ++deathsChecked;
-                break;
-            }
+    const std::vector<json> events = MatchEvents("--bot --matches 8 --seed 4 --ads-viewer watch");
+    std::map<std::string, const json*> firstOfModel;  // the first human car of each model in the run
+    std::set<std::string> grown;                      // models whose first car grew before a respawn
+    const json* respawn = nullptr;
+    int respawns = 0, deathsChecked = 0, killsSince = 0;
+    bool cameraOnIt = false;
+    auto endRespawn = [&] {
+        if (respawn) {
+            EXPECT_TRUE(cameraOnIt) << "the follow camera is on the new car from its first frame";
+        }
+        respawn = nullptr;
+    };
+    for (const json& e : events) {
+        const std::string event = e.value("event", "");
+        if (event == "spawn" && e.value("human", false)) {
+            endRespawn();  // a new match (or the garage's car)
+            if (!firstOfModel.count(e["car"])) firstOfModel[e["car"]] = &e;
+        }
+        if (event == "died" && !respawn && e["by"].is_string() && firstOfModel.count(e["by"]))
+            grown.insert(e["by"]);
+        if (event == "respawn") {
+            endRespawn();
+            respawn = &e;
+            cameraOnIt = false;
+            killsSince = 0;
+            ++respawns;
+            ASSERT_TRUE(e.contains("scale") && e.contains("mass")) << e.dump();
+            const json& first = *firstOfModel.at(e["car"]);
+            EXPECT_EQ(e["scale"], first["scale"]) << "a fresh car, however much the first one grew";
+            EXPECT_EQ(e["mass"], first["mass"]);
+            continue;
         }
         if (!respawn) continue;
-        ++respawns;
-        grownFirstCars += firstGrew ? 1 : 0;
-        ASSERT_NE(first, nullptr);
-        ASSERT_TRUE(respawn->contains("scale") && respawn->contains("mass")) << respawn->dump();
-        EXPECT_EQ((*respawn)["car"], (*first)["car"]);
-        EXPECT_EQ((*respawn)["scale"], (*first)["scale"]) << "a fresh car, however much the first one grew";
-        EXPECT_EQ((*respawn)["mass"], (*first)["mass"]);
-        EXPECT_TRUE(cameraOnIt) << "the follow camera is on the new car from its first frame";
+        const std::string car = (*respawn)["car"];
+        if (event == "camera" && e["frame"] == (*respawn)["frame"]) cameraOnIt = e["car"] == car;
+        if (event == "died" && e["by"] == car) ++killsSince;
+        if (event == "died" && e["car"] == car) {
+            // Drawn at its full size: the starting scale and 0.2 for each knock-out it made since.
+            EXPECT_NEAR(e["scale"].get<double>(), (*respawn)["scale"].get<double>() + 0.2 * killsSince, 1e-4);
+            ++deathsChecked;
+            endRespawn();
+        }
     }
-    EXPECT_GE(respawns, 2) << "too few of these seeds bring the car back";
+    endRespawn();
+    EXPECT_GE(respawns, 2) << "too few matches of this run bring the car back";
     EXPECT_GE(deathsChecked, 1);
-    EXPECT_GE(grownFirstCars, 1) << "no first car grew before its respawn";
+    EXPECT_FALSE(grown.empty()) << "no first car grew before a respawn";
 }
 
 }  // namespace
