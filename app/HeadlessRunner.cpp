@@ -208,8 +208,16 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
             finished = true;
             break;
         }
+        // A record that can no longer be written is lost; playing on would only hide that.
+        if (trace.Failed() || writer.Failed()) break;
     }
     engine.SetInputSource(nullptr);
+    const bool traceKept = trace.Close();
+    const bool tapeKept = writer.Close();
+    if (!traceKept || !tapeKept) {
+        std::fprintf(stderr, "kurvo: %s\n", (!traceKept ? trace.Error() : writer.Error()).c_str());
+        return 2;
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     nlohmann::json summary = {{"matches", tally.matches},
                               {"wins", tally.wins},

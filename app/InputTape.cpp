@@ -58,20 +58,15 @@ void RestoreProgress(const nlohmann::json& p) {
 }
 
 bool TapeWriter::Open(const std::string& path, const nlohmann::json& header, std::string& error) {
-    out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        error = "cannot write the replay file " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!out.Open(path, "replay", error)) return false;
     nlohmann::json h = header;
     h["format"] = TAPE_FORMAT;
-    const std::string line = h.dump();
-    std::fprintf(out, "%s\n", line.c_str());
+    out.Write(h.dump() + "\n");
     return true;
 }
 
 void TapeWriter::Write(const eng::InputState& s) {
-    if (!out) return;
+    if (!out.IsOpen()) return;
     // Only what differs from an idle frame, to keep long runs small; %.9g gives floats back exactly.
     std::string line = "{";
     auto add = [&](const std::string& field) {
@@ -89,11 +84,7 @@ void TapeWriter::Write(const eng::InputState& s) {
     if (s.textEditEnded) add("\"e\":1");
     if (s.backspacePressed) add("\"k\":1");
     line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), out);
-}
-
-TapeWriter::~TapeWriter() {
-    if (out) std::fclose(out);
+    out.Write(line);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/OutputFile.h"
 #include "engine/input/Input.h"
 
 namespace kurvo {
@@ -31,10 +32,13 @@ public:
     // Writes the header at once; false with a message when the file cannot be written.
     bool Open(const std::string& path, const nlohmann::json& header, std::string& error);
     void Write(const eng::InputState& polled);
-    ~TapeWriter();
+    bool Failed() const { return out.Failed(); }
+    const std::string& Error() const { return out.Error(); }
+    // Writes out the rest of the file; false when any of it was lost.
+    bool Close() { return out.Close(); }
 
 private:
-    std::FILE* out = nullptr;
+    OutputFile out;
 };
 
 struct Tape {

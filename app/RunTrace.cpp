@@ -1,8 +1,5 @@
 #include "app/RunTrace.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -11,19 +8,15 @@
 namespace kurvo {
 
 RunTrace::RunTrace(const std::string& path, Listener l) : listener(std::move(l)) {
-    if (!path.empty()) {
-        out = std::fopen(path.c_str(), "wb");
-        if (!out) {
-            ok = false;
-            error = "cannot write the trace file " + path + ": " + std::strerror(errno);
-            return;
-        }
+    if (!path.empty() && !out.Open(path, "trace", error)) {
+        ok = false;
+        return;
     }
     sink = eng::Trace::AddSink([this](const nlohmann::json& event) {
-        if (out) {
-            const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            std::fwrite(line.data(), 1, line.size(), out);
-            std::fputc('\n', out);
+        if (out.IsOpen()) {
+            std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            line += '\n';
+            out.Write(line);
         }
         if (listener) listener(event);
     });
@@ -35,7 +28,6 @@ RunTrace::RunTrace(const std::string& path, Listener l) : listener(std::move(l))
 RunTrace::~RunTrace() {
     eng::ui::Text::SetChangeHook({});
     if (sink) eng::Trace::RemoveSink(sink);
-    if (out) std::fclose(out);
 }
 
 }  // namespace kurvo

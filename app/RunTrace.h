@@ -3,11 +3,12 @@
 // the game-clock time and the frame. Nothing in a line depends on the wall clock, so the same
 // seed and input give the same file byte for byte.
 #pragma once
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "app/OutputFile.h"
 
 namespace kurvo {
 
@@ -22,10 +23,14 @@ public:
     RunTrace& operator=(const RunTrace&) = delete;
 
     bool Ok() const { return ok; }
-    const std::string& Error() const { return error; }
+    // The file could not be opened, or a write to it failed.
+    bool Failed() const { return !ok || out.Failed(); }
+    const std::string& Error() const { return ok ? out.Error() : error; }
+    // Writes out the rest of the file; false when any of it was lost.
+    bool Close() { return ok && out.Close(); }
 
 private:
-    std::FILE* out = nullptr;
+    OutputFile out;
     int sink = 0;
     bool ok = true;
     std::string error;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Bot.h"
+#include "app/Flags.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
@@ -26,80 +27,16 @@
 
 namespace {
 
-eng::CommandLine MakeFlags() {
-    eng::CommandLine cl;
-    cl.Add("--help", "", "print this text and exit");
-    cl.Add("--headless", "", "run without a window or audio device");
-    cl.Add("--frames", "N", "headless: stop after N frames (default 600)");
-    cl.Add("--frame-time", "SECONDS",
-           "fixed frame time (headless default 1/60); in the window every frame then advances the game by "
-           "exactly "
-           "this, whatever the machine's speed");
-    cl.Add("--seed", "S", "seed of every random draw (default 1)");
-    cl.Add("--data-dir", "DIR", "folder for settings and analytics (default $XDG_DATA_HOME/kurvo)");
-    cl.Add("--window-size", "WxH", "window: size in screen coordinates (default 1280x720)");
-    cl.Add("--fullscreen", "", "window: start fullscreen (F11 toggles)");
-    cl.Add("--screenshot", "FILE", "window: write a PNG of the frame at --screenshot-at");
-    cl.Add("--screenshot-at", "SECONDS", "window: game-clock time of the screenshot (default 0)");
-    cl.Add("--quit-after", "SECONDS", "window: quit after this many seconds");
-    cl.Add("--render-test", "", "window: show the renderer's test scene instead of the game");
-    cl.Add("--matches", "N",
-           "headless with --bot or --monkey: matches to play from Play to Retry (default 1)");
-    cl.Add("--bot", "", "a bot plays: headless through the real screens, or in the window");
-    cl.Add("--monkey", "", "headless: random presses, back keys, pauses and garage visits");
-    cl.Add("--check-invariants", "",
-           "headless: after every match check what must hold between matches; status 3 if any fails");
-    cl.Add("--trace", "FILE", "headless: write every event of the run as JSON lines");
-    cl.Add("--record", "FILE", "headless: write the seed, the flags and every frame's input");
-    cl.Add("--replay", "FILE", "headless: play a recorded run again");
-    cl.Add("--ads-latency", "SECONDS", "time until an ad load answers (default 1)");
-    cl.Add("--ads-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
-    cl.Add("--startup-probe", "",
-           "print the wall-clock moments the splash and the main menu were first shown (one JSON line on "
-           "stderr) and quit");
-    cl.Add("--ads-viewer", "WHO",
-           "who watches shown videos: watch (to the reward), close (early), click, lost (never ends), player "
-           "(default: watch "
-           "headless, player windowed)");
-    return cl;
-}
-
-// "1280x720" -> width and height; false for anything else or a size outside 64..16384.
-bool ParseWindowSize(const std::string& text, int& width, int& height) {
-    int w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
-        return false;
-    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
-    width = w;
-    height = h;
-    return true;
-}
-
 int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads) {
+    // The values were checked by CheckFlags.
     std::string error;
     eng::WindowedRunOptions options;
-    if (cl.Has("--window-size") &&
-        !ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height)) {
-        std::fprintf(stderr, "kurvo: --window-size wants WIDTHxHEIGHT, e.g. 1280x720 (got \"%s\")\n",
-                     cl.Get("--window-size").c_str());
-        return 2;
-    }
+    if (cl.Has("--window-size"))
+        kurvo::ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height);
     options.window.fullscreen = cl.Has("--fullscreen");
     options.screenshotPath = cl.Get("--screenshot");
-    auto shotAt = cl.GetNumber("--screenshot-at", 0.0, error);
-    auto quitAfter = cl.GetNumber("--quit-after", -1.0, error);
-    if (!shotAt || !quitAfter || *shotAt < 0 || (cl.Has("--quit-after") && *quitAfter < 0)) {
-        if (error.empty()) error = "--screenshot-at and --quit-after must not be negative";
-        std::fprintf(stderr, "kurvo: %s\n", error.c_str());
-        return 2;
-    }
-    if (cl.Has("--screenshot-at") && options.screenshotPath.empty()) {
-        std::fprintf(stderr, "kurvo: --screenshot-at needs --screenshot FILE\n");
-        return 2;
-    }
-    options.screenshotAt = *shotAt;
-    options.quitAfter = *quitAfter;
+    options.screenshotAt = cl.GetNumber("--screenshot-at", 0.0, error).value_or(0.0);
+    options.quitAfter = cl.GetNumber("--quit-after", -1.0, error).value_or(-1.0);
     if (cl.Has("--frame-time"))
         options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
     options.ads = &ads;
@@ -117,8 +54,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     // With --bot the bot's pointer replaces the player's; the window still reports its size.
     eng::InputSource* live = engine.GetInputSource();
     kurvo::BotInput botInput(live);
-    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot,
-                   static_cast<uint64_t>(cl.GetInteger("--seed", 1, error).value_or(1)));
+    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, cl.GetUnsigned("--seed", 1, error).value_or(1));
     bot.SetMatchLimit(1 << 30);
     if (cl.Has("--bot")) {
         botInput.scripted.beforePoll = [&](eng::ScriptedInput& in) { bot.Poll(in); };
@@ -131,11 +67,6 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     const int status = runner->Run();
     if (engine.GetInputSource() == &botInput) engine.SetInputSource(live);
     return status;
-}
-
-// The viewer names of the command line; "close" is short for closing early.
-bool ParseAdsViewer(const std::string& text, eng::AdsSimulator::Viewer& viewer) {
-    return eng::AdsSimulator::ParseViewer(text == "close" ? "close-early" : text, viewer);
 }
 
 int Fail(const std::string& message) {
@@ -154,7 +85,7 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    eng::CommandLine cl = MakeFlags();
+    eng::CommandLine cl = kurvo::MakeFlags();
     std::string error;
     if (!cl.Parse(argc, argv, error)) {
         std::fprintf(stderr, "kurvo: %s\n\n%s", error.c_str(), cl.Usage("kurvo").c_str());
@@ -164,13 +95,8 @@ int main(int argc, char** argv) {
         std::printf("%s", cl.Usage("kurvo").c_str());
         return 0;
     }
+    if (!kurvo::CheckFlags(cl, error)) return Fail(error);
     const bool headless = cl.Has("--headless");
-    for (const char* flag :
-         {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames", "--check-invariants"})
-        if (!headless && cl.Has(flag)) return Fail(std::string(flag) + " needs --headless");
-    if (cl.Has("--bot") && cl.Has("--monkey")) return Fail("--bot and --monkey exclude each other");
-    if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))
-        return Fail("--replay plays a recorded run; it takes no --bot, --monkey or --record");
 
     kurvo::HeadlessOptions run;
     std::optional<kurvo::Tape> tape;
@@ -178,24 +104,13 @@ int main(int argc, char** argv) {
         tape = kurvo::ReadTape(cl.Get("--replay"), error);
         if (!tape) return Fail(error);
     }
-    auto frames = cl.GetInteger("--frames", 600, error);
-    auto frameTime = cl.GetNumber("--frame-time", 1.0 / 60.0, error);
-    auto seed = cl.GetInteger("--seed", 1, error);
-    auto matches = cl.GetInteger("--matches", 1, error);
-    auto adsLatency = cl.GetNumber("--ads-latency", 1.0, error);
-    auto adsFill = cl.GetNumber("--ads-fill", 1.0, error);
-    if (!frames || !frameTime || !seed || !matches || !adsLatency || !adsFill) return Fail(error);
-    if (*frameTime <= 0 || *frameTime > 0.1 || *frames < 0)
-        return Fail("--frames must not be negative and --frame-time must be in (0, 0.1]");
-    if (*matches < 1) return Fail("--matches must be 1 or more");
-    if (*adsLatency < 0 || *adsFill < 0 || *adsFill > 1)
-        return Fail("--ads-latency must be 0 or more and --ads-fill between 0 and 1");
-    run.frames = static_cast<int>(*frames);
-    run.frameTime = static_cast<float>(*frameTime);
-    run.seed = static_cast<uint64_t>(*seed);
-    run.matches = static_cast<int>(*matches);
-    run.adsLatency = *adsLatency;
-    run.adsFill = *adsFill;
+    // In range: CheckFlags has seen every value.
+    run.frames = static_cast<int>(cl.GetInteger("--frames", 600, error).value_or(600));
+    run.frameTime = static_cast<float>(cl.GetNumber("--frame-time", 1.0 / 60.0, error).value_or(1.0 / 60.0));
+    run.seed = cl.GetUnsigned("--seed", 1, error).value_or(1);
+    run.matches = static_cast<int>(cl.GetInteger("--matches", 1, error).value_or(1));
+    run.adsLatency = cl.GetNumber("--ads-latency", 1.0, error).value_or(1.0);
+    run.adsFill = cl.GetNumber("--ads-fill", 1.0, error).value_or(1.0);
     run.adsViewer = cl.Get("--ads-viewer");
     run.bot = cl.Has("--bot");
     run.monkey = cl.Has("--monkey");
@@ -218,7 +133,7 @@ int main(int argc, char** argv) {
     services.ads.latencySeconds = run.adsLatency;
     services.ads.fillRate = run.adsFill;
     services.ads.seed = run.seed;
-    if (!run.adsViewer.empty() && !ParseAdsViewer(run.adsViewer, services.ads.viewer))
+    if (!run.adsViewer.empty() && !kurvo::ParseAdsViewer(run.adsViewer, services.ads.viewer))
         return Fail("--ads-viewer must be watch, close, click, lost or player");
     // Nobody presses the overlay's close button while the bot plays in the window.
     if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;

@@ -5,7 +5,7 @@
 // allocations per frame and reports the median and 99th percentile of one frame's CPU time.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
+#include <time.h>  // NOLINT(modernize-deprecated-headers): clock_gettime is POSIX, declared here
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +36,7 @@ double PercentileMicroseconds(std::vector<int64_t> ns, double p) {
     if (ns.empty()) return 0;
     std::sort(ns.begin(), ns.end());
     const size_t i =
-        std::min(ns.size() - 1, static_cast<size_t>(p * static_cast<double>(ns.size() - 1) + 0.5));
+        std::min(ns.size() - 1, static_cast<size_t>(std::lround(p * static_cast<double>(ns.size() - 1))));
     return static_cast<double>(ns[i]) / 1000.0;
 }
 

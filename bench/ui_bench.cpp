@@ -31,7 +31,9 @@ struct Screens {
                 eng::GameObject& button =
                     engine.GetScene().CreateObject("B" + std::to_string(b), &screen.GetTransform());
                 auto& r = button.AddComponent<eng::ui::RectTransform>();
-                r.anchorMin = r.anchorMax = eng::Vec2((b % 6 + 0.5f) / 6, (b / 6 + 0.5f) / 4);
+                const int column = b % 6, row = b / 6;  // six buttons a row, four rows
+                r.anchorMin = r.anchorMax =
+                    eng::Vec2((static_cast<float>(column) + 0.5f) / 6, (static_cast<float>(row) + 0.5f) / 4);
                 r.sizeDelta = eng::Vec2(250, 140);
                 button.AddComponent<eng::ui::Image>();
                 button.AddComponent<eng::ui::Button>();

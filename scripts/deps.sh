@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kurvo builds and tests with, only those still missing.
 set -euo pipefail
-PKGS=(cmake g++ clang libclang-rt-dev clang-format-14 make pkg-config libsdl2-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
+PKGS=(cmake g++ clang libclang-rt-dev clang-format-14 clang-tidy-14 make pkg-config libsdl2-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
       nlohmann-json3-dev libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core xvfb xauth mesa-utils xdotool python3)
 missing=()

@@ -27,3 +27,10 @@ rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
     '$exe' --data-dir '$data' --screenshot '$out/garage.png' --screenshot-at 5 --quit-after 5.5 >/dev/null 2>&1 &
     sleep 3; xdotool mousemove 100 616 click 1; wait"
+# The pause dialog's Retry: Play, pause once the match runs, Retry; the game clock stands still
+# while the dialog is open, so the shot at 10.8 s shows the new lobby filling.
+rm -rf "$data"/*
+xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
+    '$exe' --data-dir '$data' --screenshot '$out/pause-retry.png' --screenshot-at 10.8 --quit-after 16 >/dev/null 2>&1 &
+    sleep 4; xdotool mousemove 275 496 click 1; sleep 6; xdotool mousemove 1215 64 click 1
+    sleep 1; xdotool mousemove 640 553 click 1; wait"

@@ -55,6 +55,12 @@ MODELS = [
 HUMAN_FRAME_RATE = 60.0  # the game's held frame rate: the human turns per rendered frame
 PHYSICS_RATE = 50.0      # physics steps per second: a rival turns per step
 
+# Handling every model shares, in degrees and seconds: rim spin per unit of speed on a straight and
+# while turning, how fast the front wheels follow the steer and everything straightens after a
+# turn, and a knocked-out car's throw (push per frame, random spin range about its own axes).
+HANDLING = dict(wheelSpinRate=70, driftWheelSpinRate=50, wheelSteerRate=10, straightenRate=5,
+                throwForce=70, throwTorqueMin=[50, 20, 20], throwTorqueMax=[100, 50, 50])
+
 
 def tuning(i):
     """Driving values of model i, from its ratings."""
@@ -67,13 +73,21 @@ def tuning(i):
                  # The human's car adds one degree per frame when it starts.
                  rotateSpeed=round(turn / HUMAN_FRAME_RATE - 1.0, 3),
                  driftAngle=round(20 + 6 * d, 2),
-                 leanAngle=round(4 + 1.5 * d, 2))
+                 leanAngle=round(4 + 1.5 * d, 2),
+                 # A slight sway of the drift, slow enough to read as the car settling.
+                 driftWobble=1,
+                 driftWobbleRate=10,
+                 **HANDLING)
     rival_speed = speed * 0.95                                   # a touch slower than the human's own model
     rival_turn = math.degrees(rival_speed / (radius * 1.15))     # and a wider line
     rival = dict(speed=round(rival_speed, 3),
                  rotateSpeed=round(rival_turn / PHYSICS_RATE, 3),
                  driftAngle=human["driftAngle"],
                  leanAngle=human["leanAngle"],
+                 # A rival's drift shakes hard and fast: it reads as a wild driver from afar.
+                 driftWobble=50,
+                 driftWobbleRate=50,
+                 **HANDLING,
                  chaseAngleRange=[0, 18],
                  avoidObstacles=True,
                  detectDistance=round(2.4 + 0.05 * speed, 2),

@@ -568,7 +568,7 @@ size_t Template::NodeCount() const {
     return data->nodes.size() - (data->scene ? 1 : 0);
 }
 
-LoadResult<Template> Template::Parse(const json& document, std::string file, AssetLibrary& library,
+LoadResult<Template> Template::Parse(const json& document, const std::string& file, AssetLibrary& library,
                                      bool scene) {
     LoadResult<Template> r;
     auto t = std::make_shared<Template>();

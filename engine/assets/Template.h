@@ -30,8 +30,8 @@ public:
 
     // Parses a template (a JSON object) or a scene (a JSON array of trees) from memory. `file` is
     // the name used in error messages; assets it refers to come from `library`.
-    static LoadResult<Template> Parse(const nlohmann::json& document, std::string file, AssetLibrary& library,
-                                      bool scene);
+    static LoadResult<Template> Parse(const nlohmann::json& document, const std::string& file,
+                                      AssetLibrary& library, bool scene);
 
     TemplateData& Data() const { return *data; }
 

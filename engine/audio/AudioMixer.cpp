@@ -179,7 +179,7 @@ bool WithSamples(const AudioClip& clip, Mix&& mix) {
 }
 }  // namespace
 
-void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
+void AudioMixer::MixSlot(Slot& s, float* out, size_t frames, float heard) {
     const AudioClip& clip = *s.clip;
     const size_t count = clip.FrameCount();
     const size_t channels = static_cast<size_t>(clip.Channels());
@@ -195,7 +195,7 @@ void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
         for (size_t i = 0; i < frames; ++i) {
             if (!KeepPlaying(s)) return;
             s.gain += std::clamp(s.volume - s.gain, -GLIDE_STEP, GLIDE_STEP);
-            const float gain = s.gain;
+            const float gain = s.gain * heard;
             size_t i0 = static_cast<size_t>(s.position);
             float frac = static_cast<float>(s.position - static_cast<double>(i0));
             size_t i1 = i0 + 1;
@@ -212,7 +212,7 @@ void AudioMixer::MixSlot(Slot& s, float* out, size_t frames) {
     if (!WithSamples(clip, mix)) KeepPlaying(s);  // no samples at all: stops at once
 }
 
-void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames) {
+void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames, float heard) {
     const AudioClip& clip = *t.clip;
     const double count = static_cast<double>(clip.FrameCount());
     const size_t channels = static_cast<size_t>(clip.Channels());
@@ -229,8 +229,8 @@ void AudioMixer::MixTail(Slot::Tail& t, float* out, size_t frames) {
             }
             const auto* a =
                 data + static_cast<size_t>(t.position) * channels;  // nearest sample is enough here
-            out[2 * i] += t.gain * Value(a[0]);
-            out[2 * i + 1] += t.gain * Value(a[right]);
+            out[2 * i] += heard * t.gain * Value(a[0]);
+            out[2 * i + 1] += heard * t.gain * Value(a[right]);
             t.gain = std::max(0.0f, t.gain - step);
             t.position += t.pitch;
         }
@@ -242,14 +242,38 @@ void AudioMixer::Mix(float* stereoOut, size_t frames) {
     std::memset(stereoOut, 0, frames * 2 * sizeof(float));
     std::lock_guard lock(mutex);
     for (Slot& s : slots) {
-        if (s.tail.remaining > 0 && s.tail.clip) MixTail(s.tail, stereoOut, frames);
+        if (s.tail.remaining > 0 && s.tail.clip)
+            MixTail(s.tail, stereoOut, frames, !voiceFilter || voiceFilter(*s.tail.clip) ? 1.0f : 0.0f);
         if (!s.used || s.state != State::Playing || !s.clip) continue;
         if (s.pitch > 0)
-            MixSlot(s, stereoOut, frames);
+            MixSlot(s, stereoOut, frames, !voiceFilter || voiceFilter(*s.clip) ? 1.0f : 0.0f);
         else
             s.gain = 0;  // silent while held: glides in when it moves again
     }
-    for (size_t i = 0; i < frames * 2; ++i) stereoOut[i] = SoftClip(stereoOut[i] * masterVolume);
+    Limit(stereoOut, frames);
+}
+
+void AudioMixer::Limit(float* stereo, size_t frames) {
+    // Per frame, the gain climbs back toward 1 by this share of the way.
+    static const float RELEASE_STEP =
+        static_cast<float>(1.0 - std::exp(-1.0 / (LIMITER_RELEASE_SECONDS * AudioClip::SAMPLE_RATE)));
+    for (size_t i = 0; i < frames; ++i) {
+        float& left = stereo[2 * i];
+        float& right = stereo[2 * i + 1];
+        left *= masterVolume;
+        right *= masterVolume;
+        limiterGain += (1 - limiterGain) * RELEASE_STEP;
+        // Both sides by one gain, so that a loud sound keeps its place between them.
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        if (peak * limiterGain > LIMITER_CEILING) limiterGain = LIMITER_CEILING / peak;
+        left = std::clamp(left * limiterGain, -LIMITER_CEILING, LIMITER_CEILING);
+        right = std::clamp(right * limiterGain, -LIMITER_CEILING, LIMITER_CEILING);
+    }
+}
+
+void AudioMixer::SetVoiceFilter(VoiceFilter filter) {
+    std::lock_guard lock(mutex);
+    voiceFilter = std::move(filter);
 }
 
 void AudioMixer::Advance(double seconds) {
@@ -260,14 +284,6 @@ void AudioMixer::Advance(double seconds) {
         s.position += seconds * AudioClip::SAMPLE_RATE * s.pitch;
         KeepPlaying(s);
     }
-}
-
-float AudioMixer::SoftClip(float x) {
-    float a = std::fabs(x);
-    if (a <= SOFT_CLIP_KNEE) return x;
-    constexpr float ROOM = 1 - SOFT_CLIP_KNEE;
-    // Slope 1 at the knee, so the bend starts without a kink.
-    return std::copysign(std::min(1.0f, SOFT_CLIP_KNEE + ROOM * std::tanh((a - SOFT_CLIP_KNEE) / ROOM)), x);
 }
 
 void AudioMixer::SetMasterVolume(float volume) {

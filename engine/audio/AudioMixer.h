@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,11 @@ namespace eng {
 // Always owned by std::shared_ptr (voices keep it alive), so make it with Create().
 class AudioMixer : public std::enable_shared_from_this<AudioMixer> {
 public:
-    // The mix is linear up to this level and bends smoothly toward ±1 above it.
-    static constexpr float SOFT_CLIP_KNEE = 0.75f;
+    // The master bus ends in a limiter: the mix passes unchanged while it stays under this
+    // level (just under -1 dBFS, so that a phone's own output stage does not clip), and
+    // louder moments are turned down at once to it, coming back up over LIMITER_RELEASE_SECONDS.
+    static constexpr float LIMITER_CEILING = 0.89f;
+    static constexpr double LIMITER_RELEASE_SECONDS = 0.15;
     // A playing voice's volume glides to a new value over at most this long instead of jumping,
     // so volume ramps set once per frame do not crackle. The same glide brings in a sound that
     // starts mid-waveform: a resume, a pitch leaving 0, a clip whose first sample is not silent.
@@ -38,8 +42,12 @@ public:
     AudioVoice CreateVoice();
 
     // Audio thread: writes `frames` interleaved stereo frames (left, right) of every playing
-    // voice, scaled by the master volume and soft clipped; playing voices move on.
+    // voice, scaled by the master volume and limited; playing voices move on.
     void Mix(float* stereoOut, size_t frames);
+    // Only voices whose clip passes are heard in the mix; the others play on unheard. For
+    // measuring one part of a mix (the music, the engine) on its own; empty for all voices.
+    using VoiceFilter = std::function<bool(const AudioClip&)>;
+    void SetVoiceFilter(VoiceFilter filter);
     // Moves every playing voice on by `seconds` without producing sound; for outputs that
     // pull nothing. Voices that reach the end of a clip that does not loop stop.
     void Advance(double seconds);
@@ -50,8 +58,6 @@ public:
     void SetListener(AudioEventListener* listener);
     // Voices playing right now (paused ones excluded).
     size_t PlayingCount() const;
-
-    static float SoftClip(float x);
 
 private:
     friend class AudioVoice;
@@ -86,8 +92,10 @@ private:
     const Slot* Find(uint32_t slot, uint32_t generation) const;
     static bool KeepPlaying(Slot& s);
     static bool StartsLoud(const AudioClip& clip);
-    static void MixSlot(Slot& s, float* out, size_t frames);
-    static void MixTail(Slot::Tail& t, float* out, size_t frames);
+    // `heard` 0 moves the voice on without adding it to the mix.
+    static void MixSlot(Slot& s, float* out, size_t frames, float heard);
+    static void MixTail(Slot::Tail& t, float* out, size_t frames, float heard);
+    void Limit(float* stereo, size_t frames);
     // Starts the fade of what the slot plays right now, if it is heard; returns the clip of the
     // fade it replaces, to be let go outside the lock.
     static std::shared_ptr<const AudioClip> CutOff(Slot& s);
@@ -100,6 +108,8 @@ private:
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     float masterVolume = 1;
+    float limiterGain = 1;
+    VoiceFilter voiceFilter;
     AudioEventListener* listener = nullptr;
 };
 

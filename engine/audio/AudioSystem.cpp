@@ -15,6 +15,10 @@ AudioSystem::AudioSystem(AudioBackend backend) : mixer(AudioMixer::Create()) {
     }
 }
 
+AudioSystem::AudioSystem(CaptureAudioOutput::Sink sink) : mixer(AudioMixer::Create()) {
+    output = std::make_unique<CaptureAudioOutput>(mixer, std::move(sink));
+}
+
 AudioSystem::AudioSystem(AudioBackend backend, Engine& engine) : AudioSystem(backend) {
     engine.AddSystem(*this);
     attached = &engine;

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioVoice.h"
+#include "engine/audio/CaptureAudioOutput.h"
 #include "engine/audio/NullAudioOutput.h"
 #include "engine/core/EngineSystem.h"
 
@@ -24,6 +25,8 @@ public:
     // Adds itself to the engine and takes itself out again when destroyed, so it may be
     // declared after the engine.
     AudioSystem(AudioBackend backend, Engine& engine);
+    // Records the mix into `sink` instead of playing it (CaptureAudioOutput).
+    explicit AudioSystem(CaptureAudioOutput::Sink sink);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;

@@ -5,12 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <unistd.h>
-#define KURVO_QUIET_STDERR 1
-#endif
+#include "engine/core/QuietStderr.h"
 
 namespace eng {
 
@@ -22,35 +17,6 @@ void PullMix(void* user, Uint8* stream, int bytes) {
     static_cast<AudioMixer*>(user)->Mix(reinterpret_cast<float*>(stream),
                                         static_cast<size_t>(bytes) / (2 * sizeof(float)));
 }
-
-// While it looks for a device, the system's sound library may print lines of its own (a
-// machine without a sound card gets about ten); the outcome is said once, by us, instead.
-class QuietStderr {
-public:
-    QuietStderr() {
-#ifdef KURVO_QUIET_STDERR
-        std::fflush(stderr);
-        saved = ::dup(2);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (saved >= 0 && null >= 0) ::dup2(null, 2);
-        if (null >= 0) ::close(null);
-#endif
-    }
-    ~QuietStderr() {
-#ifdef KURVO_QUIET_STDERR
-        std::fflush(stderr);
-        if (saved >= 0) {
-            ::dup2(saved, 2);
-            ::close(saved);
-        }
-#endif
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    [[maybe_unused]] int saved = -1;
-};
 
 }  // namespace
 

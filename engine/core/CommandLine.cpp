@@ -2,9 +2,21 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace eng {
+
+namespace {
+
+// 0.0001, 0.1, 86400: short and exact enough for a range in a message.
+std::string FormatNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
 
 void CommandLine::Add(std::string name, std::string valueName, std::string help) {
     flags.push_back({std::move(name), std::move(valueName), std::move(help)});
@@ -25,7 +37,7 @@ bool CommandLine::Parse(int argc, const char* const* argv, std::string& error) {
         for (auto& f : flags)
             if (f.name == arg) flag = &f;
         if (!flag) {
-            error = "unknown flag: " + arg;
+            error = "unknown flag: " + Printable(arg);
             return false;
         }
         if (values.count(arg)) {
@@ -66,7 +78,7 @@ std::optional<double> CommandLine::GetNumber(const std::string& name, double fal
     errno = 0;
     double v = std::strtod(s, &end);
     if (end == s || *end != '\0' || errno != 0 || !std::isfinite(v)) {
-        error = name + " expects a number, got '" + it->second + "'";
+        error = name + " expects a number, got '" + Printable(it->second) + "'";
         return std::nullopt;
     }
     return v;
@@ -81,10 +93,79 @@ std::optional<long long> CommandLine::GetInteger(const std::string& name, long l
     errno = 0;
     long long v = std::strtoll(s, &end, 10);
     if (end == s || *end != '\0' || errno != 0) {
-        error = name + " expects a whole number, got '" + it->second + "'";
+        error = name + " expects a whole number, got '" + Printable(it->second) + "'";
         return std::nullopt;
     }
     return v;
+}
+
+std::optional<double> CommandLine::GetNumber(const std::string& name, double fallback, double min, double max,
+                                             std::string& error) const {
+    auto v = GetNumber(name, fallback, error);
+    if (v && (*v < min || *v > max)) {
+        error = name + " must be between " + FormatNumber(min) + " and " + FormatNumber(max) + ", got '" +
+                Printable(Get(name)) + "'";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<long long> CommandLine::GetInteger(const std::string& name, long long fallback, long long min,
+                                                 long long max, std::string& error) const {
+    auto it = values.find(name);
+    if (it == values.end()) return fallback;
+    const char* s = it->second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || *end != '\0') {
+        error = name + " expects a whole number, got '" + Printable(it->second) + "'";
+        return std::nullopt;
+    }
+    // A number too long for any integer is out of the range as much as one just past its end.
+    if (errno == ERANGE || v < min || v > max) {
+        error = name + " must be between " + std::to_string(min) + " and " + std::to_string(max) + ", got '" +
+                Printable(it->second) + "'";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<unsigned long long> CommandLine::GetUnsigned(const std::string& name,
+                                                           unsigned long long fallback,
+                                                           std::string& error) const {
+    auto it = values.find(name);
+    if (it == values.end()) return fallback;
+    const char* s = it->second.c_str();
+    char* end = nullptr;
+    errno = 0;
+    // strtoull would take "-1" as 2^64 - 1.
+    const bool digitFirst = *s >= '0' && *s <= '9';
+    unsigned long long v = std::strtoull(s, &end, 10);
+    if (!digitFirst || end == s || *end != '\0' || errno != 0) {
+        error = name + " expects a whole number from 0 to 18446744073709551615, got '" +
+                Printable(it->second) + "'";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::string CommandLine::Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 std::string CommandLine::Usage(const std::string& program) const {

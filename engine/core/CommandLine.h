@@ -24,7 +24,18 @@ public:
     std::optional<double> GetNumber(const std::string& name, double fallback, std::string& error) const;
     std::optional<long long> GetInteger(const std::string& name, long long fallback,
                                         std::string& error) const;
+    // The same within [min, max]: a value outside is an error that names the range, so that a
+    // value is never cut down or wrapped into what it is stored in.
+    std::optional<double> GetNumber(const std::string& name, double fallback, double min, double max,
+                                    std::string& error) const;
+    std::optional<long long> GetInteger(const std::string& name, long long fallback, long long min,
+                                        long long max, std::string& error) const;
+    // A whole number from 0 to 2^64 - 1; a sign is an error.
+    std::optional<unsigned long long> GetUnsigned(const std::string& name, unsigned long long fallback,
+                                                  std::string& error) const;
     std::string Usage(const std::string& program) const;
+    // A value as a message may show it on one line: control characters written as escapes.
+    static std::string Printable(const std::string& text);
 
 private:
     std::vector<Flag> flags;

@@ -195,7 +195,7 @@ private:
 template <class T>
 struct ComponentRegistration {
     template <class F>
-    explicit ComponentRegistration(F&& describe) {
+    explicit ComponentRegistration(const F& describe) {
         TypeInfo info;
         info.name = T::TYPE_NAME;
         info.type = typeid(T);

@@ -94,6 +94,7 @@ struct PhysicsSystem::World {
     struct PairKey {
         bool contact = false;  // trigger pairs sort (and dispatch) before contact pairs
         uint64_t a = 0, b = 0;
+        // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted comparison
         auto operator<=>(const PairKey&) const = default;
     };
     struct Touch {

@@ -49,7 +49,10 @@ MeshData BuildRoundedBox(const glm::vec3& size, float radius, int segments) {
     const int s = segments;
     const int rows = 2 * (s + 1);
     const int cols = 4 * (s + 1);
-    std::vector<glm::vec3> grid(static_cast<size_t>(rows * cols));
+    std::vector<glm::vec3> grid(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    const auto index = [cols](int r, int c) {
+        return static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
+    };
     const float quarter = TAU / 4.0f;
     for (int r = 0; r < rows; ++r) {
         const bool upper = r <= s;
@@ -62,10 +65,10 @@ MeshData BuildRoundedBox(const glm::vec3& size, float radius, int segments) {
                                 std::sin(polar) * std::sin(azimuth)};
             const glm::vec3 sign{(q == 0 || q == 3) ? 1.0f : -1.0f, upper ? 1.0f : -1.0f,
                                  q < 2 ? 1.0f : -1.0f};
-            grid[static_cast<size_t>(r * cols + c)] = sign * inner + radius * dir;
+            grid[index(r, c)] = sign * inner + radius * dir;
         }
     }
-    auto at = [&](int r, int c) { return grid[static_cast<size_t>(r * cols + c % cols)]; };
+    auto at = [&](int r, int c) { return grid[index(r, c % cols)]; };
     MeshData mesh;
     for (int r = 0; r + 1 < rows; ++r)
         for (int c = 0; c < cols; ++c) mesh.AddQuad(at(r + 1, c), at(r, c), at(r, c + 1), at(r + 1, c + 1));

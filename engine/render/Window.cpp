@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "engine/core/QuietStderr.h"
+
 namespace eng {
 
 namespace {
@@ -27,7 +29,14 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
     // A windowed game should not switch off the desktop compositor.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int started;
+    {
+        // Probing for a display, the display libraries print complaints of their own (a
+        // missing XDG_RUNTIME_DIR); whether one answered is said once, by us.
+        QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         error = std::string("no display could be opened (") + SDL_GetError() + ")";
         return nullptr;
     }

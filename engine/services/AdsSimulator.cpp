@@ -121,7 +121,7 @@ double AdsSimulator::Now() const {
     return engine.clock.unscaledTime;
 }
 
-void AdsSimulator::StartLoad(std::weak_ptr<Interstitial> weakAd, const AdRequest& request,
+void AdsSimulator::StartLoad(const std::weak_ptr<Interstitial>& weakAd, const AdRequest& request,
                              std::string_view adUnitId) {
     std::shared_ptr<Interstitial> ad = weakAd.lock();
     const char* kind = ad ? "interstitial" : "rewarded";

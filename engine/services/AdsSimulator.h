@@ -91,7 +91,7 @@ private:
         std::weak_ptr<Interstitial> interstitial;  // empty for the rewarded video
     };
 
-    void StartLoad(std::weak_ptr<Interstitial> interstitial, const AdRequest& request,
+    void StartLoad(const std::weak_ptr<Interstitial>& interstitial, const AdRequest& request,
                    std::string_view adUnitId);
     void Show(AdKind kind, std::shared_ptr<Interstitial> interstitial);
     void Finish(const Job& job, bool filled, const std::string& message);

@@ -3,7 +3,7 @@
 #pragma once
 #include "engine/services/Device.h"
 
-struct _SDL_GameController;
+struct _SDL_GameController;  // NOLINT(bugprone-reserved-identifier): SDL's own name for the type
 
 namespace eng {
 

@@ -3,6 +3,7 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,7 @@ GlyphBitmap Font::RasterizeSdf(char32_t codepoint) const {
     const float scale = stbtt_ScaleForPixelHeight(&face->info, SDF_SIZE);
     int w = 0, h = 0, xoff = 0, yoff = 0;
     unsigned char* sdf = stbtt_GetCodepointSDF(&face->info, scale, static_cast<int>(codepoint), SDF_PADDING,
-                                               static_cast<unsigned char>(SDF_EDGE * 255.0f + 0.5f),
+                                               static_cast<unsigned char>(std::lround(SDF_EDGE * 255.0f)),
                                                SDF_UNITS_PER_PIXEL * 255.0f, &w, &h, &xoff, &yoff);
     if (!sdf) return g;  // blank glyph (space)
     g.width = w;

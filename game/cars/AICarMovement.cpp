@@ -184,8 +184,7 @@ float AICarMovement::ChaseAngle(eng::Vec3 forward, eng::Vec3 targetDirection, en
 
 void AICarMovement::Rotate(float d) {
     DoSkidTrail(d);
-    const float t = static_cast<float>(eng::Time().time);
-    SteerBody(d, eng::Time().deltaTime, 50.0f * std::sin(50.0f * t));
+    SteerBody(d, eng::Time().deltaTime);
 }
 
 float AICarMovement::CollisionImpulse() const {

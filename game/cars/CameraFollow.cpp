@@ -31,6 +31,9 @@ void CameraFollow::OnCreate() {
 
 void CameraFollow::ResetUIBasedCameraSettings() {
     GetTransform().SetPosition(eng::Vec3(0));
+    // A shake of the match left behind would keep putting the camera back where it shook.
+    if (eng::GameObject* camera = cameraNode.Get())
+        eng::Engine::Current().Tweens().KillAll(camera->GetTransform());
     if (eng::GameObject* camera = cameraNode.Get(); camera && startGameCameraPosition) {
         const eng::Transform& anchor = startGameCameraPosition->GetTransform();
         camera->GetTransform().SetPositionAndRotation(anchor.position(), anchor.rotation());

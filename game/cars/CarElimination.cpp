@@ -36,7 +36,6 @@ constexpr float REMOVE_DELAY = 2.0f;
 constexpr float GROWTH = 0.2f;
 constexpr float GROWTH_LIFT = 0.18f;
 constexpr float DETECT_DISTANCE_GROWTH = 0.25f;
-constexpr float THROW_FORCE = 70.0f;
 // Far below every ground under an arena: a dead car this deep has missed them all and would fall for
 // ever, never explode, never be removed, and hold its match open.
 constexpr float LOST_DEPTH = -40.0f;
@@ -389,10 +388,10 @@ eng::Routine CarMovement::ThrowCarForce() {
         eng::GameObject* track = match ? match->environmentTrack.Get() : nullptr;
         const eng::Vec3 centre = track ? track->GetTransform().position() : eng::Vec3(0);
         if (eng::RigidBody* body = myBody.Get()) {
-            body->AddForce(eng::Normalize(GetTransform().position() - centre) * THROW_FORCE);
-            const float x = random.Range(50.0f, 100.0f);
-            const float y = random.Range(20.0f, 50.0f);
-            const float z = random.Range(20.0f, 50.0f);
+            body->AddForce(eng::Normalize(GetTransform().position() - centre) * throwForce);
+            const float x = random.Range(throwTorqueMin.x, throwTorqueMax.x);
+            const float y = random.Range(throwTorqueMin.y, throwTorqueMax.y);
+            const float z = random.Range(throwTorqueMin.z, throwTorqueMax.z);
             body->AddRelativeTorque({x, y, z});
         }
         co_await eng::NextFrame{};

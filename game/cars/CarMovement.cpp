@@ -1,6 +1,7 @@
 #include "game/cars/CarMovement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/assets/Template.h"
@@ -41,12 +42,13 @@ void CarMovement::PlayAnimation(int hash) {
     if (animator) animator->Play(hash);
 }
 
-void CarMovement::SteerBody(float d, float dt, float driftWobble) {
+void CarMovement::SteerBody(float d, float dt) {
     const bool turning = d != 0;
     if (carBase) {
         eng::Transform& base = carBase->GetTransform();
-        float target = turning ? driftAngle * d + driftWobble : 0.0f;
-        float rate = turning ? dt : 5 * dt;
+        const float wobble = driftWobble * std::sin(driftWobbleRate * static_cast<float>(eng::Time().time));
+        float target = turning ? driftAngle * d + wobble : 0.0f;
+        float rate = turning ? dt : straightenRate * dt;
         base.SetLocalEulerAngles({0, eng::LerpAngle(base.localEulerAngles().y, target, rate), 0});
     }
     // The turn is written straight into the body's rotation, not applied as a torque.
@@ -55,13 +57,13 @@ void CarMovement::SteerBody(float d, float dt, float driftWobble) {
     if (chassis) {
         eng::Transform& c = chassis->GetTransform();
         float target = turning ? leanAngle * d : 0.0f;
-        float rate = turning ? dt : 5 * dt;
+        float rate = turning ? dt : straightenRate * dt;
         c.SetLocalEulerAngles({0, 0, eng::LerpAngle(c.localEulerAngles().z, target, rate)});
     }
     PlayAnimation(turning ? ANIM_SKID_HASH_VALUE : ANIM_MOVE_HASH_VALUE);
     const float steerTarget = turning ? driftAngle * d : 0.0f;
-    const float steerRate = turning ? 10 * dt : 5 * dt;
-    const float spin = dt * appliedSpeed * (turning ? 50.0f : 70.0f);
+    const float steerRate = (turning ? wheelSteerRate : straightenRate) * dt;
+    const float spin = dt * appliedSpeed * (turning ? driftWheelSpinRate : wheelSpinRate);
     for (size_t i = 0; i < wheels.size(); ++i) {
         eng::GameObject* wheel = wheels[i].Get();
         if (!wheel) continue;
@@ -183,6 +185,15 @@ ENG_REGISTER_COMPONENT(kurvo::CarMovement, [](eng::TypeBuilder<kurvo::CarMovemen
         .Field("rotateSpeed", &C::rotateSpeed)
         .Field("driftAngle", &C::driftAngle)
         .Field("leanAngle", &C::leanAngle)
+        .Field("driftWobble", &C::driftWobble)
+        .Field("driftWobbleRate", &C::driftWobbleRate)
+        .Field("wheelSpinRate", &C::wheelSpinRate)
+        .Field("driftWheelSpinRate", &C::driftWheelSpinRate)
+        .Field("wheelSteerRate", &C::wheelSteerRate)
+        .Field("straightenRate", &C::straightenRate)
+        .Field("throwForce", &C::throwForce)
+        .Field("throwTorqueMin", &C::throwTorqueMin)
+        .Field("throwTorqueMax", &C::throwTorqueMax)
         .Field("chassis", &C::chassis)
         .Field("carBase", &C::carBase)
         .Field("wheels", &C::wheels)

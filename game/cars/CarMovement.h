@@ -45,6 +45,22 @@ public:
     float rotateSpeed = 200;
     float driftAngle = 50;
     float leanAngle = 10;
+    // The rest of the handling comes from the car templates. While turning, the drift target
+    // sways by driftWobble degrees at driftWobbleRate radians per second of match time.
+    float driftWobble = 0;
+    float driftWobbleRate = 0;
+    // Rim spin in degrees per unit of speed and second, on a straight and while turning.
+    float wheelSpinRate = 0;
+    float driftWheelSpinRate = 0;
+    // Per-second rates at which the front wheels follow the steer, and at which the base, the
+    // chassis and the wheels come back once the turn ends.
+    float wheelSteerRate = 0;
+    float straightenRate = 0;
+    // A knocked-out car's throw: the push away from the arena's centre on each of its three
+    // frames, and the range of its random spin about the car's own axes.
+    float throwForce = 0;
+    eng::Vec3 throwTorqueMin{0};
+    eng::Vec3 throwTorqueMax{0};
     eng::Ref<eng::GameObject> chassis;
     eng::Ref<eng::GameObject> carBase;
     std::vector<eng::Ref<eng::GameObject>> wheels;
@@ -76,8 +92,8 @@ protected:
     void PrepareSkidTrails();
     void PlayAnimation(int hash);
     // The pose of one steering update: body turn, drift yaw, chassis lean, wheel steer and spin.
-    // dt is the frame time of the update; driftWobble is added to the drift target while turning.
-    void SteerBody(float rotateDirection, float dt, float driftWobble);
+    // dt is the frame time of the update.
+    void SteerBody(float rotateDirection, float dt);
     // Counts the start wait; true once it has reached the threshold.
     bool StartWaitOver(float threshold, float stepLength);
     // Accelerates and sets the body's velocity along the car's forward direction.

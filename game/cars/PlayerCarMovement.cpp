@@ -72,7 +72,7 @@ void PlayerCarMovement::Rotate(float d) {
             UpdateSkidSound(dt);
         }
     }
-    SteerBody(d, dt, std::sin(10.0f * static_cast<float>(eng::Time().time)));
+    SteerBody(d, dt);
 }
 
 void PlayerCarMovement::UpdateSkidSound(float frameTime) {

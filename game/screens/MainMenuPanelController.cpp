@@ -67,8 +67,12 @@ void MainMenuPanelController::ResetCameraCoroutine() {
 
 void MainMenuPanelController::OnPlayButtonClick() {
     SoundManager::ButtonClick();
+    StartMatch(Camera());
+}
+
+void MainMenuPanelController::StartMatch(CameraFollow* camera) {
     SoundManager::GameMusic(true);
-    if (CameraFollow* camera = Camera()) camera->MoveCameraUIToGamePosition();
+    if (camera) camera->MoveCameraUIToGamePosition();
     if (ScreenController* screens = ScreenController::Instance()) {
         screens->ActivateMainMenuPanel(false);
         screens->ActivateGameInstructionPanel(true);

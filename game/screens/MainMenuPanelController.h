@@ -37,6 +37,9 @@ public:
     void OnPlayerNameEntered();
     void ResetCameraCoroutine();
     void OnPlayButtonClick();
+    // What Play does after its click: the music, the camera's flight to the play view, the
+    // lobby panel and the match. The pause dialog's Retry starts its new match the same way.
+    static void StartMatch(CameraFollow* camera);
     void OnCarsButtonClick();
     void OnSettingsButtonClick();
     void OnRateGameButtonClick();

@@ -2,8 +2,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
+#include "game/cars/CameraFollow.h"
 #include "game/cars/PlayerCarController.h"
 #include "game/presentation/SoundManager.h"
+#include "game/screens/MainMenuPanelController.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 
@@ -47,10 +49,12 @@ void PauseDialogController::OnResumeButtonClick() {
 
 void PauseDialogController::OnRetryButtonClick() {
     LeaveMatch();
+    Invoke("LoadRetryGamePlay", REBUILD_DELAY);
 }
 
 void PauseDialogController::OnMainMenuButtonClick() {
     LeaveMatch();
+    Invoke("LoadNewGamePlay", REBUILD_DELAY);
 }
 
 void PauseDialogController::LeaveMatch() {
@@ -62,7 +66,6 @@ void PauseDialogController::LeaveMatch() {
         screens->ActivateGameHUDPanel(false);
         screens->ActivateGamePlay(false);
     }
-    Invoke("LoadNewGamePlay", REBUILD_DELAY);
 }
 
 void PauseDialogController::LoadNewGamePlay() {
@@ -71,6 +74,23 @@ void PauseDialogController::LoadNewGamePlay() {
     screens->ActivateGamePlay(true);
     screens->ActivateMainMenuPanel(true);
     screens->ActivatePauseDialog(false);
+}
+
+void PauseDialogController::LoadRetryGamePlay() {
+    ScreenController* screens = ScreenController::Instance();
+    if (!screens) return;
+    screens->ActivateGamePlay(true);
+    screens->ActivatePauseDialog(false);
+    // A call on a switched-off object still runs.
+    Invoke("StartRetryMatch", REBUILD_DELAY);
+}
+
+void PauseDialogController::StartRetryMatch() {
+    // The camera is made to look at the new car from the menu's view first, so that it flies
+    // to the play view as after Play.
+    CameraFollow* camera = CameraFollow::Instance();
+    if (camera) camera->ResetUIBasedCameraSettings();
+    MainMenuPanelController::StartMatch(camera);
 }
 
 }  // namespace kurvo
@@ -82,5 +102,7 @@ ENG_REGISTER_COMPONENT(kurvo::PauseDialogController, [](eng::TypeBuilder<kurvo::
         .Op("OnResumeButtonClick", &P::OnResumeButtonClick)
         .Op("OnRetryButtonClick", &P::OnRetryButtonClick)
         .Op("OnMainMenuButtonClick", &P::OnMainMenuButtonClick)
-        .Op("LoadNewGamePlay", &P::LoadNewGamePlay);
+        .Op("LoadNewGamePlay", &P::LoadNewGamePlay)
+        .Op("LoadRetryGamePlay", &P::LoadRetryGamePlay)
+        .Op("StartRetryMatch", &P::StartRetryMatch);
 });

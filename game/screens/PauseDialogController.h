@@ -20,11 +20,15 @@ public:
     void OnDisable() override;
 
     void OnResumeButtonClick();
-    // Starts the round again behind the main menu, as the game-over panel's Retry does after a
-    // loss; nothing is stored.
+    // Leaves the match as Main Menu does and starts a new lobby of the same round at once,
+    // without the main menu; nothing is stored.
     void OnRetryButtonClick();
     void OnMainMenuButtonClick();
     void LoadNewGamePlay();
+    // Retry's two steps: the new gameplay object, then (once it has placed the human's car,
+    // which it does when it starts, in the next frame) the new match.
+    void LoadRetryGamePlay();
+    void StartRetryMatch();
 
 private:
     void LeaveMatch();

@@ -1,6 +1,7 @@
 // Whole headless runs of the real executable: flags, replays, and (with the bot) matches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,6 +55,57 @@ std::string ReadAll(const std::filesystem::path& file) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// Values a flag cannot hold, an empty data folder, outputs that cannot be written and one file
+// named twice: each ends the run at once with one line and status 2, before or instead of a
+// record that would be wrong or missing.
+TEST(HeadlessRunner, FlagValuesOutOfRangeAndOutputsThatCannotBeKeptEndWithOneLine) {
+    test::TempFolder dir;
+    const std::string data = " --data-dir " + dir.Path().string();
+    const std::string same = (dir / "run.jsonl").string();
+    std::filesystem::create_directories(dir / "sub");
+    const std::string sameSpelledApart = (dir / "sub/../run.jsonl").string();
+    std::ofstream(same) << "";
+    std::filesystem::create_symlink(same, dir / "link.jsonl");
+    std::filesystem::create_hard_link(same, dir / "hard.jsonl");
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--headless --frames 1 --matches 4294967297" + data, "--matches must be between 1 and 2147483647"},
+        {"--headless --bot --matches 99999999999999999999" + data, "--matches must be between"},
+        {"--headless --frames 2147483648" + data, "--frames must be between 0 and 2147483647"},
+        {"--headless --frames -1" + data, "--frames must be between"},
+        {"--headless --frame-time 1e-300" + data, "--frame-time must be between 0.0001 and 0.1"},
+        {"--headless --frame-time 0.2" + data, "--frame-time must be between"},
+        {"--headless --seed -1" + data, "--seed expects a whole number from 0"},
+        {"--headless --seed 18446744073709551616" + data, "--seed expects a whole number from 0"},
+        {"--headless --ads-latency 1e300" + data, "--ads-latency must be between 0 and 86400"},
+        {"--window-size 99999999999x720" + data, "--window-size"},
+        {"--headless --data-dir ''", "--data-dir needs a folder"},
+        // A value with a line break in it is shown on the one line.
+        {"--headless --frames \"$(printf '1\\n2')\"" + data, "--frames expects a whole number, got '1\\n2'"},
+        {"--headless --frames 30 --trace /dev/full" + data, "cannot write the trace file /dev/full"},
+        {"--headless --frames 30 --record /dev/full" + data, "cannot write the replay file /dev/full"},
+        {"--headless --frames 3 --trace " + same + " --record " + same + data, "name the same file"},
+        {"--headless --frames 3 --trace " + same + " --record " + sameSpelledApart + data,
+         "name the same file"},
+        {"--headless --frames 3 --trace " + same + " --record " + (dir / "link.jsonl").string() + data,
+         "name the same file"},
+        {"--headless --frames 3 --trace " + same + " --record " + (dir / "hard.jsonl").string() + data,
+         "name the same file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const test::KurvoRun run = test::RunKurvo(c.args, (dir / "err").string());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("kurvo: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // Nothing was written over the file that was named twice.
+    EXPECT_EQ(ReadAll(same), "");
 }
 
 // A data folder whose stored progress starts at the given round index, written through the

@@ -305,7 +305,9 @@ TEST_F(WindowTest, BadFlagsAndNoDisplayFailWithOneLineAndStatusTwo) {
         std::string command;
         const char* mentions;
     } cases[] = {
-        {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(KURVO_EXE),
+        // Without XDG_RUNTIME_DIR the display libraries have a complaint of their own to print.
+        {"no display",
+         "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " + std::string(KURVO_EXE),
          "--headless"},
         {"bad size", std::string(KURVO_EXE) + " --window-size 12xfoo", "--window-size"},
         {"shot time without file", std::string(KURVO_EXE) + " --screenshot-at 2", "--screenshot"},
@@ -313,10 +315,9 @@ TEST_F(WindowTest, BadFlagsAndNoDisplayFailWithOneLineAndStatusTwo) {
     for (const Case& c : cases) {
         const RunResult r = RunCommand(c.command);
         EXPECT_EQ(r.status, 2) << c.name << ": " << r.output;
-        // One line of ours (the platform may add its own warnings before it).
-        const size_t at = r.output.find("kurvo: ");
-        ASSERT_NE(at, std::string::npos) << c.name << ": " << r.output;
-        const std::string line = r.output.substr(at);
+        // One line of ours and nothing else.
+        const std::string& line = r.output;
+        EXPECT_EQ(line.rfind("kurvo: ", 0), 0u) << c.name << ": " << line;
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.name << ": " << line;
         EXPECT_NE(line.find(c.mentions), std::string::npos) << c.name << ": " << line;
     }

@@ -1,7 +1,7 @@
 // The game killed outright at random moments while it plays, wins coins and unlocks cars: the
 // settings file must stay whole and keep every committed value.
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>

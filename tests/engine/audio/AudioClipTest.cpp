@@ -54,7 +54,7 @@ TEST(AudioClip, MakerThatFailsLeavesASilentClip) {
               "[audio] Broken: could not be made (no memory), silent\n");
 }
 
-std::shared_ptr<AudioClip> MadeNow(std::vector<float> pcm, int channels = 1) {
+std::shared_ptr<AudioClip> MadeNow(const std::vector<float>& pcm, int channels = 1) {
     const size_t frames = pcm.size() / static_cast<size_t>(channels);
     auto clip = AudioClip::MakeInBackground("Made", channels, frames, [pcm] { return pcm; });
     clip->Wait();

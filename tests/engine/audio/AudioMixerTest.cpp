@@ -333,7 +333,7 @@ struct SumCase {
 
 class MixSum : public testing::TestWithParam<SumCase> {};
 
-TEST_P(MixSum, SumsThenSoftClips) {
+TEST_P(MixSum, SumsThenLimits) {
     const SumCase& c = GetParam();
     auto mixer = AudioMixer::Create();
     std::vector<AudioVoice> voices;
@@ -351,26 +351,46 @@ TEST_P(MixSum, SumsThenSoftClips) {
     }
 }
 
+constexpr float CEILING = AudioMixer::LIMITER_CEILING;
+
 INSTANTIATE_TEST_SUITE_P(
     Audio, MixSum,
     testing::Values(SumCase{{0.2f, 0.3f}, 1, 0.5f - 1e-6f, 0.5f + 1e-6f},
                     SumCase{{0.2f, -0.5f}, 1, -0.3f - 1e-6f, -0.3f + 1e-6f},
                     SumCase{{0.6f, 0.6f}, 0.5f, 0.6f - 1e-6f, 0.6f + 1e-6f},
-                    // Above the knee the sum bends: louder than either voice, never past 1.
-                    SumCase{{0.6f, 0.6f}, 1, 0.85f, 0.99f}, SumCase{{-0.6f, -0.6f}, 1, -0.99f, -0.85f},
-                    SumCase{{1, 1, 1, 1, 1, 1, 1, 1}, 1, 0.99f, 1.0f}));
+                    // Just under the ceiling the sum passes unchanged.
+                    SumCase{{0.44f, 0.44f}, 1, 0.88f - 1e-6f, 0.88f + 1e-6f},
+                    // Above it a steady sum is held at the ceiling, on either side of zero.
+                    SumCase{{0.6f, 0.6f}, 1, CEILING - 1e-6f, CEILING},
+                    SumCase{{-0.6f, -0.6f}, 1, -CEILING, -CEILING + 1e-6f},
+                    SumCase{{1, 1, 1, 1, 1, 1, 1, 1}, 1, CEILING - 1e-6f, CEILING}));
 
-TEST(AudioMixer, SoftClipIsSmoothAndRising) {
-    float previous = AudioMixer::SoftClip(0);
-    for (int i = 1; i <= 400; ++i) {
-        float x = i * 0.01f;
-        float y = AudioMixer::SoftClip(x);
-        ASSERT_GT(y, previous - 1e-7f) << x;
-        ASSERT_LE(y - previous, 0.01f + 1e-6f) << "slope above 1 at " << x;
-        ASSERT_LE(y, 1.0f);
-        EXPECT_EQ(AudioMixer::SoftClip(-x), -y);
-        previous = y;
+// A loud burst, then a quiet tone: the burst stays under the ceiling with both sides turned down
+// alike, and the tone after it comes back to its own level as the limiter lets go.
+TEST(AudioMixer, TheLimiterHoldsTheCeilingThenLetsGo) {
+    const size_t burst = RATE / 20, quiet = RATE;
+    std::vector<float> pcm;
+    for (size_t i = 0; i < burst + quiet; ++i) {
+        const float level = i == 0 ? 0.0f : (i < burst ? 1.6f : 0.3f);
+        pcm.push_back(level);         // left
+        pcm.push_back(level * 0.5f);  // right, half as loud
     }
+    auto mixer = AudioMixer::Create();
+    AudioVoice voice = mixer->CreateVoice();
+    voice.SetClip(std::make_shared<const AudioClip>("burst", 2, std::move(pcm)));
+    voice.Play();
+    std::vector<float> out(2 * (burst + quiet));
+    mixer->Mix(out.data(), burst + quiet);
+    for (size_t i = 1; i < burst + quiet; ++i) {
+        ASSERT_LE(std::fabs(out[2 * i]), CEILING) << "frame " << i;
+        ASSERT_NEAR(out[2 * i + 1], out[2 * i] * 0.5f, 1e-6f) << "frame " << i;
+    }
+    EXPECT_NEAR(out[2 * (burst - 1)], CEILING, 1e-6f);
+    // Turned down just after the burst, back within a few release times.
+    EXPECT_LT(out[2 * (burst + 10)], 0.3f * 0.6f);
+    const size_t back = burst + static_cast<size_t>(6 * AudioMixer::LIMITER_RELEASE_SECONDS * RATE);
+    EXPECT_NEAR(out[2 * back], 0.3f, 0.003f);
+    EXPECT_GT(out[2 * (burst + 200)], out[2 * (burst + 10)]);
 }
 
 TEST(AudioMixer, DestroyedVoiceFallsSilentAndItsSlotIsReused) {
@@ -383,7 +403,8 @@ TEST(AudioMixer, DestroyedVoiceFallsSilentAndItsSlotIsReused) {
         voice.Play();
         firstId = voice.Id();
         AudioVoice moved = std::move(voice);
-        voice.Stop();  // the moved-from voice is empty and must not touch the slot
+        // The moved-from voice is empty and must not touch the slot.
+        voice.Stop();  // NOLINT(bugprone-use-after-move)
         EXPECT_TRUE(moved.IsPlaying());
     }
     // Silent once its short fade-out is over.

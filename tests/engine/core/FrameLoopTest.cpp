@@ -134,9 +134,26 @@ TEST(Lifecycle, SetActiveFalseDisablesTheSubtreeAndStopsRoutines) {
     EXPECT_EQ(Only(".Enable").size(), 2u);
 }
 
-TEST(ExecutionOrder, OrderValuesHoldInEveryPhase) {
-    eng::TypeRegistry::Get().SetOrder("OrderedA", 10);
-    eng::TypeRegistry::Get().SetOrder("OrderedB", -10);
+// Order values live in the process-wide type registry: the fixture puts them back even when an
+// assertion ends the test early, so that no later test runs with them.
+class ExecutionOrder : public ::testing::Test {
+protected:
+    void SetOrder(const char* type, int order) {
+        saved.emplace_back(type, eng::TypeRegistry::Get().OrderOf(type));
+        eng::TypeRegistry::Get().SetOrder(type, order);
+    }
+    void TearDown() override {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            eng::TypeRegistry::Get().SetOrder(it->first, it->second);
+    }
+
+private:
+    std::vector<std::pair<std::string, int>> saved;
+};
+
+TEST_F(ExecutionOrder, OrderValuesHoldInEveryPhase) {
+    SetOrder("OrderedA", 10);
+    SetOrder("OrderedB", -10);
     test::EngineFixture f;
     auto& scene = f.scene();
     scene.BeginConstruction();
@@ -151,8 +168,6 @@ TEST(ExecutionOrder, OrderValuesHoldInEveryPhase) {
         EXPECT_EQ(calls[0], "B" + phase);
         EXPECT_EQ(calls[1], "A" + phase);
     }
-    eng::TypeRegistry::Get().SetOrder("OrderedA", 0);
-    eng::TypeRegistry::Get().SetOrder("OrderedB", 0);
 }
 
 TEST(Clock, TimeScaleZeroKeepsFramesGoingWithoutSteps) {

@@ -1,7 +1,7 @@
 #include "engine/prefs/SqliteStore.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/assets/Template.h"
 #include "engine/core/Hash.h"
 #include "engine/core/Reflection.h"
@@ -154,7 +156,12 @@ TEST_F(AnimationTest, SwitchingTheNodeOffStopsTheClipWithoutItsEvent) {
 }
 
 TEST(NameHash, IsStableAndTellsTheGameStatesApart) {
-    static_assert(eng::NameHash("Skid") == eng::NameHash(std::string("Skid")));
+    static_assert(eng::NameHash("Skid") == eng::NameHash(std::string_view("Skid")));
+    EXPECT_EQ(eng::NameHash("Skid"), eng::NameHash(std::string("Skid")));
+    // The published 32-bit FNV-1a values, so that stored hashes keep their meaning.
+    EXPECT_EQ(static_cast<uint32_t>(eng::NameHash("")), 0x811c9dc5u);
+    EXPECT_EQ(static_cast<uint32_t>(eng::NameHash("a")), 0xe40c292cu);
+    EXPECT_EQ(static_cast<uint32_t>(eng::NameHash("foobar")), 0xbf9cf968u);
     EXPECT_NE(eng::NameHash("Skid"), eng::NameHash("Move"));
     EXPECT_NE(eng::NameHash("Spawn"), eng::NameHash("Move"));
     EXPECT_EQ(eng::NameHash(""), static_cast<int>(2166136261u));

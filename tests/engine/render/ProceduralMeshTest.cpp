@@ -207,7 +207,7 @@ TEST(PrimitiveShape, RejectsBadParametersWithTheKeyAndTheExpectation) {
 
 TEST(PrimitiveShape, KeyIsEqualExactlyWhenTheMeshIsTheSame) {
     std::string error;
-    auto key = [&](const char* kind, json params) {
+    auto key = [&](const char* kind, const json& params) {
         const auto shape = eng::ParsePrimitive(kind, params, error);
         EXPECT_TRUE(shape) << error;
         return shape ? eng::PrimitiveKey(*shape) : std::string();

@@ -2,6 +2,7 @@
 // trace), the HUD's kill counter, the debug log, and tagged arena pieces made on the spot.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ struct KnockoutFixture : CarFixture {
         return *car.Object().GetComponentInChildren<kurvo::BlackBox>();
     }
     static eng::RigidBody& Body(const eng::Component& car) { return *car.GetComponent<eng::RigidBody>(); }
-    void Seconds(double s) { Frames(static_cast<int>(s * 60 + 0.5)); }
+    void Seconds(double s) { Frames(static_cast<int>(std::lround(s * 60))); }
     // Objects of that name anywhere in the scene that are not on their way out, in creation order.
     std::vector<eng::GameObject*> Named(const std::string& name) {
         std::vector<eng::GameObject*> out;

@@ -316,10 +316,17 @@ TEST(RivalCar, ReplacesATargetAfterEightSecondsOrWhenItDies) {
     f.Frames(22, 0.02f);  // past the start wait: the dead target is dropped at once
     EXPECT_NE(a.targetPlayer.Get(), &b.Object());
     b.isDead = false;
-    a.targetPlayer = c.Object();
+    // A target no pick can return, so that the replacement shows in the target itself.
+    eng::GameObject& decoy = f.scene().CreateObject("Decoy");
+    a.targetPlayer = decoy;
     a.elapsedTargetFollowTime = 7.9f;
-    f.Frames(6, 0.02f);
-    EXPECT_LT(a.elapsedTargetFollowTime, 1.0f);  // picked again, counting from zero
+    f.Frames(4, 0.02f);
+    EXPECT_EQ(a.targetPlayer.Get(), &decoy) << "kept until eight seconds are over";
+    f.Frames(2, 0.02f);
+    eng::GameObject* picked = a.targetPlayer.Get();
+    EXPECT_NE(picked, &decoy);
+    EXPECT_TRUE(picked == &b.Object() || picked == &c.Object() || picked == f.match->tempTargets[0].Get());
+    EXPECT_LT(a.elapsedTargetFollowTime, 1.0f);  // counting from zero again
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct FpsRig {
     std::vector<int> Run(double seconds, float dt) {
         std::vector<int> shown;
         std::string last = text->text();
-        const int frames = static_cast<int>(seconds / dt + 0.5);
+        const int frames = static_cast<int>(std::lround(seconds / dt));
         for (int i = 0; i < frames; ++i) {
             f.Frames(1, dt);
             if (text->text() != last) {

@@ -109,8 +109,9 @@ TEST(PauseDialog, VibrationSwitchIsStoredAndTakesEffect) {
 
 class PauseLeave : public testing::TestWithParam<const char*> {};
 
-// Main Menu, and Retry the same way, leave the match for a fresh arena behind the main menu
-// without bringing the match's music back; nothing is stored.
+// Main Menu leaves the match for a fresh arena behind the main menu without bringing the
+// match's music back; nothing is stored. (Retry, which goes on into a new lobby, is tried in
+// the scene Game: PauseRetryInTheGameTest.)
 TEST_P(PauseLeave, RebuildsBehindTheMainMenuWithoutRestoringSounds) {
     PauseRig rig;
     DataStorage::StoreEarnedCoins(130);
@@ -140,7 +141,7 @@ TEST_P(PauseLeave, RebuildsBehindTheMainMenuWithoutRestoringSounds) {
     EXPECT_TRUE(rig.Music().IsPlaying());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PauseLeave, testing::Values("OnMainMenuButtonClick", "OnRetryButtonClick"));
+INSTANTIATE_TEST_SUITE_P(Screens, PauseLeave, testing::Values("OnMainMenuButtonClick"));
 
 // The human's car in a match: its engine hums from the start; the sound setting reaches it.
 struct CarRig : PauseRig {
