@@ -6,15 +6,19 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "game/cars/AICarController.h"
+#include "game/cars/CarElimination.h"
 #include "game/cars/DrivingMath.h"
 #include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -200,6 +204,47 @@ void AICarMovement::OnContactEnter(const eng::Contact& contact) {
     ReactToCarContact(contact);
     if (targetPlayer.Get() == other) AssignTargetPlayer();
     lastCollidedEnemy = other;
+}
+
+void AICarMovement::EnemyDied() {
+    if (isDead) return;
+    TraceDeath(*this, lastCollidedEnemy.Get());
+    ReleaseFreezes(myBody.Get());
+    ShowObject(shieldObj.Get(), false);
+    CreditKill(lastCollidedEnemy.Get());
+    isDead = true;
+    GameController* match = gameController.Get();
+    RemoveFromMatchList(match, Object());
+    if (match) match->CheckForNullCarEntry();
+    DoSkidTrail(0);
+    if (match && match->gamePlayCarList.size() <= 1) match->CheckForPlayerWinner();
+}
+
+void AICarMovement::FireIfLost() {
+    FireLostCar(GetComponent<AICarController>(), GetTransform());
+}
+
+void AICarMovement::OnTriggerEnter(eng::Collider& other) {
+    eng::GameObject& entered = other.Object();
+    if (entered.CompareTag(GameConstants::TAG_TEMP_TARGET)) {
+        if (targetPlayer.Get() == &entered) AssignTargetPlayer();
+        return;
+    }
+    if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
+    GetScene().Destroy(entered);
+    MatchEvent("shield pick-up", [&] { return nlohmann::json{{"car", Object().Name()}, {"human", false}}; });
+    isShielded = true;
+    ShowObject(shieldObj.Get(), true);
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
+    speed += GameConstants::SHIELD_SPEED_INCR;
+    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+}
+
+void AICarMovement::StopShieldPowerUp() {
+    isShielded = false;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
+    speed -= GameConstants::SHIELD_SPEED_INCR;
+    ShowObject(shieldObj.Get(), false);
 }
 
 }  // namespace kurvo
