@@ -17,6 +17,7 @@
 #include "app/MatchInvariants.h"
 #include "app/RunTrace.h"
 #include "engine/core/Engine.h"
+#include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataStorage.h"
 #include "game/match/GameController.h"
 #include "game/state/GameManager.h"
@@ -76,6 +77,16 @@ struct Tally {
         }
     }
 };
+
+// Whether the frame about to run is match play: after the go, before the human's car is out or has
+// won (no lobby, no screens around the match).
+bool InMatchPlay() {
+    const GameController* match = GameController::Instance();
+    if (!match || !GameController::gameStarted) return false;
+    const PlayerCarMovement* human = match->playerCarObject.Get();
+    const GameManager* state = GameManager::Instance();
+    return human && !human->isDead && !(state && state->IsPlayerWin());
+}
 
 // Checks after each game over, and again once the next gameplay has replaced the one that ended.
 class InvariantWatch {
@@ -200,8 +211,17 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
     const auto wallStart = std::chrono::steady_clock::now();
     long long frames = 0;
     bool finished = !bot;
+    double matchGame = 0, matchWall = 0;
     while (frames < budget && !engine.QuitRequested()) {
-        engine.Frame(options.frameTime);
+        if (InMatchPlay()) {
+            const double before = engine.clock.time;
+            const auto frameStart = std::chrono::steady_clock::now();
+            engine.Frame(options.frameTime);
+            matchWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+            matchGame += engine.clock.time - before;
+        } else {
+            engine.Frame(options.frameTime);
+        }
         ++frames;
         if (options.checkInvariants) watch.AfterFrame(frames);
         if (bot && bot->WantsToStop() && (!options.checkInvariants || watch.Settled())) {
@@ -230,7 +250,9 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
                               {"videos_watched", tally.videos},
                               {"frames", frames},
                               {"game_seconds", engine.clock.time},
-                              {"wall_seconds", wall}};
+                              {"wall_seconds", wall},
+                              {"match_game_seconds", matchGame},
+                              {"match_wall_seconds", matchWall}};
     if (options.checkInvariants) {
         summary["invariants_checked"] = watch.Checked();
         summary["invariants_broken"] = watch.Broken();

@@ -1,19 +1,20 @@
 // One rendered frame (headless, 60 per second) of a full round-2 match: 14 cars from the shipped
 // templates driving, steering, drifting and ramming on the shipped arena, with every game
-// component, the physics and the null audio running (as headless: no clip is made). Measured over the first 4
-// s after the lobby, while most cars are still in play (the counter `cars` is the average); also counts heap
-// allocations per frame and reports the median and 99th percentile of one frame's CPU time.
+// component, the physics and the null audio running (as headless: no clip is made). Measured over
+// the first 4 s after the lobby (the counter `cars` is the average in play). The frame's CPU time
+// (median, 99th percentile) counts only the frames in which every car that started is still in
+// play; heap allocations are counted at the C library (every malloc-family call, Bullet's and the
+// libraries' included) over all 240 frames.
 #include <benchmark/benchmark.h>
 
 #include <time.h>  // NOLINT(modernize-deprecated-headers): clock_gettime is POSIX, declared here
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "HeapCount.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
@@ -23,8 +24,6 @@
 #include "game/state/GameManager.h"
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 int64_t ThreadCpuNanoseconds() {
     timespec t{};
@@ -62,23 +61,35 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
     for (int i = 0; i < 10 * 60 && !kurvo::GameController::gameStarted; ++i) engine.Frame(1.0f / 60.0f);
     engine.RunFrames(30);  // past the rivals' start wait
     auto& cars = root->GetComponent<kurvo::GameController>()->gamePlayCarList;
+    const auto inPlay = [&cars] {
+        return static_cast<size_t>(
+            std::count_if(cars.begin(), cars.end(), [](const auto& c) { return bool(c); }));
+    };
+    const size_t started = inPlay();
     std::vector<int64_t> cpu;
     cpu.reserve(static_cast<size_t>(state.max_iterations));
-    long before = allocations.load();
     long frames = 0;
     double carFrames = 0, manifoldFrames = 0;
-    for (auto _ : state) {
-        const int64_t start = ThreadCpuNanoseconds();
-        engine.Frame(1.0f / 60.0f);
-        cpu.push_back(ThreadCpuNanoseconds() - start);
-        ++frames;
-        carFrames += static_cast<double>(cars.size());
-        manifoldFrames += physics.ManifoldCount();
+    long allocated = 0;
+    {
+        heapcount::Window heap;
+        for (auto _ : state) {
+            const bool everyCar = inPlay() == started;
+            const int64_t start = ThreadCpuNanoseconds();
+            engine.Frame(1.0f / 60.0f);
+            if (everyCar) cpu.push_back(ThreadCpuNanoseconds() - start);
+            ++frames;
+            carFrames += static_cast<double>(cars.size());
+            manifoldFrames += physics.ManifoldCount();
+        }
+        allocated = heap.Count();
     }
-    const long allocated = allocations.load() - before;
     state.counters["cpu_us_median"] = PercentileMicroseconds(cpu, 0.5);
     state.counters["cpu_us_p99"] = PercentileMicroseconds(cpu, 0.99);
-    state.counters["news/frame"] = frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
+    state.counters["cars_at_go"] = static_cast<double>(started);
+    state.counters["frames_every_car"] = static_cast<double>(cpu.size());
+    state.counters["allocs/frame"] =
+        frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
     state.counters["cars"] = frames ? carFrames / static_cast<double>(frames) : 0;
     // Pairs the narrow phase tracks: with the cars awake, they decide the cost of a step.
     state.counters["manifolds"] = frames ? manifoldFrames / static_cast<double>(frames) : 0;
@@ -88,32 +99,5 @@ void BM_MatchFrame14Cars(benchmark::State& state) {
 BENCHMARK(BM_MatchFrame14Cars)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
 }  // namespace
-
-// Counts the C++ heap allocations. (The array and nothrow forms of the standard library call
-// these; the over-aligned form does not, so it is counted too.)
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/MemoryStore.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestScene.h"
 #include "engine/render/Window.h"
@@ -173,6 +175,16 @@ void BM_MatchFrame(benchmark::State& state) {
     for (int i = 0; i < 60 * 9; ++i) {
         engine.Frame(1.0f / 60.0f);
         render->Renderer().Finish();
+        window->Present();
+    }
+    // The same frame of the same match every run (fixed frame time, seeded bot): to compare the
+    // pictures of two builds, KURVO_RENDER_BENCH_PNG names a file for it.
+    if (const char* png = std::getenv("KURVO_RENDER_BENCH_PNG")) {
+        engine.Frame(1.0f / 60.0f);
+        render->Renderer().Finish();
+        std::string writeError;
+        if (!eng::WritePng(png, render->Renderer().ReadPixels(size), writeError))
+            state.SkipWithError(writeError.c_str());
         window->Present();
     }
     const double cpuStart = eng::GlRenderer::PassTime::Now().cpu;

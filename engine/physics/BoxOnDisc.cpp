@@ -101,17 +101,20 @@ private:
         return true;
     }
 
+    // Runs at every step a box stands on the face after it has touched the rim: the list is kept
+    // (emptied by size, which keeps its memory), or it would be taken from the heap each time.
     void ClearFallback() {
         if (!fallback) return;
-        btManifoldArray manifolds;
-        fallback->getAllContactManifolds(manifolds);
-        for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+        fallbackManifolds.resize(0);
+        fallback->getAllContactManifolds(fallbackManifolds);
+        for (int i = 0; i < fallbackManifolds.size(); ++i) fallbackManifolds[i]->clearManifold();
     }
 
     btCollisionAlgorithmCreateFunc* general;
     bool boxFirst;
     btPersistentManifold* manifold = nullptr;
     btCollisionAlgorithm* fallback = nullptr;
+    btManifoldArray fallbackManifolds;
 };
 
 struct BoxOnDiscCreate : btCollisionAlgorithmCreateFunc {

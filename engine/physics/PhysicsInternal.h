@@ -171,6 +171,9 @@ int BoxOnDiscSize();  // bytes of that test, for Bullet's algorithm pool
 std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> UseSphereOnBox(
     btCollisionDispatcher& dispatcher);
 int SphereOnBoxSize();
+// Bullet's blocks given back are kept for its next requests (BulletMemory.cpp); set once, before
+// the first world.
+void KeepBulletMemory();
 // Writes a world pose into the transform without counting it as a game write.
 void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot);
 

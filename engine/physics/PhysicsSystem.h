@@ -68,6 +68,8 @@ public:
     int ColliderCount() const;
     int ManifoldCount() const;  // pairs the narrow phase is tracking
     int64_t StepCount() const { return steps; }
+    // Blocks Bullet has asked for since the start, in every world (a kept block or a new one).
+    static int64_t BulletAllocations();
 
     void OnPhysicsStep(Engine& engine, float dt) override;
     void OnSceneCleared(Engine& engine) override;
@@ -76,6 +78,9 @@ public:
     void Step(float dt);
 
     struct World;  // internal to engine/physics
+    // The world's records and Bullet objects, for the benchmark that steps a bare Bullet world
+    // copied from them.
+    World& Internal() { return *world; }
 
 private:
     friend class RigidBody;

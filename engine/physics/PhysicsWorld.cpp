@@ -33,6 +33,23 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+// Bullet's world empties its list of predictive contacts at the start of every step with clear(),
+// which frees the list, so any step with a fast body in it took the list from the heap again.
+// Emptied by size it keeps its memory; the manifolds go back to the pool as before.
+class KeptListsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar dt) override {
+        for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+            m_dispatcher1->releaseManifold(m_predictiveManifolds[i]);
+        m_predictiveManifolds.resize(0);
+        if (m_nonStaticRigidBodies.size() > 0)
+            createPredictiveContactsInternal(&m_nonStaticRigidBodies[0], m_nonStaticRigidBodies.size(), dt);
+    }
+};
+
 int FilterGroup(int layer) {
     return static_cast<int>(1u << layer);
 }
@@ -130,8 +147,11 @@ uint64_t ChainStamp(const Transform& t, const Transform* stop) {
 // World set-up
 
 PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
+    KeepBulletMemory();
     // Bullet's default pools hold 4096 manifolds and algorithms (megabytes, touched page by page
-    // at every scene load); a match keeps about a hundred pairs. Past the pool Bullet allocates.
+    // at every scene load); a match keeps about a hundred pairs. Past the pool, and for its
+    // shapes, broadphase nodes and working lists in any case, Bullet asks btAlignedAlloc, which
+    // hands out the blocks it was given back (KeepBulletMemory).
     btDefaultCollisionConstructionInfo pools;
     pools.m_defaultMaxPersistentManifoldPoolSize = POOLED_PAIRS;
     pools.m_defaultMaxCollisionAlgorithmPoolSize = POOLED_PAIRS;
@@ -142,8 +162,8 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     for (auto& made : UseSphereOnBox(*dispatcher)) createFuncs.push_back(std::move(made));
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                         config.get());
+    dynamics =
+        std::make_unique<KeptListsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     filter = std::make_unique<LayerFilter>();
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
     dynamics->setGravity(ToBt(g));

@@ -22,8 +22,11 @@ namespace {
 // Faces are flat, so light (and a plain mesh's colour) is worked out once per vertex. Fog stays
 // per pixel: distance is not linear across a triangle, and a big face (a field of two triangles)
 // would take its far corners' fog everywhere; the offset from the eye is, so it is interpolated.
-// Compiled twice: plain, and with PATTERNED defined for meshes that wear a procedural texture, so
-// that plain meshes (most of the screen) never pay for the pattern code.
+// Compiled four times: plain, and with PATTERNED defined for meshes that wear a procedural texture,
+// so that plain meshes (most of the screen) never pay for the pattern code; each of them with
+// FOGGED defined, and without it for meshes wholly nearer than the fog starts, which have none
+// in any pixel: the distance per pixel was a third of a frame in a software rasteriser, and most
+// of the screen (the track under the camera) is nearer than the fog.
 const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -38,7 +41,9 @@ uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
 out vec3 vShade;
+#ifdef FOGGED
 out vec3 vFromEye;
+#endif
 #ifdef PATTERNED
 uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
 uniform vec4 uPatternXform;   // tiling, then offset
@@ -56,17 +61,21 @@ void main() {
 #else
     vShade = uColor.rgb * light;
 #endif
+#ifdef FOGGED
     vFromEye = world.xyz - uCamPos;
+#endif
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* LIT_FS = R"(
 in vec3 vShade;
-in vec3 vFromEye;
 uniform vec4 uColor;
+#ifdef FOGGED
+in vec3 vFromEye;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // scale and bias from distance to fog amount
+#endif
 #ifdef PATTERNED
 in vec2 vUv;
 uniform vec4 uColor1;
@@ -102,8 +111,11 @@ void main() {
 #else
     vec3 shade = vShade;
 #endif
+#ifdef FOGGED
     float fog = clamp(length(vFromEye) * uFog.x + uFog.y, 0.0, 1.0);
-    fragColor = vec4(mix(shade, uFogColor, fog), uColor.a);
+    shade = mix(shade, uFogColor, fog);
+#endif
+    fragColor = vec4(shade, uColor.a);
 }
 )";
 
@@ -135,7 +147,9 @@ void main() {
 }
 )";
 
-// Shapes of the effect batch: how the fragment shader cuts and fogs each quad.
+// Shapes of the effect batch: how the fragment shader cuts and fogs each quad. Compiled with and
+// without FOGGED, like the lit program: a batch whose every corner is nearer than the fog starts
+// has none in any pixel (a quad's pixels are never farther than its farthest corner).
 enum EffectShape { RIBBON = 0, SHADOW = 1, SOFT = 2, DISC = 3, SQUARE = 4 };
 
 const char* EFFECT_VS = R"(
@@ -173,7 +187,11 @@ void main() {
     else if (vShape == 2) a *= 1.0 - smoothstep(0.1, 1.0, r);
     else if (vShape == 3) a *= 1.0 - smoothstep(1.0 - 2.0 * fwidth(r), 1.0, r);
     if (a <= 0.003) discard;
+#ifdef FOGGED
     float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+#else
+    const float fog = 0.0;  // every corner of the batch is nearer than the fog starts
+#endif
     // Marks on the ground fade into the fog; lights in the air take its colour.
     if (vShape <= 1) fragColor = vec4(vColor.rgb, a * (1.0 - fog));
     else fragColor = vec4(mix(vColor.rgb, uFogColor, fog), a);
@@ -202,8 +220,9 @@ struct LitProgram {
           patternBounds = -1, patternXform = -1, emissive = -1, toSun = -1, sunColor = -1, ambSky = -1,
           ambGround = -1, camPos = -1, fogColor = -1, fog = -1;
 
-    bool Build(const char* name, bool patterned, std::string& error) {
-        const std::string define = patterned ? "#define PATTERNED 1\n" : "";
+    bool Build(const char* name, bool patterned, bool fogged, std::string& error) {
+        const std::string define =
+            std::string(patterned ? "#define PATTERNED 1\n" : "") + (fogged ? "#define FOGGED 1\n" : "");
         const std::string vs = define + LIT_VS, fs = define + LIT_FS;
         if (!program.Build(name, vs.c_str(), fs.c_str(), error)) return false;
         const GlProgram& p = program;
@@ -275,16 +294,19 @@ void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::ve
 }  // namespace
 
 struct GlRenderer::Impl {
-    LitProgram plain, patterned;
+    // By pattern (plain, patterned), then fog (none, fogged).
+    LitProgram lit[2][2];
     const LitProgram* current = nullptr;
-    GlProgram sky, effects;
+    GlProgram sky;
+    GlProgram effects[2];  // without fog, fogged
     // Per-frame light and fog, set on a lit program when it is first used in a frame.
     glm::mat4 viewProj{1.0f};
     glm::vec3 toSun{0, 1, 0};
     glm::vec2 fogScaleBias{0.0f};
     const Environment* env = nullptr;
     glm::vec3 camPos{0.0f};
-    uint64_t frameNumber = 0, plainFrame = 0, patternedFrame = 0;
+    uint64_t frameNumber = 0;
+    uint64_t litFrame[2][2] = {};  // the frame each lit program last had its per-frame uniforms
     std::unordered_map<MeshId, std::unique_ptr<GpuMesh>> meshes;
     std::vector<float> meshScratch;  // interleaved vertices on their way to a buffer
     std::unordered_map<std::string, MeshId> primitives;
@@ -309,11 +331,12 @@ struct GlRenderer::Impl {
         passStart = now;
     }
 
-    void UseLit(const LitProgram& lp) {
+    void UseLit(int patterned, int fogged) {
+        const LitProgram& lp = lit[patterned][fogged];
         if (current == &lp) return;
         current = &lp;
         lp.program.Use();
-        uint64_t& stamp = &lp == &plain ? plainFrame : patternedFrame;
+        uint64_t& stamp = litFrame[patterned][fogged];
         if (stamp == frameNumber) return;
         stamp = frameNumber;
         glUniformMatrix4fv(lp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -330,7 +353,9 @@ struct GlRenderer::Impl {
         const auto it = meshes.find(item.mesh);
         if (it == meshes.end()) return;
         const bool hasPattern = item.pattern.kind != PatternKind::None;
-        UseLit(hasPattern ? patterned : plain);
+        // Wholly nearer than the fog starts: no pixel of it has any.
+        const bool fogged = glm::distance(glm::vec3(item.model[3]), camPos) + item.radius > env->fogStart;
+        UseLit(hasPattern ? 1 : 0, fogged ? 1 : 0);
         const LitProgram& u = *current;
         const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
         glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
@@ -412,9 +437,14 @@ GlRenderer::~GlRenderer() = default;
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
     auto impl = std::make_unique<Impl>();
-    if (!impl->plain.Build("lit", false, error) || !impl->patterned.Build("lit patterned", true, error) ||
+    if (!impl->lit[0][0].Build("lit", false, false, error) ||
+        !impl->lit[0][1].Build("lit fogged", false, true, error) ||
+        !impl->lit[1][0].Build("lit patterned", true, false, error) ||
+        !impl->lit[1][1].Build("lit patterned fogged", true, true, error) ||
         !impl->sky.Build("sky", SKY_VS, SKY_FS, error) ||
-        !impl->effects.Build("effects", EFFECT_VS, EFFECT_FS, error))
+        !impl->effects[0].Build("effects", EFFECT_VS, EFFECT_FS, error) ||
+        !impl->effects[1].Build("effects fogged", EFFECT_VS,
+                                (std::string("#define FOGGED 1\n") + EFFECT_FS).c_str(), error))
         return nullptr;
     glBindVertexArray(impl->effectVao.id);
     glBindBuffer(GL_ARRAY_BUFFER, impl->effectVbo.id);
@@ -582,12 +612,19 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthFunc(GL_LESS);
-    auto useEffects = [&] {
-        m.effects.Use();
-        glUniformMatrix4fv(m.effects.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3fv(m.effects.Uniform("uCamPos"), 1, glm::value_ptr(cam));
-        glUniform3fv(m.effects.Uniform("uFogColor"), 1, glm::value_ptr(env.fogColor));
-        glUniform2fv(m.effects.Uniform("uFog"), 1, glm::value_ptr(fog));
+    auto useEffects = [&](size_t first, size_t count) {
+        bool fogged = false;
+        const float start2 = env.fogStart * env.fogStart;
+        for (size_t i = first; i < first + count && !fogged; ++i) {
+            const glm::vec3 d = m.effectVerts[i].pos - cam;
+            fogged = glm::dot(d, d) > start2;
+        }
+        const GlProgram& p = m.effects[fogged ? 1 : 0];
+        p.Use();
+        glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(p.Uniform("uCamPos"), 1, glm::value_ptr(cam));
+        glUniform3fv(p.Uniform("uFogColor"), 1, glm::value_ptr(env.fogColor));
+        glUniform2fv(p.Uniform("uFog"), 1, glm::value_ptr(fog));
         glBindVertexArray(m.effectVao.id);
     };
     if (!m.effectVerts.empty()) {
@@ -595,7 +632,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
                      m.effectVerts.size() * sizeof(EffectVertex), m.effectCapacity);
     }
     if (groundCount > 0) {
-        useEffects();
+        useEffects(0, static_cast<size_t>(groundCount));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
         glDrawArrays(GL_TRIANGLES, 0, groundCount);
@@ -610,7 +647,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
         glDisable(GL_CULL_FACE);
     }
     if (spriteCount > 0) {
-        useEffects();
+        useEffects(static_cast<size_t>(groundCount), static_cast<size_t>(spriteCount));
         glDrawArrays(GL_TRIANGLES, groundCount, spriteCount);
     }
     glDepthMask(GL_TRUE);

@@ -167,6 +167,11 @@ TEST(HeadlessRunner, TheBotPlaysThreeMatchesAtEveryRoundIndexAndTheSummaryAgrees
         EXPECT_EQ(summary["continues"], c.continues);
         EXPECT_EQ(summary["videos_watched"], c.videos);
         EXPECT_GT(summary["game_seconds"].get<double>(), 10.0);
+        // Match play is a part of the run: after the go, before each outcome.
+        EXPECT_GT(summary["match_game_seconds"].get<double>(), 3 * 5.0);
+        EXPECT_LT(summary["match_game_seconds"].get<double>(),
+                  summary["game_seconds"].get<double>() - 3 * 5.0);
+        EXPECT_LE(summary["match_wall_seconds"].get<double>(), summary["wall_seconds"].get<double>());
     }
 }
 
