@@ -61,8 +61,8 @@ eng::CommandLine MakeFlags() {
            "print the wall-clock moments the splash and the main menu were first shown (one JSON line on "
            "stderr) and quit");
     cl.Add("--ads-viewer", "WHO",
-           "who watches shown videos: watch (to the reward), close (early), click, player (default: watch "
-           "headless, player windowed)");
+           "who watches shown videos: watch (to the reward), close (early), click, lost (never ends), player "
+           "(default: watch headless, player windowed)");
     return cl;
 }
 
@@ -100,7 +100,7 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
                     eng::CommandLine::Printable(cl.Get("--window-size")) + "\")");
     eng::AdsSimulator::Viewer viewer{};
     if (cl.Has("--ads-viewer") && !ParseAdsViewer(cl.Get("--ads-viewer"), viewer))
-        return fail("--ads-viewer must be watch, close, click or player");
+        return fail("--ads-viewer must be watch, close, click, lost or player");
 
     // An empty name would quietly mean the player's real data folder.
     if (cl.Has("--data-dir") && cl.Get("--data-dir").empty()) return fail("--data-dir needs a folder name");

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     services.ads.fillRate = run.adsFill;
     services.ads.seed = run.seed;
     if (!run.adsViewer.empty() && !kurvo::ParseAdsViewer(run.adsViewer, services.ads.viewer))
-        return Fail("--ads-viewer must be watch, close, click or player");
+        return Fail("--ads-viewer must be watch, close, click, lost or player");
     // Nobody presses the overlay's close button while the bot plays in the window.
     if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
 

@@ -37,6 +37,8 @@ ROUNDS = [
 ]
 
 TRACK_THICKNESS = 1.0
+# The longest car (the bus's body).
+CAR_LENGTH = 4.8
 FIELD_SIZE = 600.0
 
 
@@ -222,27 +224,44 @@ def gameplay(index):
     human_angle = 180.0
     hx, hz = polar(human_angle, R * 0.6)
     children.append({"name": "PlayerStart", "position": r3([hx, 0, hz]), "rotation": [0, 0, 0]})
+    # A rival is pulled towards an attractor as soon as any part of it is inside the pull: during the
+    # lobby, where it stands still, that drags it into the dip below. Its marker keeps a car's
+    # length clear of every pull and keeps off the dips and pillars; a marker of the ring that
+    # would not moves out towards the edge at the same angle, never closer than a car's length to it.
+    pulls = [(polar(a, R * f), reach + CAR_LENGTH) for a, f, reach in ATTRACTORS.get(index, [])]
+    start_hazards = [(polar(a, R * f), r + 2.5) for a, f, r in cfg["dips"] + cfg["pillars"]]
     rivals = []
     for k in range(cfg["rivals"]):
         angle = human_angle + 360.0 * (k + 1) / (cfg["rivals"] + 1)
-        x, z = polar(angle, R * 0.6)
+        for frac in (0.6, 0.7, 0.8):
+            x, z = polar(angle, R * frac)
+            if R * (1 - frac) >= CAR_LENGTH and \
+                    all(math.hypot(x - px, z - pz) >= keep for (px, pz), keep in pulls + start_hazards):
+                break
+        else:
+            raise SystemExit("round %d: no start for rival %d clear of the pulls and hazards" % (index, k))
         rivals.append({"name": "RivalStart%02d" % k, "position": r3([x, 0, z]),
                        "rotation": [0, round((angle + 180.0) % 360.0, 3), 0]})
     children.append({"name": "RivalStarts", "children": rivals})
     hazards = [(polar(a, R * f), r + 3.0) for a, f, r in cfg["dips"]] + \
               [(polar(a, R * f), r + 2.5) for a, f, r in cfg["pillars"]]
 
-    def clear_spot(angle, frac):
-        # Turns the spot round the arena until it keeps its distance from every dip and pillar.
+    def clear_spot(angle, frac, avoid=()):
+        # Turns the spot round the arena until it keeps its distance from every dip and pillar
+        # (and whatever else it is to avoid).
         for step in range(24):
             x, z = polar(angle + 15 * step, R * frac)
-            if all(math.hypot(x - hx, z - hz) >= keep for (hx, hz), keep in hazards):
+            if all(math.hypot(x - hx, z - hz) >= keep for (hx, hz), keep in hazards + list(avoid)):
                 return x, z
         raise SystemExit("round %d: no clear spot at %.2f of the radius" % (index, frac))
 
     respawns = []
     for k in range(6):
-        x, z = clear_spot(30 + 60 * k, 0.5)
+        # The car brought back after a continue drives off at once: it starts wholly outside the
+        # pulls, and apart from the other respawn markers.
+        avoid = [(at, keep - CAR_LENGTH / 2) for at, keep in pulls] + \
+                [((r["position"][0], r["position"][2]), CAR_LENGTH) for r in respawns]
+        x, z = clear_spot(30 + 60 * k, 0.5, avoid)
         respawns.append({"name": "Respawn%d" % k, "position": r3([x, 0, z])})
     children.append({"name": "Respawns", "children": respawns})
     targets = []

@@ -101,6 +101,12 @@ void ClipPlayer::Start(const AnimationClip& c, Component& owner) {
         baseScale = owner.GetTransform().localScale();
         baseCaptured = true;
     }
+    if (clip && clip->kind == ClipKind::Scale && &c != clip) {
+        // A scale clip cut short would leave the node at whatever size it had reached (a car's
+        // spawn pop cut by its first steering stays at a fifth of its size): it ends as if it had
+        // played out, a looping one at the node's own scale.
+        owner.GetTransform().SetLocalScale(clip->loop ? baseScale : baseScale * clip->to);
+    }
     if (bobOffset != 0) {
         // A bob cut short gives its lift back before the next clip.
         Vec3 p = owner.GetTransform().localPosition();

@@ -6,7 +6,8 @@
 //   {"name": "FlashFadeOutAnim", "clip": "fade", "duration": 0.3, "fromAlpha": 1, "toAlpha": 0,
 //    "endEvent": "OnFadeOutAnimationComplete"}
 //
-// A scale clip multiplies the node's own scale (as it was when its first clip started), a bob
+// A scale clip multiplies the node's own scale (as it was when its first clip started) and, cut
+// short by another clip, leaves the node at its end value (a looping one at the node's own scale); a bob
 // adds a lift to its position, a fade sets the alpha of the first component on the node with a
 // colour field named `property` ("color").
 #pragma once

@@ -57,6 +57,9 @@ public:
     virtual bool IsLoaded() const = 0;
     // Shows the video if one is loaded; otherwise does nothing and raises nothing.
     virtual void Show() = 0;
+    // The app takes the screen back from a shown video that never reported its close: the video
+    // goes without its reward and raises nothing more. Nothing when no video is shown.
+    virtual void Dismiss() = 0;
 
     Event<> loaded;
     Event<const std::string&> failedToLoad;

@@ -59,6 +59,7 @@ public:
     }
     bool IsLoaded() const override { return slot == Slot::Loaded; }
     void Show() override { sim.Show(AdKind::RewardedVideo, nullptr); }
+    void Dismiss() override { sim.DismissVideo(); }
 
     AdsSimulator& sim;
     Slot slot = Slot::Idle;
@@ -92,7 +93,8 @@ bool AdsSimulator::ParseViewer(std::string_view text, Viewer& viewer) {
     } names[] = {{"player", Viewer::Player},
                  {"watch", Viewer::Watch},
                  {"close-early", Viewer::CloseEarly},
-                 {"click", Viewer::ClickAd}};
+                 {"click", Viewer::ClickAd},
+                 {"lost", Viewer::Lost}};
     for (const Name& n : names)
         if (n.text == text) {
             viewer = n.viewer;
@@ -287,6 +289,12 @@ void AdsSimulator::Close() {
     showingInterstitial.reset();
 }
 
+void AdsSimulator::DismissVideo() {
+    if (showingKind != AdKind::RewardedVideo) return;
+    TraceAds("dismissed", "rewarded");
+    showingKind = AdKind::None;
+}
+
 void AdsSimulator::ClickAd() {
     if (showingKind != AdKind::RewardedVideo || clicked) return;
     clicked = true;
@@ -342,6 +350,7 @@ void AdsSimulator::OnEndFrame(Engine&) {
         if (viewer != Viewer::Player && elapsed >= look) Close();
         return;
     }
+    if (viewer == Viewer::Lost) return;
     const double half = settings.videoSeconds / 2;
     if (viewer == Viewer::ClickAd && elapsed >= half) ClickAd();
     if (viewer == Viewer::CloseEarly && elapsed >= half && !rewardEarned) {

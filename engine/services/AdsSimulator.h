@@ -30,6 +30,7 @@ public:
         Watch,       // watches to the reward, then closes
         CloseEarly,  // closes halfway, before the reward
         ClickAd,     // taps the ad halfway (leaves the application), then watches to the reward
+        Lost,        // a video that never ends: no reward and no close, until the app dismisses it
     };
     struct Settings {
         double latencySeconds = 1.0;
@@ -69,13 +70,15 @@ public:
     void Close();
     // The viewer taps the shown video: the SDK reports leaving the application.
     void ClickAd();
+    // The app takes the screen back from the shown video (RewardedVideoAd::Dismiss).
+    void DismissVideo();
 
     const Settings& GetSettings() const { return settings; }
     bool Initialized() const { return !appId.empty(); }
 
     void OnEndFrame(Engine&) override;
 
-    // Parses "player", "watch", "close-early", "click"; false for anything else.
+    // Parses "player", "watch", "close-early", "click", "lost"; false for anything else.
     static bool ParseViewer(std::string_view text, Viewer& viewer);
 
 private:

@@ -1,5 +1,6 @@
 #include "game/ads/AdMobAdsController.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "KurvoConfig.h"
@@ -119,8 +120,24 @@ void AdMobAdsController::RequestVungleRewardedVideoAd() {
     vungleRewardedRequest.AddMediationExtras(std::move(extras));
 }
 
+void AdMobAdsController::ScheduleRetry(LoadRetry& retry) {
+    const double now = eng::Engine::Current().clock.unscaledTime;
+    retry.due = now + retry.delay;
+}
+
+bool AdMobAdsController::RetryDue(LoadRetry& retry, const char* ad) {
+    if (retry.due < 0 || eng::Engine::Current().clock.unscaledTime < retry.due) return false;
+    ++retry.attempt;
+    eng::Trace::Emit("ads",
+                     {{"ad", ad}, {"event", "retry"}, {"attempt", retry.attempt}, {"after", retry.delay}});
+    retry.due = -1;
+    retry.delay = std::min(retry.delay * 2, LONGEST_RETRY_DELAY);
+    return true;
+}
+
 void AdMobAdsController::HandleInterstitialLoaded() {
     eng::Log::Debug("HandleInterstitialLoaded event received.");
+    interstitialRetry = {};
 }
 
 void AdMobAdsController::HandleInterstitialClosed() {
@@ -130,21 +147,30 @@ void AdMobAdsController::HandleInterstitialClosed() {
 
 void AdMobAdsController::HandleInterstitialFailedToLoad(const std::string&) {
     eng::Log::Debug("HandleInterstitial Load Failed event received.");
+    ScheduleRetry(interstitialRetry);
 }
 
 void AdMobAdsController::HandleRewardBasedVideoLoaded() {
     eng::Log::Debug("HandleRewardBasedVideoLoaded event received");
+    videoRetry = {};
 }
 
 void AdMobAdsController::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
     eng::Log::Debug("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
+    ScheduleRetry(videoRetry);
 }
 
+// Watches the retries and an open video on the unscaled clock, which runs on while the game's
+// clock is frozen.
 void AdMobAdsController::OnFrame() {
+    if (RetryDue(videoRetry, "rewarded")) RequestRewardBasedVideo();
+    if (RetryDue(interstitialRetry, "interstitial")) RequestAdMobFullscreenAds();
     if (!videoOpen) return;
     if (eng::Engine::Current().clock.unscaledTime - videoOpenedAt < VIDEO_CLOSE_TIMEOUT) return;
     eng::Log::Debug("Rewarded video reported no close; treated as closed");
     closedByTimeout = true;
+    // Closed early, as far as the game goes: no reward, the screen back, the game where it stood.
+    eng::Services::Ads().RewardedVideo().Dismiss();
     CloseVideo();
 }
 

@@ -26,14 +26,16 @@ public:
     static constexpr const char* IOS_REWARDED_VIDEO_AD_ID = "ca-app-pub-3940256099942544/1712485313";
 
     std::shared_ptr<eng::InterstitialAd> interstitial;
-    // Real seconds after which a video that opened and never reported its close counts as
-    // closed, so that the game is never left frozen behind a lost video.
+    // Real seconds after which a video that opened and never reported its close is dismissed as
+    // closed early, so that the game is never left frozen behind a lost video, nor run on under it.
     static constexpr double VIDEO_CLOSE_TIMEOUT = 90.0;
+    // Unscaled seconds before the first try after a failed load, and the longest wait.
+    static constexpr double FIRST_RETRY_DELAY = 2.0;
+    static constexpr double LONGEST_RETRY_DELAY = 60.0;
 
     void OnCreate() override;
     void OnStart() override;
     void OnDestroy() override;
-    // Watches an open video on real time, which runs on while the game's clock is frozen.
     void OnFrame() override;
 
     bool IsAdmobRewardedVideoLoaded();
@@ -61,6 +63,19 @@ private:
     void RequestVungleFullscreenAd();
     void RequestVungleRewardedVideoAd();
     void CloseVideo();
+
+    // A failed load is tried again after a delay on the unscaled clock that doubles with each
+    // failure in a row (2, 4, 8 ... 60 s), as an ads client does; a load that fills starts over.
+    struct LoadRetry {
+        double due = -1;  // unscaled time of the next try; -1 when none is waiting
+        double delay = FIRST_RETRY_DELAY;
+        int attempt = 0;
+    };
+    void ScheduleRetry(LoadRetry& retry);
+    // Whether the waiting try is due now; writes its trace line.
+    bool RetryDue(LoadRetry& retry, const char* ad);
+    LoadRetry videoRetry;
+    LoadRetry interstitialRetry;
 
     eng::AdRequest vungleInterstitialRequest;
     eng::AdRequest vungleRewardedRequest;

@@ -3,6 +3,8 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -10,7 +12,11 @@
 #include "game/cars/AICarMovement.h"
 #include "game/cars/CarElimination.h"
 #include "game/cars/PlayerCarController.h"
+#include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataCollection.h"
+#include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
+#include "game/state/GameManager.h"
 
 namespace kurvo {
 
@@ -37,6 +43,38 @@ void AICarController::OnStart() {
     }
     for (const auto& m : renderer->materials())
         if (RemoveInstanceFromName(m->name) == carChasisMat->name) m->color = color;
+}
+
+void AICarController::OnContactEnter(const eng::Contact& contact) {
+    GroundContact(*this, contact);
+}
+
+eng::Routine AICarController::BlastCar(float waitTime) {
+    return BlastSequence(*this, waitTime);
+}
+
+eng::Routine AICarController::MakeCarDarker() {
+    AICarMovement* movement = carMovement.Get();
+    return DarkenMaterials(movement ? movement->chassis.Get() : nullptr, movement);
+}
+
+void AICarController::RemovePlayer() {
+    MatchEvent("removed", [&] { return nlohmann::json{{"car", Object().Name()}}; });
+    GetScene().Destroy(Object());
+    // A rival that went without dying (it sank with the hole, or fell off untouched) leaves the
+    // match as surely as a dead one, but no death asks for the winner: if it was the last rival,
+    // the human's car has won.
+    const AICarMovement* movement = carMovement.Get();
+    GameController* match = GameController::Instance();
+    if (!movement || movement->isDead || !match || PlayerCarController::isHumanPlayerWinner) return;
+    if (const PlayerCarMovement* human = match->playerCarObject.Get();
+        human && !match->RivalLeft(human->Object()))
+        match->CheckForPlayerWinner();
+}
+
+void AICarController::IncreaseStrength() {
+    GrowCar(Object());
+    if (AICarMovement* movement = carMovement.Get()) movement->detectDistance += DETECT_DISTANCE_GROWTH;
 }
 
 }  // namespace kurvo

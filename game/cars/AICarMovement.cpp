@@ -1,19 +1,24 @@
 #include "game/cars/AICarMovement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "game/cars/AICarController.h"
+#include "game/cars/CarElimination.h"
 #include "game/cars/DrivingMath.h"
 #include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -53,18 +58,22 @@ void AICarMovement::AssignTargetPlayer() {
     eng::Random& random = eng::Engine::Current().random;
     const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
     const float carChance = DataCollection::ROUNDS_TARGET_CARS_PROPORTION[static_cast<size_t>(round)];
-    // Picking itself is repeated; with two or more entries another car (or a point) comes up.
-    // The bound only guards against a list that holds this car twice.
+    const auto& cars = match->gamePlayCarList;
+    const size_t live = static_cast<size_t>(
+        std::count_if(cars.begin(), cars.end(), [](const eng::Ref<eng::GameObject>& car) { return car; }));
+    // Picking itself (or a car already gone) is repeated; with two or more entries another car
+    // (or a point) comes up. The bound only guards against a list that holds this car twice.
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        if (match->gamePlayCarList.size() < 2) {
+        if (live < 2) {
             targetPlayer.Reset();
             targetPosition = match->FindSafePlaceForSpawning();
             eng::Log::Debug("no cars in game now, you are the winner!");
             return;
         }
         elapsedTargetFollowTime = 0;
-        if (random.Value() < carChance) {
-            const auto& cars = match->gamePlayCarList;
+        // With one other car left, a point on the track would only put off the end of the match.
+        duel = live == 2;
+        if (duel || random.Value() < carChance) {
             targetPlayer = cars[static_cast<size_t>(random.Range(0, static_cast<int>(cars.size())))];
         } else if (!match->tempTargets.empty()) {
             const auto& points = match->tempTargets;
@@ -72,7 +81,7 @@ void AICarMovement::AssignTargetPlayer() {
         } else {
             targetPlayer.Reset();
         }
-        if (targetPlayer.Get() != &Object()) return;
+        if (targetPlayer && targetPlayer.Get() != &Object()) return;
     }
 }
 
@@ -92,32 +101,79 @@ void AICarMovement::OnPhysicsStep() {
     const float step = eng::Time().deltaTime;
     if (!StartWaitOver(START_WAIT, step)) return;
     Propel(step);
+    BackOffWhenStuck(step);
     if (targetPlayer) {
         elapsedTargetFollowTime += step;
         if (elapsedTargetFollowTime > GameConstants::CHANGE_TARGET_CAR_TIME || TargetIsDead())
             AssignTargetPlayer();
-        if (eng::GameObject* target = targetPlayer.Get()) targetPosition = target->GetTransform().position();
+        if (eng::GameObject* target = targetPlayer.Get()) targetPosition = ChasePoint(*target, step);
     }
-    TakeTurn();
+    if (backOffTime > 0)
+        Rotate(avoidingTurn != 0 ? avoidingTurn : 1.0f);
+    else
+        TakeTurn();
+}
+
+eng::Vec3 AICarMovement::ChasePoint(eng::GameObject& target, float step) {
+    const eng::Vec3 at = target.GetTransform().position();
+    const bool sameTarget = lastTarget.Get() == &target;
+    lastTarget = target;
+    const eng::Vec3 was = lastTargetPosition;
+    lastTargetPosition = at;
+    if (!duel || !sameTarget || step <= 0) return at;
+    // Where the other car will be by the time this one gets there (at most a second ahead), from
+    // how it really moved: two cars that chased each other's present places would circle one
+    // another for good, and a car pressed against a pillar goes nowhere whatever it is driven at.
+    const float lead =
+        std::min(eng::Distance(at, GetTransform().position()) / std::max(appliedSpeed, 1.0f), 1.0f);
+    eng::Vec3 v = (at - was) / step;
+    v.y = 0;
+    return at + v * lead;
+}
+
+void AICarMovement::BackOffWhenStuck(float step) {
+    const eng::Vec3 p = GetTransform().position();
+    const float moved = std::hypot(p.x - lastPosition.x, p.z - lastPosition.z);
+    lastPosition = p;
+    if (backOffTime > 0) {
+        backOffTime -= step;
+        if (eng::RigidBody* body = myBody.Get())
+            body->SetVelocity(GetTransform().forward() * (-0.5f * appliedSpeed));
+        return;
+    }
+    // Less than a quarter of the way it is driven counts as standing.
+    stuckTime = moved < 0.25f * appliedSpeed * step ? stuckTime + step : 0;
+    if (stuckTime >= STUCK_TIME) {
+        stuckTime = 0;
+        backOffTime = BACK_OFF_TIME;
+    }
 }
 
 bool AICarMovement::ProbeHits(float side) const {
     if (obstaclesLayers == 0) return false;
     const eng::Transform& t = GetTransform();
     ProbeRay ray = MakeProbeRay(t.position(), t.forward(), t.right(), side);
-    return eng::Raycast(ray.origin, ray.direction, detectDistance, static_cast<uint32_t>(obstaclesLayers));
+    // Cast from the middle of the car to where the probe ends: a probe that started at the car's
+    // side would start inside a pillar the car leans on, and a ray from inside sees nothing.
+    const eng::Vec3 from = t.position() + eng::Up() * 0.2f;
+    const eng::Vec3 span = ray.origin + ray.direction * detectDistance - from;
+    return eng::Raycast(from, eng::Normalize(span), eng::Magnitude(span),
+                        static_cast<uint32_t>(obstaclesLayers));
 }
 
 void AICarMovement::TakeTurn() {
     if (avoidObstacles) {
         if (ProbeHits(1)) {
-            Rotate(-1);
+            avoidingTurn = avoidingTurn != 0 ? avoidingTurn : -1.0f;
+            Rotate(avoidingTurn);
             return;
         }
         if (ProbeHits(-1)) {
-            Rotate(1);
+            avoidingTurn = avoidingTurn != 0 ? avoidingTurn : 1.0f;
+            Rotate(avoidingTurn);
             return;
         }
+        avoidingTurn = 0;
     }
     const eng::Transform& t = GetTransform();
     const eng::Vec3 toTarget = targetPosition - t.position();
@@ -148,6 +204,47 @@ void AICarMovement::OnContactEnter(const eng::Contact& contact) {
     ReactToCarContact(contact);
     if (targetPlayer.Get() == other) AssignTargetPlayer();
     lastCollidedEnemy = other;
+}
+
+void AICarMovement::EnemyDied() {
+    if (isDead) return;
+    TraceDeath(*this, lastCollidedEnemy.Get());
+    ReleaseFreezes(myBody.Get());
+    ShowObject(shieldObj.Get(), false);
+    CreditKill(lastCollidedEnemy.Get());
+    isDead = true;
+    GameController* match = gameController.Get();
+    RemoveFromMatchList(match, Object());
+    if (match) match->CheckForNullCarEntry();
+    DoSkidTrail(0);
+    if (match && match->gamePlayCarList.size() <= 1) match->CheckForPlayerWinner();
+}
+
+void AICarMovement::FireIfLost() {
+    FireLostCar(GetComponent<AICarController>(), GetTransform());
+}
+
+void AICarMovement::OnTriggerEnter(eng::Collider& other) {
+    eng::GameObject& entered = other.Object();
+    if (entered.CompareTag(GameConstants::TAG_TEMP_TARGET)) {
+        if (targetPlayer.Get() == &entered) AssignTargetPlayer();
+        return;
+    }
+    if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
+    GetScene().Destroy(entered);
+    MatchEvent("shield pick-up", [&] { return nlohmann::json{{"car", Object().Name()}, {"human", false}}; });
+    isShielded = true;
+    ShowObject(shieldObj.Get(), true);
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
+    speed += GameConstants::SHIELD_SPEED_INCR;
+    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+}
+
+void AICarMovement::StopShieldPowerUp() {
+    isShielded = false;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
+    speed -= GameConstants::SHIELD_SPEED_INCR;
+    ShowObject(shieldObj.Get(), false);
 }
 
 }  // namespace kurvo

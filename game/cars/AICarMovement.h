@@ -50,8 +50,27 @@ protected:
 
 private:
     bool TargetIsDead() const;
+    // The point the rival steers at for a target car: in a duel, where that car is heading.
+    eng::Vec3 ChasePoint(eng::GameObject& target, float stepLength);
+    eng::Ref<eng::GameObject> lastTarget;
+    eng::Vec3 lastTargetPosition{0};
+    // The last pick found only this rival and one other car in play.
+    bool duel = false;
     // True when the probe ray on that side (+1 right, -1 left) meets an obstacle.
     bool ProbeHits(float side) const;
+
+    // The way an avoidance turn went (-1 left, +1 right), 0 once neither ray sees anything: the
+    // turn goes on that way while an obstacle is seen, so that the two rays cannot hand the car
+    // back and forth with its nose against a pillar.
+    float avoidingTurn = 0;
+    // A rival propelled into a pillar is held there by the contact whatever it steers: once it has
+    // hardly moved for STUCK_TIME it backs off for BACK_OFF_TIME, turning away as it goes.
+    void BackOffWhenStuck(float stepLength);
+    static constexpr float STUCK_TIME = 0.5f;
+    static constexpr float BACK_OFF_TIME = 0.6f;
+    float stuckTime = 0;
+    float backOffTime = 0;
+    eng::Vec3 lastPosition{0};
 };
 
 }  // namespace kurvo

@@ -7,6 +7,7 @@
 #include "engine/tween/Tween.h"
 #include "game/cars/PlayerCarController.h"
 #include "game/cars/PlayerCarMovement.h"
+#include "game/match/MatchTrace.h"
 
 namespace kurvo {
 
@@ -71,12 +72,25 @@ eng::Routine CameraFollow::FlyIn() {
 void CameraFollow::OnLateFrame() {
     eng::GameObject* car = playerCar.Get();
     PlayerCarMovement* movement = playerCarMovement.Get();
-    if (!car || !movement || movement->isDead) return;
+    if (!car || !movement || movement->isDead) {
+        NoteFollowedCar(nullptr);
+        return;
+    }
+    NoteFollowedCar(car);
     // Where the car is drawn this frame, between its last two steps: following the stepped pose
     // would jerk the view at the beat of the steps against the frames.
     eng::Engine& engine = eng::Engine::Current();
     GetTransform().SetPosition(
         eng::PhysicsSystem::Of(engine).PresentationPose(*car, engine.StepInterpolation()).position);
+}
+
+void CameraFollow::NoteFollowedCar(eng::GameObject* car) {
+    if (followedCar.Get() == car && (car || !followedAny)) return;
+    followedCar = car;
+    followedAny = car != nullptr;
+    MatchEvent("camera", [&] {
+        return nlohmann::json{{"car", car ? nlohmann::json(car->Name()) : nlohmann::json()}};
+    });
 }
 
 void CameraFollow::StartCameraShaking() {

@@ -37,6 +37,12 @@ public:
 
 private:
     eng::Routine FlyIn();
+    // Writes a "camera" trace event when the car the rig follows changes (none while no live
+    // car is bound).
+    void NoteFollowedCar(eng::GameObject* car);
+
+    eng::Ref<eng::GameObject> followedCar;
+    bool followedAny = false;
 };
 
 }  // namespace kurvo

@@ -16,6 +16,7 @@
 #include "engine/render/TrailRenderer.h"
 #include "game/cars/DrivingMath.h"
 #include "game/data/GameConstants.h"
+#include "game/match/GameController.h"
 
 namespace kurvo {
 
@@ -172,6 +173,23 @@ eng::Routine CarMovement::CarHitSplashAnimation() {
         co_await eng::NextFrame{};
         for (size_t i = 0; i < n && i < carChasisMaterials.size() && i < defaultChasisColors.size(); ++i)
             carChasisMaterials[i]->color = eng::Lerp(defaultChasisColors[i], carChasisMaterials[i]->color, t);
+    }
+}
+
+eng::Routine CarMovement::ThrowCarForce() {
+    eng::Random& random = eng::Engine::Current().random;
+    for (int i = 0; i < 3; ++i) {
+        GameController* match = gameController.Get();
+        eng::GameObject* track = match ? match->environmentTrack.Get() : nullptr;
+        const eng::Vec3 centre = track ? track->GetTransform().position() : eng::Vec3(0);
+        if (eng::RigidBody* body = myBody.Get()) {
+            body->AddForce(eng::Normalize(GetTransform().position() - centre) * throwForce);
+            const float x = random.Range(throwTorqueMin.x, throwTorqueMax.x);
+            const float y = random.Range(throwTorqueMin.y, throwTorqueMax.y);
+            const float z = random.Range(throwTorqueMin.z, throwTorqueMax.z);
+            body->AddRelativeTorque({x, y, z});
+        }
+        co_await eng::NextFrame{};
     }
 }
 

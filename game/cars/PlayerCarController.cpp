@@ -4,9 +4,12 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/ads/AdMobAdsController.h"
 #include "game/cars/CarElimination.h"
 #include "game/cars/DrivingMath.h"
 #include "game/cars/PlayerCarMovement.h"
@@ -14,6 +17,9 @@
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
+#include "game/screens/GameHUDController.h"
+#include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -70,6 +76,62 @@ std::shared_ptr<eng::Material> PlayerCarController::GetCarChassisMaterial() {
         for (const auto& m : carChassisMesh->sharedMaterials)
             if (m && RemoveInstanceFromName(m->name) == carChasisMat->name) return m;
     return carChasisMat;
+}
+
+void PlayerCarController::OnContactEnter(const eng::Contact& contact) {
+    GroundContact(*this, contact);
+}
+
+eng::Routine PlayerCarController::BlastCar(float waitTime) {
+    return BlastSequence(*this, waitTime);
+}
+
+eng::Routine PlayerCarController::MakeCarDarker() {
+    return DarkenMaterials(carChassisMesh ? &carChassisMesh->Object() : nullptr, carMovement.Get());
+}
+
+void PlayerCarController::RemovePlayer() {
+    // A winner's car that falls after the win (it was already dropping into the hole) only goes:
+    // the victory panel leads on to the game-over panel as for any win.
+    if (isHumanPlayerWinner) {
+        MatchEvent("removed", [&] {
+            return nlohmann::json{{"car", Object().Name()}, {"continueOffered", false}};
+        });
+        GetScene().Destroy(Object());
+        return;
+    }
+    GameController* match = GameController::Instance();
+    AdMobAdsController* ads = AdMobAdsController::Instance();
+    ScreenController* screens = ScreenController::Instance();
+    const bool continueUsed = match && match->UsedGameContinueOption();
+    const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
+    const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
+    // A continue with no rival left would put the human back into a match it could never win.
+    const bool rivalLeft = match && match->RivalLeft(Object());
+    const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
+    MatchEvent("removed", [&] {
+        return nlohmann::json{{"car", Object().Name()}, {"continueOffered", offerContinue}};
+    });
+    if (!offerContinue) {
+        if (screens) {
+            screens->ActivateGameHUDPanel(false);
+            screens->ActivateGameOverPanel(true);
+        }
+    } else if (screens) {
+        screens->ActivateGameContinuePanel(true);
+    }
+    GetScene().Destroy(Object());
+}
+
+void PlayerCarController::IncreaseStrength() {
+    GrowCar(Object());
+    if (GameHUDController* hud = GameHUDController::Instance()) hud->UpdatePlayerKilled();
+}
+
+void PlayerCarController::HumanPlayerWin() {
+    isHumanPlayerWinner = true;
+    ShowObject(crownObj.Get(), true);
+    ShowObject(shieldObj.Get(), false);
 }
 
 }  // namespace kurvo

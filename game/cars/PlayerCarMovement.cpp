@@ -6,13 +6,17 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/services/Device.h"
 #include "engine/services/Services.h"
+#include "game/cars/CarElimination.h"
 #include "game/cars/PlayerCarController.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -97,6 +101,52 @@ void PlayerCarMovement::OnContactEnter(const eng::Contact& contact) {
         if (eng::Vibration* vibration = eng::Services::Installed().vibration) vibration->Vibrate(30);
     lastCollidedEnemy = other;
     ReactToCarContact(contact);
+}
+
+void PlayerCarMovement::PlayerDied() {
+    if (isDead) return;
+    TraceDeath(*this, lastCollidedEnemy.Get());
+    GameController* match = gameController.Get();
+    // A winner's car may still roll into a wall after the win: the outcome is decided by then.
+    const bool outcomeOpen = !PlayerCarController::isHumanPlayerWinner;
+    if (GameManager* state = GameManager::Instance(); state && match && outcomeOpen)
+        state->SetPlayerCarRank(static_cast<int>(match->gamePlayCarList.size()));
+    ReleaseFreezes(myBody.Get());
+    if (auto* controller = GetComponent<PlayerCarController>())
+        ShowObject(controller->shieldObj.Get(), false);
+    CreditKill(lastCollidedEnemy.Get());
+    Rotate(0);
+    DoSkidTrail(0);
+    isDead = true;
+    GameManager* state = GameManager::Instance();
+    if (eng::GameObject* killer = lastCollidedEnemy.Get(); killer && state && outcomeOpen)
+        state->SetLastCollidedPlayerName(killer->Name());
+    if (state && outcomeOpen) state->SetIsPlayerWin(false);
+    RemoveFromMatchList(match, Object());
+    if (match) match->CheckForNullCarEntry();
+}
+
+void PlayerCarMovement::FireIfLost() {
+    FireLostCar(GetComponent<PlayerCarController>(), GetTransform());
+}
+
+void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
+    eng::GameObject& pickup = other.Object();
+    // A pick-up already taken in this step (by another car) is gone for everyone else.
+    if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
+    GetScene().Destroy(pickup);
+    MatchEvent("shield pick-up", [&] { return nlohmann::json{{"car", Object().Name()}, {"human", true}}; });
+    isShielded = true;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
+    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), true);
+    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+}
+
+void PlayerCarMovement::StopShieldPowerUp() {
+    isShielded = false;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
+    if (auto* controller = GetComponent<PlayerCarController>())
+        ShowObject(controller->shieldObj.Get(), false);
 }
 
 }  // namespace kurvo

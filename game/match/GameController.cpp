@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/RigidBody.h"
 #include "game/cars/AICarMovement.h"
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
@@ -36,6 +37,11 @@ void GameController::Init() {
     state.SetPlayerCarIndex(DataStorage::RetrievePlayerCarIndex());
 }
 
+nlohmann::json CarSizeFields(const eng::GameObject& car) {
+    const auto* body = car.GetComponent<eng::RigidBody>();
+    return {{"scale", car.GetTransform().lossyScale().x}, {"mass", body ? body->mass() : 0.0f}};
+}
+
 eng::GameObject* GameController::CreateCar(const std::shared_ptr<eng::Template>& carTemplate, int carIndex,
                                            const eng::GameObject& marker, eng::Vec3 position) {
     const eng::Transform& m = marker.GetTransform();
@@ -43,9 +49,13 @@ eng::GameObject* GameController::CreateCar(const std::shared_ptr<eng::Template>&
     eng::Transform* parent = carsParent ? &carsParent->GetTransform() : nullptr;
     eng::GameObject* car = eng::Instantiate(carTemplate, at, m.rotation(), parent);
     if (car)
-        MatchEvent("spawn", {{"car", car->Name()},
-                             {"model", carIndex},
-                             {"human", car->CompareTag(GameConstants::TAG_PLAYER)}});
+        MatchEvent("spawn", [&] {
+            nlohmann::json fields = CarSizeFields(*car);
+            fields["car"] = car->Name();
+            fields["model"] = carIndex;
+            fields["human"] = car->CompareTag(GameConstants::TAG_PLAYER);
+            return fields;
+        });
     return car;
 }
 

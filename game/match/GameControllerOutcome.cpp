@@ -73,8 +73,15 @@ void GameController::RespawnPlayerCar() {
     const eng::Vec3 at = FindSafePlaceForSpawning();
     const int c = GameManager::Instance()->PlayerCarIndex();
     if (!playerCarPosition || c < 0 || c >= static_cast<int>(gamePlayerCars.size())) return;
-    MatchEvent("respawn", [&] { return nlohmann::json{{"x", at.x}, {"z", at.z}}; });
-    CreateCar(gamePlayerCars[static_cast<size_t>(c)], c, *playerCarPosition, at);
+    eng::GameObject* car = CreateCar(gamePlayerCars[static_cast<size_t>(c)], c, *playerCarPosition, at);
+    if (car)
+        MatchEvent("respawn", [&] {
+            nlohmann::json fields = CarSizeFields(*car);
+            fields["car"] = car->Name();
+            fields["x"] = at.x;
+            fields["z"] = at.z;
+            return fields;
+        });
 }
 
 // The old car's entry stays in the match list and turns stale at the end of the frame.
@@ -89,7 +96,9 @@ void GameController::CheckForPlayerWinner() {
     eng::Log::Debug("Human Player Winner");
     GameManager* state = GameManager::Instance();
     state->SetIsPlayerWin(true);
-    state->SetPlayerCarRank(static_cast<int>(gamePlayCarList.size()));
+    // The winner is the last car in play, whatever entries of cars on their way out the list
+    // still holds (a rival that went without dying is removed only at the end of the frame).
+    state->SetPlayerCarRank(1);
     MatchEvent("won", [&] { return nlohmann::json{{"rank", state->PlayerCarRank()}}; });
     StartRoutine(SpawnConfettiEffects());
     if (PlayerCarController* controller = PlayerCarController::Instance()) controller->HumanPlayerWin();

@@ -8,7 +8,14 @@
 
 #include "engine/core/Log.h"
 
+namespace eng {
+class GameObject;
+}
+
 namespace kurvo {
+
+// A car's "scale" (its world scale, which knock-outs grow) and "mass" (its body's), for the trace.
+nlohmann::json CarSizeFields(const eng::GameObject& car);
 
 inline void MatchEvent(std::string_view event, nlohmann::json fields) {
     if (!eng::Trace::Active()) return;

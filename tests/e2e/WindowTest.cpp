@@ -10,8 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <set>
+#include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/render/Bitmap.h"
 
@@ -99,23 +104,24 @@ protected:
     // The executable in a 1280x720 virtual screen.
     // With `script`, `args` is a shell line run inside the virtual display after the
     // executable's path (so it can start helpers such as xdotool beside it).
-    RunResult Windowed(const std::string& args, bool script = false) {
+    // `data` names the run's data folder under the test's folder.
+    RunResult Windowed(const std::string& args, bool script = false, const std::string& data = "data") {
         // xvfb-run -a can hand two servers that start at once the same display number; the
         // loser finds no display. Try again a few times before calling that a failure.
         RunResult r;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            r = WindowedOnce(args, script);
+            r = WindowedOnce(args, script, data);
             if (r.output.find("no display could be opened") == std::string::npos) break;
         }
         return r;
     }
-    RunResult WindowedOnce(const std::string& args, bool script) {
+    RunResult WindowedOnce(const std::string& args, bool script, const std::string& data) {
         if (script)
             return RunCommand(WINDOW_ENV + "xvfb-run -a -s \"-screen 0 1280x720x24\" bash -c '" +
-                              std::string(KURVO_EXE) + " --data-dir " + (dir / "data").string() + " " + args +
+                              std::string(KURVO_EXE) + " --data-dir " + (dir / data).string() + " " + args +
                               "'");
         return RunCommand(WINDOW_ENV + "xvfb-run -a -s \"-screen 0 1280x720x24\" " + std::string(KURVO_EXE) +
-                          " --data-dir " + (dir / "data").string() + " " + args);
+                          " --data-dir " + (dir / data).string() + " " + args);
     }
     std::filesystem::path dir;
 };
@@ -173,6 +179,95 @@ TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
     const RegionStats pause = Stats(img, 1175, 25, 1255, 105);
     EXPECT_LT(pause.meanLuma, 110) << pause.meanLuma;
     EXPECT_GT(pause.bright, 0.03);
+}
+
+// How many pixels of the human car's body colour the view shows around the point the follow
+// camera keeps the car on: the most common strong colour near that point, counted in a box the
+// size of a grown car, so that rivals of other colours beside it do not count.
+long HumanCarPixels(const eng::Bitmap& img) {
+    const int cx = img.width / 2, cy = img.height * 52 / 100;
+    std::array<int, 4096> counts{};  // 4 bits per channel
+    auto bucket = [](glm::u8vec4 p) { return (p.r >> 4) << 8 | (p.g >> 4) << 4 | (p.b >> 4); };
+    auto strong = [](glm::u8vec4 p) {
+        const int mx = std::max({p.r, p.g, p.b}), mn = std::min({p.r, p.g, p.b});
+        return mx - mn > 90 && mx > 100;
+    };
+    for (int y = cy - 50; y < cy + 50; ++y)
+        for (int x = cx - 50; x < cx + 50; ++x)
+            if (strong(img.At(x, y))) ++counts[static_cast<size_t>(bucket(img.At(x, y)))];
+    const int body = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    if (counts[static_cast<size_t>(body)] == 0) return 0;
+    const int red = (body >> 8 & 15) * 16 + 8, green = (body >> 4 & 15) * 16 + 8, blue = (body & 15) * 16 + 8;
+    long n = 0;
+    for (int y = cy - 160; y < cy + 160; ++y)
+        for (int x = cx - 220; x < cx + 220; ++x) {
+            const glm::u8vec4 p = img.At(x, y);
+            if (std::abs(p.r - red) < 28 && std::abs(p.g - green) < 28 && std::abs(p.b - blue) < 28) ++n;
+        }
+    return n;
+}
+
+// The car brought back after the continue video is drawn at the size of a fresh car: the same
+// seed is shot at full size shortly after GO, and again once the new car has been back for a few
+// seconds (the times come from the headless run of the seed, which the window plays frame for
+// frame).
+TEST_F(WindowTest, TheCarBroughtBackAfterTheVideoIsDrawnAtItsFullSize) {
+    const std::string seed = "10";
+    const std::string trace = (dir / "trace.jsonl").string();
+    const RunResult headless =
+        RunCommand(std::string(KURVO_EXE) + " --headless --bot --seed " + seed +
+                   " --ads-viewer watch --data-dir " + (dir / "headless").string() + " --trace " + trace);
+    ASSERT_EQ(headless.status, 0) << headless.output;
+    double go = -1, respawn = -1, firstDeath = -1, respawnedDeath = 1e9;
+    std::vector<double> kills;
+    std::string human;
+    {
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) {
+            const auto e = nlohmann::json::parse(line, nullptr, false);
+            if (e.is_discarded()) continue;
+            const double t = e.value("t", 0.0);
+            if (e.value("op", "") == "ActivateGameInstructionPanel" && !e.value("flag", true) && go < 0)
+                go = t;
+            if (e.value("kind", "") != "match") continue;
+            const std::string event = e.value("event", "");
+            if (event == "spawn" && e.value("human", false) && human.empty()) human = e.value("car", "");
+            if (event == "respawn" && respawn < 0) respawn = t;
+            if (event == "died" && e.value("car", "") == human)
+                (respawn < 0 ? firstDeath : respawnedDeath) = t;
+            if (event == "died" && e["by"].is_string() && e["by"] == human) kills.push_back(t);
+        }
+    }
+    const double before = go + 1.2, after = respawn + 3.0;
+    const auto killBetween = [&](double a, double b) {
+        return std::any_of(kills.begin(), kills.end(), [&](double k) { return k > a && k < b; });
+    };
+    ASSERT_TRUE(go > 0 && respawn > 0 && firstDeath > before && respawnedDeath > after + 0.2 &&
+                !killBetween(go, before) && !killBetween(respawn, after))
+        << "seed " << seed << " no longer shows a fresh car and a car brought back that lives three seconds";
+    // The two runs at once; the quit time counts the video's seconds too, which the game clock does not.
+    auto shoot = [&](const std::string& name, double at) {
+        const std::string shot = (dir / (name + ".png")).string();
+        std::ostringstream args;
+        args << "--bot --seed " << seed << " --ads-viewer watch --frame-time 0.0166667 --screenshot " << shot
+             << " --screenshot-at " << at << " --quit-after " << at + 10;
+        return std::async(std::launch::async, [this, shot, args = args.str(), name] {
+            const RunResult r = Windowed(args, false, name);
+            std::string error;
+            const eng::Bitmap img = eng::ReadImage(shot, error);
+            return std::make_pair(r, img.width == 1280 ? HumanCarPixels(img) : -1L);
+        });
+    };
+    auto freshRun = shoot("fresh", before);
+    auto backRun = shoot("back", after);
+    const auto [freshResult, fresh] = freshRun.get();
+    const auto [backResult, back] = backRun.get();
+    ASSERT_EQ(freshResult.status, 0) << freshResult.output;
+    ASSERT_EQ(backResult.status, 0) << backResult.output;
+    ASSERT_GT(fresh, 3000) << "the human's car is not where the camera keeps it";
+    EXPECT_GT(back, fresh * 6 / 10) << "the car brought back is drawn smaller (" << back << " against "
+                                    << fresh << " pixels)";
+    EXPECT_LT(back, fresh * 16 / 10) << back << " against " << fresh << " pixels";
 }
 
 // A real click through X reaches the interface: Cars on the main menu opens the garage, whose

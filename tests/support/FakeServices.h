@@ -46,6 +46,8 @@ public:
     void Show() override {
         if (loaded) ++shows;
     }
+    void Dismiss() override { ++dismissals; }
+    int dismissals = 0;
     bool loaded = false;
     int loadRequests = 0;
     int shows = 0;

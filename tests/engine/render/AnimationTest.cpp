@@ -101,6 +101,23 @@ TEST_F(AnimationTest, ClipsDoNotFightTheNodesOwnMotionNorCompound) {
     EXPECT_NEAR(t.localScale().y, 2 * 0.8f, 1e-4);
 }
 
+// A car made while the game stands still (the continue after a video) is steered in its first
+// frame, before its spawn pop has grown it at all: it must still come out at its full size.
+TEST_F(AnimationTest, AScaleClipCutShortEndsAtItsEndValue) {
+    for (const float timeScale : {0.0f, 1.0f}) {
+        engine.clock.timeScale = timeScale;
+        eng::GameObject* car = Make("@templates/Car");
+        auto& anim = *car->GetComponent<eng::Animator>();
+        Frames(1, DT);
+        anim.Play("Move");
+        engine.clock.timeScale = 1;
+        Frames(10, DT);
+        EXPECT_EQ(car->GetTransform().localScale(), eng::Vec3(2)) << "time scale " << timeScale;
+        EXPECT_EQ(car->GetComponent<FadeTarget>()->done, 0)
+            << "cut short, the clip's end event is not called";
+    }
+}
+
 TEST_F(AnimationTest, AnimationsStandStillAtTimeScaleZero) {
     eng::GameObject* car = Make("@templates/Car");
     engine.clock.timeScale = 0;

@@ -128,6 +128,31 @@ TEST(AdMobAdsController, ShowWithNothingLoadedOnlyRequestsALoad) {
     EXPECT_EQ(rig.Count(failed), 2);
 }
 
+// One failed load at start-up must not leave the whole session without videos: each failure is
+// tried again after 2, 4, 8 ... at most 60 s of the unscaled clock, also while the game stands
+// still.
+TEST(AdMobAdsController, AFailedLoadIsTriedAgainAfterADelayThatGrowsUpToAMinute) {
+    AdsRig rig(Viewer::Watch, true, 0.0);
+    std::vector<double> waits;
+    std::vector<double> failedAt;
+    const int sink = eng::Trace::AddSink([&](const nlohmann::json& e) {
+        if (e.value("kind", "") != "ads" || e.value("ad", "") != "rewarded") return;
+        const std::string event = e.value("event", "");
+        const double now = rig.engine.clock.unscaledTime;
+        if (event == "failed to load") failedAt.push_back(now);
+        if (event == "retry" && !failedAt.empty()) {
+            EXPECT_NEAR(now - failedAt.back(), e.value("after", 0.0), 0.05);
+            waits.push_back(e.value("after", 0.0));
+        }
+    });
+    rig.engine.clock.timeScale = 0;  // the retries keep to the unscaled clock
+    rig.Frames(190 * 60);
+    eng::Trace::RemoveSink(sink);
+    EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32, 60, 60}));
+    EXPECT_EQ(rig.Count("HandleRewardBasedVideoFailedToLoad"), static_cast<long>(waits.size()))
+        << "every failure is followed by its try (the last try still loading)";
+}
+
 TEST(AdMobAdsController, AVideoThatNeverReportsItsCloseStillGivesTheGameBack) {
     AdsRig rig(Viewer::Watch);
     ASSERT_TRUE(rig.FramesUntil([&] { return rig.controller->IsAdmobRewardedVideoLoaded(); }));

@@ -124,17 +124,31 @@ TEST(CarContact, FlashesRiseToGreyAndOverlappingOnesEndOnTheDefaultColours) {
 }
 
 TEST(CarContact, TheHumanReactsOnlyToRivals) {
-    CarFixture f;
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
-    eng::GameObject& wall = f.scene().CreateObject("Wall");
-    wall.SetTag("Wall");
-    car.elapsedEngineStartWaiting = 1;
-    car.appliedSpeed = 7;
-    car.OnContactEnter(ContactWith(wall, car.GetTransform().position()));
-    EXPECT_EQ(car.elapsedEngineStartWaiting, 1);
-    EXPECT_EQ(car.appliedSpeed, 7);
-    EXPECT_FALSE(car.lastCollidedEnemy);
+    struct Case {
+        const char* tag;
+        bool reacts;
+    };
+    for (const Case c :
+         {Case{"Wall", false}, Case{"Untagged", false}, Case{"Player", false}, Case{"Enemy", true}}) {
+        CarFixture f;
+        PlayerCarMovement& car = f.Human(0);
+        f.Frames(1);
+        eng::GameObject& other = f.scene().CreateObject("Other");
+        other.SetTag(c.tag);
+        car.elapsedEngineStartWaiting = 1;
+        car.appliedSpeed = 7;
+        car.OnContactEnter(ContactWith(other, car.GetTransform().position()));
+        if (c.reacts) {
+            // The wait starts again and the knock-back halves the speed at once.
+            EXPECT_EQ(car.elapsedEngineStartWaiting, 0) << c.tag;
+            EXPECT_FLOAT_EQ(car.appliedSpeed, car.speed * 0.5f) << c.tag;
+            EXPECT_EQ(car.lastCollidedEnemy.Get(), &other) << c.tag;
+        } else {
+            EXPECT_EQ(car.elapsedEngineStartWaiting, 1) << c.tag;
+            EXPECT_EQ(car.appliedSpeed, 7) << c.tag;
+            EXPECT_FALSE(car.lastCollidedEnemy) << c.tag;
+        }
+    }
 }
 
 TEST(CarContact, EveryRivalContactRestartsTheSoundAndVibratesWhenAllowed) {

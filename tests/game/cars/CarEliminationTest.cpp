@@ -258,6 +258,10 @@ TEST(CarElimination, TheLastRivalGoneWithoutDyingLeavesTheHumanTheWinner) {
         ASSERT_FALSE(fallen);
         EXPECT_EQ(PlayerCarController::isHumanPlayerWinner, rivalsStaying == 0);
         EXPECT_EQ(f.state->IsPlayerWin(), rivalsStaying == 0);
+        // The rival's entry is still in the list while its car goes: a win is rank 1 all the same.
+        if (rivalsStaying == 0) {
+            EXPECT_EQ(f.state->PlayerCarRank(), 1);
+        }
         EXPECT_EQ(std::count(f.screenOps.begin(), f.screenOps.end(), "ActivateGameVictoryPanel on"),
                   rivalsStaying == 0 ? 1 : 0);
         EXPECT_FALSE(human.isDead);
@@ -477,6 +481,26 @@ TEST(CarElimination, AWinnersCarThatFallsAfterTheWinLeavesTheOutcomeToTheVictory
     EXPECT_FALSE(car);  // it landed, exploded and went
     EXPECT_TRUE(f.screenOps.empty());
     EXPECT_TRUE(f.state->IsPlayerWin());
+}
+
+// The winner's car still rolls after the win, and a push it got before may take it into a wall:
+// the win is decided, and the game-over panel must not turn it into a loss.
+TEST(CarElimination, AWinnersCarThatHitsAWallAfterTheWinStaysTheWinner) {
+    KnockoutFixture f;
+    PlayerCarMovement& human = f.Human(0, At(0));
+    AICarMovement& rival = f.Rival(1, At(20));
+    AICarMovement& pusher = f.Rival(2, At(-20));
+    f.Frames(2);
+    human.lastCollidedEnemy = pusher.Object();
+    pusher.EnemyDied();
+    rival.EnemyDied();
+    ASSERT_TRUE(PlayerCarController::isHumanPlayerWinner);
+    ASSERT_EQ(f.state->PlayerCarRank(), 1);
+    f.Seconds(1);
+    human.PlayerDied();
+    EXPECT_TRUE(f.state->IsPlayerWin());
+    EXPECT_EQ(f.state->PlayerCarRank(), 1);
+    EXPECT_EQ(f.state->LastCollidedPlayerName(), "") << "a winner is killed by nobody";
 }
 
 TEST(CarElimination, TheWinIsDeclaredOnlyWhileTheHumansCarExistsAndIsNotDead) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
 #include "engine/ui/Text.h"
+#include "game/cars/CarElimination.h"
 #include "game/data/DataCollection.h"
 #include "tests/game/cars/CarFixture.h"
 
@@ -37,24 +40,48 @@ TEST(RivalCar, StartsWithATargetAChaseAngleFromItsRangeAndItsOwnColour) {
     EXPECT_TRUE(fromOptions);
 }
 
+// With one other car left a rival always chases it: a point on the track would only put off the
+// end of the match. With more cars the round's share of picks goes to cars, never to the rival
+// itself nor to a car already gone.
 TEST(RivalCar, NeverTargetsItselfAndWithTwoCarsLeftTakesTheOther) {
-    CarFixture f;
-    AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
-    AICarMovement& b = f.Rival(1, {10, 0.7f, 0});
-    f.Frames(1);
-    int cars = 0;
-    for (int i = 0; i < 500; ++i) {
-        a.AssignTargetPlayer();
-        ASSERT_NE(a.targetPlayer.Get(), &a.Object());
-        if (a.targetPlayer->CompareTag("Enemy")) {
-            EXPECT_EQ(a.targetPlayer.Get(), &b.Object());
-            ++cars;
+    struct Case {
+        const char* what;
+        bool thirdCar, staleEntry;
+        int low, high;  // picks of 500 that end on a car
+    };
+    const Case cases[] = {
+        {"two cars", false, false, 500, 500},
+        {"two cars and a stale entry", false, true, 500, 500},
+        // Half of the draws go to cars, a third of those to the rival itself and are repeated.
+        {"three cars", true, false, 150, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarFixture f;
+        AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
+        AICarMovement& b = f.Rival(1, {10, 0.7f, 0});
+        if (c.thirdCar) f.Rival(2, {-10, 0.85f, 0});
+        if (c.staleEntry) {
+            eng::GameObject& gone = f.scene().CreateObject("Gone");
+            f.match->gamePlayCarList.emplace_back(gone);
+            f.scene().Destroy(gone);
         }
+        f.Frames(1);
+        int cars = 0;
+        for (int i = 0; i < 500; ++i) {
+            a.AssignTargetPlayer();
+            ASSERT_TRUE(a.targetPlayer);
+            ASSERT_NE(a.targetPlayer.Get(), &a.Object());
+            if (a.targetPlayer->CompareTag("Enemy")) {
+                if (!c.thirdCar) {
+                    EXPECT_EQ(a.targetPlayer.Get(), &b.Object());
+                }
+                ++cars;
+            }
+        }
+        EXPECT_GE(cars, c.low);
+        EXPECT_LE(cars, c.high);
     }
-    // Round index 0 sends half of the draws to cars, and half of those draw the rival itself and
-    // are repeated: a third of the picks end on the other car.
-    EXPECT_GT(cars, 120);
-    EXPECT_LT(cars, 220);
 }
 
 TEST(RivalCar, AloneItHeadsForASafePlaceAndSaysSo) {
@@ -148,6 +175,97 @@ TEST(RivalCar, ProbeRaysTurnAwayAndTheRightRayComesFirst) {
         if (c.rightPost) s.Obstacle(1.2f);
         if (c.leftPost) s.Obstacle(-1.2f);
         EXPECT_EQ(s.Decide(c.target), c.expected) << c.what;
+    }
+}
+
+// A rival driving into a pillar, its target beyond it: the rays must not hand it back and forth
+// with its nose on the pillar, nor miss the pillar the car's side leans on (a ray cast from
+// inside a body sees nothing), or the rival stays there for the rest of the match.
+TEST(RivalCar, ARivalAgainstAPillarGetsRoundIt) {
+    struct Case {
+        const char* what;
+        int model;
+        bool grown;
+        float pillarAngle, pillarDistance;  // from the car's heading, degrees to the right
+        float targetAngle, chaseAngle;
+    };
+    const Case cases[] = {
+        {"a grown jeep's nose on the pillar, target to the right", 2, true, -20, 3.2f, 64, 4.38f},
+        {"a grown jeep's nose on the pillar, target to the left", 2, true, 20, 3.2f, -64, 4.38f},
+        {"nose on the pillar's right edge, target to the right", 0, false, -10, 3.0f, 75, 0},
+        {"nose on the pillar, target beyond it", 0, false, -5, 3.0f, 10, 10},
+        {"the right side leaning on it, target to the right", 0, false, 70, 2.4f, 80, 0},
+        {"the left side leaning on it, target to the left", 0, false, -70, 2.4f, -80, 0},
+    };
+    auto at = [](float angle, float distance) {
+        const float a = angle * eng::DEG2RAD;
+        return eng::Vec3(std::sin(a) * distance, 0, std::cos(a) * distance);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarFixture f;
+        AICarMovement& car =
+            f.Rival(c.model, {0, DataCollection::CARS_Y_POSITION[static_cast<size_t>(c.model)], 0});
+        f.Frames(1);
+        car.targetPlayer.Reset();
+        car.elapsedEngineStartWaiting = 1;
+        car.appliedSpeed = car.speed;
+        car.chaseAngle = c.chaseAngle;
+        if (c.grown) {
+            GrowCar(car.Object());
+            car.detectDistance += 0.25f;
+        }
+        eng::GameObject& pillar = f.scene().CreateObject("Pillar");
+        pillar.SetLayer(GameLayers::OBSTACLE);
+        pillar.GetTransform().SetPosition(at(c.pillarAngle, c.pillarDistance) + eng::Vec3(0, 0.75f, 0));
+        auto& shape = pillar.AddComponent<eng::CylinderCollider>();
+        shape.radius = 1.4f;
+        shape.height = 1.5f;
+        const eng::Vec3 target = at(c.targetAngle, 30) + eng::Vec3(0, 0.75f, 0);
+        car.targetPosition = target;
+        GameController::gameStarted = true;
+        float nearest = 1e9f;
+        for (int i = 0; i < 15 * 50; ++i) {
+            f.Frames(1, 0.02f);
+            const eng::Vec3 p = car.GetTransform().position();
+            nearest = std::min(nearest, std::hypot(p.x - target.x, p.z - target.z));
+        }
+        EXPECT_LT(nearest, 4.0f) << "the rival never got round the pillar to its target";
+    }
+}
+
+// The last rival and the human alone in the arena: the rival has to come at the human, whether
+// the human drives round in circles or stands pressed against a pillar, or the match never ends.
+TEST(RivalCar, InADuelTheLastRivalReachesTheOtherCar) {
+    struct Case {
+        const char* what;
+        bool circling;
+    };
+    const Case cases[] = {{"the human drives round in circles", true},
+                          {"the human is pressed against a pillar", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarFixture f;
+        PlayerCarMovement& human = f.Human(0, {0, 0.75f, 0});
+        AICarMovement& rival = f.Rival(0, {-14, 0.75f, -10}, 90);
+        if (!c.circling) {
+            eng::GameObject& pillar = f.scene().CreateObject("Pillar");
+            pillar.SetLayer(GameLayers::OBSTACLE);
+            pillar.GetTransform().SetPosition({0, 0.75f, 3.2f});
+            auto& shape = pillar.AddComponent<eng::CylinderCollider>();
+            shape.radius = 1.4f;
+            shape.height = 1.5f;
+        }
+        f.Frames(1);
+        ASSERT_EQ(f.match->gamePlayCarList.size(), 2u);
+        f.input.SetPointer(c.circling, {1200, 300});
+        GameController::gameStarted = true;
+        bool met = false;
+        for (int i = 0; i < 60 * 60 && !met; ++i) {
+            f.Frames(1);
+            met = rival.lastCollidedEnemy.Get() == &human.Object();
+        }
+        EXPECT_TRUE(met) << "the rival never reached the human in a minute";
     }
 }
 

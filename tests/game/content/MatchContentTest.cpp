@@ -2,6 +2,7 @@
 // tuning follows their ratings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
+#include "game/cars/Attractor.h"
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameLayers.h"
@@ -166,6 +168,51 @@ TEST(MatchContent, EachRoundHoldsItsArenaAndMarkers) {
                 EXPECT_GE(std::hypot(d.x, d.z), clearance) << at.x << "," << at.z;
             }
     }
+}
+
+// A car any part of which is inside an attractor's pull is dragged towards it, also while it
+// stands in the lobby, and the pull lies over a dip: every start and respawn marker keeps the
+// longest car's length clear of every pull, so that no car dies before the match starts; the car
+// brought back after a continue, which drives off at once, starts wholly outside them.
+TEST(MatchContent, EveryCarStartsACarsLengthClearOfEveryPull) {
+    CarFixture f;
+    float carLength = 0;
+    for (int i = 0; i < 16; ++i) {
+        eng::GameObject& car = f.Car("ai", i, {8.0f * static_cast<float>(i), 0.75f, 60}, 0);
+        if (auto* body = car.GetComponent<eng::BoxCollider>()) carLength = std::max(carLength, body->size.z);
+    }
+    ASSERT_GT(carLength, 4.0f);
+    int pullsSeen = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        f.state->SetCurrentRoundIndex(round);
+        std::string error;
+        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
+                                                 eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
+        ASSERT_NE(root, nullptr) << error;
+        GameController& match = *root->GetComponent<GameController>();
+        std::vector<std::pair<eng::GameObject*, float>> starts{{match.playerCarPosition.Get(), carLength}};
+        for (auto& m : match.aiCarPositionsList) starts.push_back({m.Get(), carLength});
+        for (auto& m : match.playerRespawnOptions) starts.push_back({m.Get(), carLength / 2});
+        std::vector<Attractor*> pulls;
+        root->GetComponentsInChildren<Attractor>(pulls);
+        pullsSeen += static_cast<int>(pulls.size());
+        for (Attractor* pull : pulls) {
+            const auto* zone = pull->GetComponent<eng::SphereCollider>();
+            ASSERT_NE(zone, nullptr);
+            const float reach = zone->radius * pull->GetTransform().lossyScale().x;
+            const eng::Vec3 centre = pull->GetTransform().position();
+            for (auto [start, clearance] : starts) {
+                ASSERT_NE(start, nullptr);
+                const eng::Vec3 at = start->GetTransform().position();
+                EXPECT_GE(std::hypot(at.x - centre.x, at.z - centre.z) - reach, clearance)
+                    << start->Name() << " at " << at.x << "," << at.z;
+            }
+        }
+        f.scene().Destroy(*root);
+        f.Frames(1);
+    }
+    EXPECT_GE(pullsSeen, 3) << "the rounds have lost their pulls";
 }
 
 // The track carries a car anywhere on it until the hole opens; once the game has opened it (the

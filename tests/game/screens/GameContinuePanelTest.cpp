@@ -103,6 +103,38 @@ TEST(GameContinuePanel, AWatchedVideoPutsTheHumanBackOnceAndAClosedOneOnlyPauses
     }
 }
 
+// A video that never reports its close: when the controller gives up on it, the video goes as if
+// closed early, no match runs on behind it, and the offer stands where it stood when it opened.
+TEST(GameContinuePanel, AVideoThatNeverClosesIsDismissedAndTheOfferGoesOnWhereItStood) {
+    ContinueRig rig(Viewer::Lost);
+    auto* match = kurvo::GameController::Instance();
+    ASSERT_NE(match, nullptr);
+    const auto carBefore = match->playerCarObject;
+    rig.Frames(60);
+    rig.panel->OnGameContinueButtonClick();
+    ASSERT_TRUE(rig.FramesUntil([&] { return rig.engine.clock.timeScale == 0; }));
+    const float leftWhenOpened = rig.panel->elapsedWaitTime;
+    const double gameTimeWhenOpened = rig.engine.clock.time;
+    const int giveUp = static_cast<int>(kurvo::AdMobAdsController::VIDEO_CLOSE_TIMEOUT * 60) + 60;
+    int framesBehindAVideo = 0;
+    for (int i = 0; i < giveUp; ++i) {
+        rig.Frames(1);
+        if (rig.ads.CurrentOverlay().showing && rig.engine.clock.timeScale != 0) ++framesBehindAVideo;
+    }
+    EXPECT_FALSE(rig.ads.CurrentOverlay().showing) << "the video is still on the screen";
+    EXPECT_EQ(framesBehindAVideo, 0) << "the game ran on behind the shown video";
+    EXPECT_EQ(rig.engine.clock.timeScale, 1);
+    EXPECT_NEAR(rig.engine.clock.time - gameTimeWhenOpened, 1.0, 1.0) << "about the last second only";
+    EXPECT_TRUE(rig.Shown());
+    EXPECT_FALSE(rig.over->activeSelf());
+    EXPECT_EQ(match->playerCarObject, carBefore) << "no reward: nobody comes back";
+    EXPECT_FALSE(match->UsedGameContinueOption());
+    EXPECT_NEAR(rig.panel->elapsedWaitTime, leftWhenOpened - 1.0f, 1.0f);
+    // The countdown then runs out as it would have.
+    ASSERT_TRUE(rig.FramesUntil([&] { return !rig.Shown(); }, 6 * 60));
+    EXPECT_TRUE(rig.over->activeSelf());
+}
+
 TEST(GameContinuePanel, WhenTheLastRivalGoesDuringTheVideoTheCarThatComesBackWins) {
     // Nothing else would end the match: no rival is left to die and ask for the winner.
     ContinueRig rig(Viewer::Watch);
