@@ -74,8 +74,9 @@ TEST(FailingStorage, AFileThatTakesNoWritesLosesNothingOfTheRunAndIsNeverMovedAs
         test::RunKurvo(play + (dir / "writable").string(), (dir / "err").string());
     ASSERT_EQ(baseline.status, 0) << baseline.err;
     ASSERT_TRUE(PrefsLines(baseline.err).empty()) << baseline.err;
-    // Level 3 was read, and the run's wins moved it on: the run changes what it stores.
-    ASSERT_GT(Summary(baseline)["level"].get<int>(), 3) << baseline.out;
+    // Level 3 was read, and the run won something it has to store.
+    ASSERT_GE(Summary(baseline)["level"].get<int>(), 3) << baseline.out;
+    ASSERT_GT(Summary(baseline)["wins"].get<int>(), 0) << baseline.out;
 
     sqlite3* holder = nullptr;
     struct Case {
