@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace eng {
 
@@ -86,17 +87,8 @@ std::optional<double> CommandLine::GetNumber(const std::string& name, double fal
 
 std::optional<long long> CommandLine::GetInteger(const std::string& name, long long fallback,
                                                  std::string& error) const {
-    auto it = values.find(name);
-    if (it == values.end()) return fallback;
-    const char* s = it->second.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s, &end, 10);
-    if (end == s || *end != '\0' || errno != 0) {
-        error = name + " expects a whole number, got '" + Printable(it->second) + "'";
-        return std::nullopt;
-    }
-    return v;
+    return GetInteger(name, fallback, std::numeric_limits<long long>::min(),
+                      std::numeric_limits<long long>::max(), error);
 }
 
 std::optional<double> CommandLine::GetNumber(const std::string& name, double fallback, double min, double max,
