@@ -172,6 +172,11 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     // where it is placed (PlaceOwnObject), so it settles among the broadphase's fixed boxes
     // instead of being tested as a moving one every step.
     dynamics->setForceUpdateAllAabbs(false);
+    // Each island of touching bodies is solved on its own. Bullet would merge islands into
+    // batches of 128 pairs, and a batch iterates until all of it has settled, so one pile-up kept
+    // every car of the arena in the solver for all its iterations: the cost grew with the cars
+    // times the pile-ups. Islands share no moving body, so each comes out the same either way.
+    dynamics->getSolverInfo().m_minimumSolverBatchSize = 1;
     layersVersion = Layers::Version();
     // Room for a crowded arena's pairs from the start: a pile-up in a running match does not
     // grow these lists (they never shrink).
