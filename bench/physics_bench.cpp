@@ -193,8 +193,7 @@ const Shipped& Templates() {
     return shipped;
 }
 
-// The engine's scene: the arena scaled by `stretch` in the ground plane, and cars at the starts
-// (for more than 14, the starts again, turned about the centre).
+// The engine's scene: the arena scaled by `stretch` in the ground plane, and cars at the starts.
 struct EngineArena {
     eng::Engine engine;
     eng::PhysicsSystem& physics = eng::PhysicsSystem::Of(engine);
@@ -217,11 +216,20 @@ struct EngineArena {
                 b.SetUseGravity(false);
             }
         }
+        // For more than 14 cars the ring of starts again, once per 14 cars, on rings that split
+        // the stretched arena's area evenly: the outermost where the stretch puts the starts, the
+        // innermost where the 14-car arena has them. Each ring is turned by its share of a start's
+        // spacing, so that no car starts just behind another. (All on the one stretched ring, as
+        // before, 56 cars driving in drew together bumper to bumper within a second, which 14 never
+        // do: that measured a pile-up, not the cars.)
+        const int copies = (carCount + 13) / 14;
         for (int i = 0; i < carCount; ++i) {
             const auto& [at, facing] = s.starts[static_cast<size_t>(i % 14)];
-            const int copy = i / 14;  // the starts again, turned half a start's spacing each time
-            const Quat turn = eng::Euler(0, static_cast<float>(copy) * 360.0f / 14.0f / 2.0f, 0);
-            const Vec3 p = turn * (at * plane);
+            const int copy = i / 14;
+            const float share = static_cast<float>(copy) / static_cast<float>(copies);
+            const Quat turn = eng::Euler(0, share * 360.0f / 14.0f, 0);
+            const float ring = std::sqrt(static_cast<float>(copies - copy) / static_cast<float>(copies));
+            const Vec3 p = turn * (at * plane * Vec3(ring, 1, ring));
             carStarts.emplace_back(Vec3(p.x, 0.75f, p.z), turn * facing);
             eng::GameObject& car = engine.GetScene().CreateObject("Car");
             car.SetLayer(s.carLayer);
