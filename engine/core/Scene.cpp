@@ -16,6 +16,7 @@ bool RunsBefore(const Component* a, const Component* b) {
 
 Scene::Scene(Engine& e) : engine(&e) {
     running.reserve(1024);
+    for (auto* runners : {&stepRunners, &frameRunners, &lateRunners}) runners->reserve(1024);
     pendingRun.reserve(256);
     invokes.reserve(256);
     routines.reserve(256);
@@ -122,6 +123,7 @@ void Scene::Clear() {
     std::vector<GameObject*> roots = Roots();
     for (GameObject* r : roots) RemoveNow(*r);
     running.clear();
+    for (auto* runners : {&stepRunners, &frameRunners, &lateRunners}) runners->clear();
     pendingRun.clear();
     invokes.clear();
     for (auto& r : routines)
@@ -195,8 +197,8 @@ void Scene::StartPass() {
             }
             c->started = true;
             progressed = true;
-            auto at = std::upper_bound(running.begin(), running.end(), c, RunsBefore);
-            running.insert(at, c);
+            for (auto* runners : {&running, &stepRunners, &frameRunners, &lateRunners})
+                runners->insert(std::upper_bound(runners->begin(), runners->end(), c, RunsBefore), c);
             c->OnStart();
         }
         startScratch.clear();
@@ -204,25 +206,29 @@ void Scene::StartPass() {
     }
 }
 
-void Scene::PhysicsStepPass() {
-    for (size_t i = 0; i < running.size(); ++i) {
-        Component* c = running[i];
-        if (!(c->idleHooks & Component::IDLE_PHYSICS_STEP) && c->IsActiveAndEnabled()) c->OnPhysicsStep();
+void Scene::RunPass(std::vector<Component*>& runners, uint8_t idle, void (Component::*hook)()) {
+    // Nothing is started during a pass, so the list only shrinks here, behind the index (or all
+    // at once, when a hook clears the scene).
+    size_t kept = 0;
+    for (size_t i = 0; i < runners.size(); ++i) {
+        Component* c = runners[i];
+        if (c->IsActiveAndEnabled()) (c->*hook)();
+        if (i >= runners.size()) break;
+        if (!(c->idleHooks & idle)) runners[kept++] = c;
     }
+    runners.resize(std::min(kept, runners.size()));
+}
+
+void Scene::PhysicsStepPass() {
+    RunPass(stepRunners, Component::IDLE_PHYSICS_STEP, &Component::OnPhysicsStep);
 }
 
 void Scene::FramePass() {
-    for (size_t i = 0; i < running.size(); ++i) {
-        Component* c = running[i];
-        if (!(c->idleHooks & Component::IDLE_FRAME) && c->IsActiveAndEnabled()) c->OnFrame();
-    }
+    RunPass(frameRunners, Component::IDLE_FRAME, &Component::OnFrame);
 }
 
 void Scene::LateFramePass() {
-    for (size_t i = 0; i < running.size(); ++i) {
-        Component* c = running[i];
-        if (!(c->idleHooks & Component::IDLE_LATE_FRAME) && c->IsActiveAndEnabled()) c->OnLateFrame();
-    }
+    RunPass(lateRunners, Component::IDLE_LATE_FRAME, &Component::OnLateFrame);
 }
 
 void Scene::ScheduleInvoke(Component& c, std::string_view op, float delay, float rate) {
@@ -417,7 +423,8 @@ void Scene::EndOfFrame() {
     }
     for (GameObject* t : tops) RemoveNow(*t);
     tops.clear();
-    std::erase_if(running, [](Component* c) { return c->removed; });
+    for (auto* runners : {&running, &stepRunners, &frameRunners, &lateRunners})
+        std::erase_if(*runners, [](Component* c) { return c->removed; });
     std::erase_if(pendingRun, [](Component* c) { return c->removed; });
     std::erase_if(invokes, [](const InvokeEntry& e) {
         Component* c = e.target.Get();

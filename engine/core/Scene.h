@@ -106,10 +106,15 @@ private:
         double due = 0;
     };
 
+    void RunPass(std::vector<Component*>& runners, uint8_t idle, void (Component::*hook)());
+
     Engine* engine;
     std::string name;
     std::vector<std::unique_ptr<GameObject>> objects;
-    std::vector<Component*> running;     // started components, sorted by (order, sequence)
+    std::vector<Component*> running;  // started components, sorted by (order, sequence)
+    // The running components whose hook of each pass may do something, in the same order; one
+    // whose type leaves the hook empty drops out of the pass when that first shows.
+    std::vector<Component*> stepRunners, frameRunners, lateRunners;
     std::vector<Component*> pendingRun;  // created since the last start pass, or waiting to be enabled
     std::vector<Component*> startScratch;
     std::vector<InvokeEntry> invokes;
