@@ -40,8 +40,28 @@ class OrderedB : public HookRecorder {
     ENG_COMPONENT(OrderedB)
 };
 
+// Each takes part in one pass and leaves the hooks of the other two empty.
+class StepOnly : public eng::Component {
+    ENG_COMPONENT(StepOnly)
+public:
+    void OnPhysicsStep() override { Calls().push_back("Step"); }
+};
+class FrameOnly : public eng::Component {
+    ENG_COMPONENT(FrameOnly)
+public:
+    void OnFrame() override { Calls().push_back("Frame"); }
+};
+class LateOnly : public eng::Component {
+    ENG_COMPONENT(LateOnly)
+public:
+    void OnLateFrame() override { Calls().push_back("Late"); }
+};
+
 }  // namespace
 
+ENG_REGISTER_COMPONENT(StepOnly, [](auto&) {});
+ENG_REGISTER_COMPONENT(FrameOnly, [](auto&) {});
+ENG_REGISTER_COMPONENT(LateOnly, [](auto&) {});
 ENG_REGISTER_COMPONENT(Spawner, [](auto&) {});
 ENG_REGISTER_COMPONENT(OrderedA, [](auto&) {});
 ENG_REGISTER_COMPONENT(OrderedB, [](auto&) {});
@@ -132,6 +152,23 @@ TEST(Lifecycle, SetActiveFalseDisablesTheSubtreeAndStopsRoutines) {
     EXPECT_TRUE(Only(".Frame").empty());
     root.SetActive(true);
     EXPECT_EQ(Only(".Enable").size(), 2u);
+}
+
+// A pass leaves out a component once its type shows the pass's hook empty, and only that pass:
+// frame after frame each component keeps its own hook, also after being switched off and on.
+TEST(Lifecycle, EachPassKeepsTheComponentsWhoseHookDoesSomething) {
+    test::EngineFixture f;
+    auto& o = f.scene().CreateObject("o");
+    o.AddComponent<LateOnly>();
+    o.AddComponent<FrameOnly>();
+    o.AddComponent<StepOnly>();
+    const std::vector<std::string> everyPass{"Step", "Frame", "Late"};
+    for (int frame = 0; frame < 4; ++frame) {
+        o.SetActive(frame != 2);
+        Calls().clear();
+        f.Frames(1, 0.02f);
+        EXPECT_EQ(Calls(), frame == 2 ? std::vector<std::string>{} : everyPass) << "frame " << frame;
+    }
 }
 
 // Order values live in the process-wide type registry: the fixture puts them back even when an
