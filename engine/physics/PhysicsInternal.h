@@ -71,6 +71,9 @@ struct BodyRecord : WorldEntry {
     bool inWorld = false;
 };
 
+// The most cells a side of a ray grid is cut into (World::RayGrid).
+constexpr int MAX_RAY_CELLS = 32;
+
 struct PhysicsSystem::World {
     explicit World(const Vec3& gravity);
     ~World();
@@ -118,6 +121,25 @@ struct PhysicsSystem::World {
         Ref<RigidBody> selfBody;
         int contact = -1;  // index into contacts, for a contact enter
     };
+    // The static solid colliders a ray on some layers may meet, on a grid of the ground plane:
+    // each cell lists those whose boxes reach over it. Made again when staticsVersion, which
+    // counts every static collider joining, leaving, moving or changing its layer, has moved on.
+    struct RayGrid {
+        uint32_t mask = 0;
+        uint64_t version = 0;
+        uint64_t used = 0;  // when last asked for, to replace the longest unused
+        float x0 = 0, z0 = 0, cellX = 1, cellZ = 1;
+        int nx = 0, nz = 0;
+        std::vector<ColliderRecord*> statics;
+        std::vector<uint32_t> cellStart;  // per cell, where its entries begin in items
+        std::vector<uint32_t> items;      // indices into statics
+        std::vector<uint32_t> seen;       // per static, the last ray that met it
+        uint32_t ray = 0;
+    };
+    RayGrid rayGrids[4];  // a few masks in turn (the rivals' probes, the shadows) keep theirs
+    uint64_t rayQueries = 0;
+    uint64_t staticsVersion = 1;
+
     std::vector<Event> events;
     std::vector<Contact> contacts;  // kept apart: most events are trigger stays, which need none
 

@@ -159,10 +159,129 @@ struct RayWalk : btBroadphaseRayCallback {
         btCollisionWorld::LocalRayResult hit(&object, nullptr, t.getBasis() * normal, enter);
         result.addSingleResult(hit, true);
     }
+    // Meets the object when the ray crosses its bounding box in the broadphase, which holds the
+    // shape with a margin to spare.
+    void Visit(const btCollisionObject& object) {
+        const btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+        if (!proxy || result.m_closestHitFraction == 0) return;
+        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar enter = 0;
+        if (btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, m_lambda_max)) process(proxy);
+    }
     btVector3 from, to;
     btTransform fromT, toT;
     MaskedRay& result;
 };
+
+// Whether a body has a part on a layer of the mask; a ray meets no other part of it.
+bool HasPartIn(const BodyRecord& body, uint32_t mask) {
+    for (const ColliderRecord* m : body.members)
+        if ((mask >> m->collider->Object().Layer()) & 1u) return true;
+    return false;
+}
+
+constexpr float RAY_CELL = 4;  // metres, about a probe ray's length
+
+using RayGrid = PhysicsSystem::World::RayGrid;
+
+// The cells under a box, as a range [lo, hi] on each axis of the grid.
+struct CellRange {
+    int x0, z0, x1, z1;
+};
+CellRange CellsUnder(const RayGrid& g, const btVector3& lo, const btVector3& hi) {
+    auto cell = [](float v, float origin, float size, int count) {
+        return std::clamp(static_cast<int>(std::floor((v - origin) / size)), 0, count - 1);
+    };
+    return {cell(lo.x(), g.x0, g.cellX, g.nx), cell(lo.z(), g.z0, g.cellZ, g.nz),
+            cell(hi.x(), g.x0, g.cellX, g.nx), cell(hi.z(), g.z0, g.cellZ, g.nz)};
+}
+
+void Build(RayGrid& g, const PhysicsSystem::World& w, uint32_t mask) {
+    g.mask = mask;
+    g.version = w.staticsVersion;
+    g.statics.clear();
+    btVector3 lo(BT_LARGE_FLOAT, 0, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, 0, -BT_LARGE_FLOAT);
+    for (const auto& c : w.colliders) {
+        if (!c->object || !c->inWorld || c->trigger || c->owner || !((mask >> c->layer) & 1u)) continue;
+        const btBroadphaseProxy* proxy = c->object->getBroadphaseHandle();
+        if (!proxy) continue;
+        g.statics.push_back(c.get());
+        lo.setMin(proxy->m_aabbMin);
+        hi.setMax(proxy->m_aabbMax);
+    }
+    g.seen.assign(g.statics.size(), 0);
+    g.ray = 0;
+    if (g.statics.empty()) {
+        g.nx = g.nz = 0;
+        return;
+    }
+    g.x0 = lo.x();
+    g.z0 = lo.z();
+    g.nx = std::clamp(static_cast<int>(std::ceil((hi.x() - lo.x()) / RAY_CELL)), 1, MAX_RAY_CELLS);
+    g.nz = std::clamp(static_cast<int>(std::ceil((hi.z() - lo.z()) / RAY_CELL)), 1, MAX_RAY_CELLS);
+    g.cellX = std::max((hi.x() - lo.x()) / static_cast<float>(g.nx), 1e-3f);
+    g.cellZ = std::max((hi.z() - lo.z()) / static_cast<float>(g.nz), 1e-3f);
+    // Counted, then placed: each cell's entries lie together in one list.
+    g.cellStart.assign(static_cast<size_t>(g.nx * g.nz + 1), 0);
+    auto cover = [&](auto&& each) {
+        for (size_t i = 0; i < g.statics.size(); ++i) {
+            const btBroadphaseProxy* proxy = g.statics[i]->object->getBroadphaseHandle();
+            const CellRange r = CellsUnder(g, proxy->m_aabbMin, proxy->m_aabbMax);
+            for (int z = r.z0; z <= r.z1; ++z)
+                for (int x = r.x0; x <= r.x1; ++x)
+                    each(static_cast<size_t>(z * g.nx + x), static_cast<uint32_t>(i));
+        }
+    };
+    cover([&](size_t cell, uint32_t) { ++g.cellStart[cell + 1]; });
+    for (size_t i = 1; i < g.cellStart.size(); ++i) g.cellStart[i] += g.cellStart[i - 1];
+    g.items.resize(g.cellStart.back());
+    std::vector<uint32_t>& next = g.seen;  // the fill position of each cell, borrowed for the build
+    next.assign(g.cellStart.begin(), g.cellStart.end() - 1);
+    cover([&](size_t cell, uint32_t i) { g.items[next[cell]++] = i; });
+    g.seen.assign(g.statics.size(), 0);
+}
+
+// Offers the walk every collider a ray on the mask's layers may meet: the static ones listed
+// under the cells its box covers, and the bodies with a part on those layers.
+void CastRay(PhysicsSystem::World& w, RayWalk& walk, uint32_t mask) {
+    // Bullet's own walk goes down its tree of every collider's box, the arena's floor, ground and
+    // triggers included, and the boxes of a ring of rim pieces span the arena: a short probe ray
+    // passed about a hundred of the tree's nodes to meet one or two colliders.
+    RayGrid* grid = nullptr;
+    for (RayGrid& g : w.rayGrids)
+        if (g.mask == mask && g.version != 0) grid = &g;
+    if (!grid) {
+        grid = &w.rayGrids[0];
+        for (RayGrid& g : w.rayGrids)
+            if (g.used < grid->used) grid = &g;
+        grid->version = 0;
+    }
+    grid->used = ++w.rayQueries;
+    if (grid->version != w.staticsVersion) Build(*grid, w, mask);
+    RayGrid& g = *grid;
+    if (g.nx > 0) {
+        if (++g.ray == 0) {
+            std::fill(g.seen.begin(), g.seen.end(), 0);
+            g.ray = 1;
+        }
+        btVector3 lo = walk.from, hi = walk.from;
+        lo.setMin(walk.to);
+        hi.setMax(walk.to);
+        const CellRange r = CellsUnder(g, lo, hi);
+        for (int z = r.z0; z <= r.z1; ++z)
+            for (int x = r.x0; x <= r.x1; ++x) {
+                const size_t cell = static_cast<size_t>(z * g.nx + x);
+                for (uint32_t k = g.cellStart[cell]; k < g.cellStart[cell + 1]; ++k) {
+                    const uint32_t i = g.items[k];
+                    if (g.seen[i] == g.ray) continue;
+                    g.seen[i] = g.ray;
+                    walk.Visit(*g.statics[i]->object);
+                }
+            }
+    }
+    for (const auto& b : w.bodies)
+        if (b->inWorld && HasPartIn(*b, mask)) walk.Visit(*b->rb);
+}
 
 }  // namespace
 
@@ -176,7 +295,7 @@ bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float len
     btVector3 to = ToBt(origin + d * length);
     MaskedRay ray(from, to, mask);
     RayWalk walk(from, to, ray);
-    world->dynamics->getBroadphase()->rayTest(from, to, walk);
+    CastRay(*world, walk, mask);
     if (!ray.hasHit() || !ray.hitRecord) return false;
     if (hit) {
         hit->point = FromBt(ray.m_hitPointWorld);

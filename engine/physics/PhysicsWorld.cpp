@@ -183,6 +183,12 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     events.reserve(1024);
     contacts.reserve(256);
     touches.reserve(512);
+    for (RayGrid& g : rayGrids) {
+        g.statics.reserve(512);
+        g.seen.reserve(512);
+        g.cellStart.reserve(MAX_RAY_CELLS * MAX_RAY_CELLS + 1);
+        g.items.reserve(8192);
+    }
     touching.reserve(512);
     touchingScratch.reserve(512);
 }
@@ -272,6 +278,7 @@ ColliderRecord* PhysicsSystem::World::AddCollider(Collider& c) {
 }
 
 void PhysicsSystem::World::DetachCollider(ColliderRecord& rec) {
+    ++staticsVersion;
     if (rec.object && rec.inWorld) dynamics->removeCollisionObject(rec.object.get());
     rec.inWorld = false;
     if (BodyRecord* b = rec.owner) {
@@ -474,6 +481,7 @@ void PhysicsSystem::World::RebuildStatic(ColliderRecord& rec) {
 }
 
 void PhysicsSystem::World::PlaceOwnObject(ColliderRecord& rec) {
+    if (!rec.owner) ++staticsVersion;
     btTransform tr;
     if (rec.owner) {
         Pose p = BodyObjectPose(*rec.owner);
@@ -496,6 +504,7 @@ void PhysicsSystem::World::Readd(BodyRecord& rec) {
 
 void PhysicsSystem::World::Readd(ColliderRecord& rec) {
     if (!rec.inWorld) return;
+    ++staticsVersion;
     dynamics->removeCollisionObject(rec.object.get());
     rec.layer = rec.collider->Object().Layer();
     dynamics->addCollisionObject(rec.object.get(), FilterGroup(rec.layer), FilterMask(rec.layer));

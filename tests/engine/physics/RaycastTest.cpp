@@ -123,6 +123,45 @@ TEST(PhysicsRaycastLimits, TurnedBoxesAreMetOnTheFaceTheRayEnters) {
     }
 }
 
+// Rays find static colliders from a list kept per mask over the ground plane: after a static
+// collider moves, changes its layer or joins, rays on each mask meet it where and as it is now.
+TEST(PhysicsRaycastLimits, StaticCollidersAreMetAsTheyAreAfterTheyChange) {
+    test::PhysicsFixture f;
+    f.Box("West", {-40, 0, 5}, {2, 2, 1});
+    f.Box("East", {40, 0, 5}, {2, 2, 1});
+    GameObject& rock = f.Box("Rock", {0, 0, 5}, {2, 2, 1});
+    f.Steps(1);
+    const uint32_t ground = 1u << 0, other = 1u << 3;
+    auto met = [&f](Vec3 from, uint32_t mask, Vec3 along = {0, 0, 1}) -> std::string {
+        RaycastHit hit;
+        return f.physics.Raycast(from, along, 30, mask, &hit) ? hit.gameObject()->Name() : "";
+    };
+    EXPECT_EQ(met({0, 0, 0}, ground), "Rock");
+    EXPECT_EQ(met({0, 0, 0}, other), "");
+    EXPECT_EQ(met({-60, 0, 5}, ground, {1, 0, 0}), "West") << "the nearest of a long ray's";
+    EXPECT_EQ(met({60, 0, 5}, ground, {-1, 0, 0}), "East");
+
+    rock.GetTransform().SetPosition({20, 0, 5});
+    f.Steps(1);
+    EXPECT_EQ(met({0, 0, 0}, ground), "");
+    EXPECT_EQ(met({20, 0, 0}, ground), "Rock");
+
+    EXPECT_EQ(met({20, 0, 0}, other), "");
+    rock.SetLayer(3);
+    f.Steps(1);
+    EXPECT_EQ(met({20, 0, 0}, ground), "");
+    EXPECT_EQ(met({20, 0, 0}, other), "Rock");
+
+    EXPECT_EQ(met({-20, 0, 0}, ground), "");
+    f.Box("Late", {-20, 0, 5}, {2, 2, 1});
+    EXPECT_EQ(met({-20, 0, 0}, ground), "Late");
+
+    EXPECT_EQ(met({-45, 0, 5}, ground, {1, 0, 0}), "West");
+    f.scene().Destroy(*f.scene().Find("West"));
+    f.Steps(1);
+    EXPECT_EQ(met({-45, 0, 5}, ground, {1, 0, 0}), "Late");
+}
+
 TEST(PhysicsRaycastLimits, ColliderSwitchedOffIsNotHit) {
     test::PhysicsFixture f;
     GameObject& rock = f.Box("Rock", {0, 0, 5}, {2, 2, 1});
