@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Clock.h"
@@ -39,8 +40,12 @@ public:
     // Systems are not owned; they must outlive their registration.
     void AddSystem(EngineSystem& system);
     void RemoveSystem(EngineSystem& system);
+    // A system of exactly type T comes first; a cast through the class tree, for a system derived
+    // from T, costs far more and is tried only when there is none (game code asks every step).
     template <class T>
     T* FindSystem() const {
+        for (EngineSystem* s : systems)
+            if (typeid(*s) == typeid(T)) return static_cast<T*>(s);
         for (EngineSystem* s : systems)
             if (auto* t = dynamic_cast<T*>(s)) return t;
         return nullptr;
