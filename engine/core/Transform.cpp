@@ -9,21 +9,26 @@ namespace eng {
 void Transform::SetLocalPosition(const Vec3& p) {
     localPos = p;
     ++writeCount;
+    Changed();
 }
 void Transform::SetLocalRotation(const Quat& q) {
     localRot = glm::normalize(q);
     ++writeCount;
+    Changed();
 }
 void Transform::SetLocalScale(const Vec3& s) {
     localScl = s;
     ++writeCount;
+    Changed();
 }
 void Transform::SetLocalPoseSilently(const Vec3& p, const Quat& q) {
     localPos = p;
     localRot = q;
+    Changed();
 }
 
 Mat4 Transform::LocalToWorld() const {
+    if (worldAt != 0 && UnchangedSince(worldAt)) return world;
     // Translation * rotation * scale, written out: the same numbers as the three products, for a
     // third of the work (this runs for every world position asked of a child).
     Mat4 m = glm::mat4_cast(localRot);
@@ -31,10 +36,15 @@ Mat4 Transform::LocalToWorld() const {
     m[1] *= localScl.y;
     m[2] *= localScl.z;
     m[3] = Vec4(localPos, 1);
-    return parentT ? parentT->LocalToWorld() * m : m;
+    world = parentT ? parentT->LocalToWorld() * m : m;
+    worldAt = changeClock;
+    return world;
 }
 Mat4 Transform::WorldToLocal() const {
-    return glm::inverse(LocalToWorld());
+    if (inverseAt != 0 && UnchangedSince(inverseAt)) return inverseWorld;
+    inverseWorld = glm::inverse(LocalToWorld());
+    inverseAt = changeClock;
+    return inverseWorld;
 }
 
 Vec3 Transform::position() const {
@@ -87,6 +97,7 @@ void Transform::DetachFromParent() {
     auto& sib = parentT->children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parentT = nullptr;
+    Changed();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -97,6 +108,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vec3 ws = lossyScale();
     DetachFromParent();
     parentT = newParent;
+    Changed();
     if (parentT) parentT->children.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);

@@ -73,6 +73,14 @@ private:
     friend class GameObject;
     friend class Scene;
     void DetachFromParent();
+    // Every change of a local pose or a parent, counted or silent, takes the next tick of one
+    // clock. A matrix kept from tick T still holds while nothing up the chain changed after T.
+    void Changed() { changedAt = ++changeClock; }
+    bool UnchangedSince(uint64_t tick) const {
+        for (const Transform* t = this; t; t = t->parentT)
+            if (t->changedAt > tick) return false;
+        return true;
+    }
 
     GameObject* object;
     Transform* parentT = nullptr;
@@ -81,6 +89,12 @@ private:
     Quat localRot{1, 0, 0, 0};
     Vec3 localScl{1};
     uint64_t writeCount = 0;
+    uint64_t changedAt = 0;
+    // The world matrix and its inverse as last worked out (tick 0: not yet), for the children and
+    // the world positions asked of them each step.
+    mutable Mat4 world{1}, inverseWorld{1};
+    mutable uint64_t worldAt = 0, inverseAt = 0;
+    static inline uint64_t changeClock = 0;
 };
 
 // A copy of a transform's children, taken before running hooks that may re-parent them. Short
