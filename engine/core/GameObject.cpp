@@ -44,7 +44,7 @@ Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
 void GameObject::RunEnableHooks(Component& c) {
     if (c.enabledFlag && !c.enabledHookState && activeInHierarchyFlag && live && !c.removed) {
         c.enabledHookState = true;
-        scene->startWanted = true;  // it may be waiting for its start
+        if (!c.started) scene->startWanted = true;  // it may be waiting for its start
         c.OnEnable();
     }
 }
