@@ -3,21 +3,6 @@
 #include <cassert>
 
 namespace eng {
-namespace {
-struct Slot {
-    void* target = nullptr;
-    uint32_t generation = 1;
-};
-struct Table {
-    std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
-    std::vector<uint32_t> freeList;
-    size_t live = 0;
-};
-Table& TheTable() {
-    static Table t;
-    return t;
-}
-}  // namespace
 
 HandleId HandleTable::Acquire(void* target) {
     Table& t = TheTable();
@@ -45,13 +30,6 @@ void HandleTable::Release(HandleId id) {
     ++s.generation;
     t.freeList.push_back(id.index);
     --t.live;
-}
-
-void* HandleTable::Resolve(HandleId id) {
-    Table& t = TheTable();
-    if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[id.index];
-    return s.generation == id.generation ? s.target : nullptr;
 }
 
 size_t HandleTable::LiveCount() {

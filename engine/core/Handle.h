@@ -23,8 +23,29 @@ class HandleTable {
 public:
     static HandleId Acquire(void* target);
     static void Release(HandleId id);
-    static void* Resolve(HandleId id);
+    // Inline: game code follows handles hundreds of thousands of times a match.
+    static void* Resolve(HandleId id) {
+        const Table& t = TheTable();
+        if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
+        const Slot& s = t.slots[id.index];
+        return s.generation == id.generation ? s.target : nullptr;
+    }
     static size_t LiveCount();
+
+private:
+    struct Slot {
+        void* target = nullptr;
+        uint32_t generation = 1;
+    };
+    struct Table {
+        std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
+        std::vector<uint32_t> freeList;
+        size_t live = 0;
+    };
+    static Table& TheTable() {
+        static Table t;
+        return t;
+    }
 };
 
 class Handled {
