@@ -91,6 +91,7 @@ struct PhysicsSystem::World {
     uint64_t nextSeq = 1;
     uint64_t layersVersion = 0;
     bool membershipDirty = false;
+    bool walkedOnce = false;
     Vec3 gravity{0};
 
     // Touching pairs after the last step, sorted; and the scratch of the walk.

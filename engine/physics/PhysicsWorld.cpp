@@ -50,6 +50,40 @@ protected:
     }
 };
 
+// Bullet's solver keeps its working lists at the size of the largest island it has solved, and
+// islands are solved one by one: a pile-up larger than any before it took the lists from the heap
+// in the middle of a match. They start with room for a crowded arena's largest pile-up.
+class ReservedSolver : public btSequentialImpulseConstraintSolver {
+public:
+    ReservedSolver() {
+        constexpr int BODIES = 64, CONTACTS = 512;
+        m_tmpSolverBodyPool.reserve(BODIES);
+        m_tmpSolverContactConstraintPool.reserve(CONTACTS);
+        m_tmpSolverContactFrictionConstraintPool.reserve(2 * CONTACTS);
+        m_orderTmpConstraintPool.reserve(CONTACTS);
+        m_orderFrictionConstraintPool.reserve(2 * CONTACTS);
+    }
+};
+
+// The dispatcher's list of the manifolds in use, likewise, starts with room for every pooled pair.
+class ReservedDispatcher : public btCollisionDispatcher {
+public:
+    explicit ReservedDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        m_manifoldsPtr.reserve(POOLED_PAIRS);
+    }
+};
+
+// Bullet's broadphase takes the stack of its tree walk from the heap at the first walk (a swept
+// fast body's, in a match). One walk when the world first steps takes it at the start instead.
+struct NoVisit : btBroadphaseRayCallback {
+    NoVisit() {  // straight up, one metre
+        m_rayDirectionInverse = btVector3(BT_LARGE_FLOAT, 1, BT_LARGE_FLOAT);
+        m_signs[0] = m_signs[1] = m_signs[2] = 0;
+        m_lambda_max = 1;
+    }
+    bool process(const btBroadphaseProxy*) override { return false; }
+};
+
 int FilterGroup(int layer) {
     return static_cast<int>(1u << layer);
 }
@@ -157,11 +191,11 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     pools.m_defaultMaxCollisionAlgorithmPoolSize = POOLED_PAIRS;
     pools.m_customCollisionAlgorithmMaxElementSize = std::max(BoxOnDiscSize(), SphereOnBoxSize());
     config = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<ReservedDispatcher>(config.get());
     createFuncs = UseBoxOnDisc(*config, *dispatcher);
     for (auto& made : UseSphereOnBox(*dispatcher)) createFuncs.push_back(std::move(made));
     broadphase = std::make_unique<btDbvtBroadphase>();
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    solver = std::make_unique<ReservedSolver>();
     dynamics =
         std::make_unique<KeptListsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     filter = std::make_unique<LayerFilter>();
@@ -669,6 +703,11 @@ void PhysicsSystem::World::WriteBack() {
 
 void PhysicsSystem::World::StepOnce(float dt) {
     SyncIn();
+    if (!walkedOnce) {
+        walkedOnce = true;
+        NoVisit none;
+        broadphase->rayTest(btVector3(0, 0, 0), btVector3(0, 1, 0), none);
+    }
     dynamics->stepSimulation(dt, 0);
     WriteBack();
     CollectTouches();
