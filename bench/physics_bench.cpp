@@ -12,7 +12,8 @@
 // The bare world is built from the engine's Bullet objects after they are made: the same shapes
 // (shared), poses, masses, freezes, damping, friction, continuous-collision settings, filter
 // groups and pair filter, in the same order, on a collision configuration with the same pools and
-// the same box-on-disc and sphere-on-box tests, and static objects that keep their boxes. Around
+// the same box-on-disc and sphere-on-box tests, the same solver settings (each island solved on
+// its own), and static objects that keep their boxes. Around
 // its step it does what any program on Bullet does to get what the engine gives: the carried
 // sensors follow their cars, the touching pairs are found by walking the manifolds, sorted and
 // compared with the last step's, and the contact points of the new ones are copied out; its rays
@@ -332,6 +333,7 @@ struct BareWorld {
         world->getPairCache()->setOverlapFilterCallback(from.filter.get());
         world->setGravity(from.dynamics->getGravity());
         world->setForceUpdateAllAabbs(false);
+        world->getSolverInfo() = from.dynamics->getSolverInfo();  // islands solved alike
 
         const btCollisionObjectArray& all = from.dynamics->getCollisionObjectArray();
         std::vector<std::pair<const btRigidBody*, btRigidBody*>> bodies;
