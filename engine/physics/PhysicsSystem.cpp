@@ -279,8 +279,24 @@ void CastRay(PhysicsSystem::World& w, RayWalk& walk, uint32_t mask) {
                 }
             }
     }
-    for (const auto& b : w.bodies)
-        if (b->inWorld && HasPartIn(*b, mask)) walk.Visit(*b->rb);
+    // Bodies move every step, so the broadphase keeps them in its tree of moving boxes (with the
+    // sensors they carry and statics just moved), which stays small: walked with the ray, it
+    // offers only the bodies near it, where a look at every body cost each ray as many steps as
+    // there are cars.
+    struct Bodies : btDbvt::ICollide {
+        Bodies(RayWalk& walk, uint32_t mask) : walk(walk), mask(mask) {}
+        void Process(const btDbvtNode* leaf) override {
+            const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+            const WorldEntry* e = EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            if (e && e->isBody && HasPartIn(*static_cast<const BodyRecord*>(e), mask)) walk.process(proxy);
+        }
+        RayWalk& walk;
+        uint32_t mask;
+    } bodies(walk, mask);
+    static btAlignedObjectArray<const btDbvtNode*> stack;  // kept: rays are cast on the main thread
+    const btDbvt& moving = static_cast<btDbvtBroadphase&>(*w.broadphase).m_sets[0];
+    moving.rayTestInternal(moving.m_root, walk.from, walk.to, walk.m_rayDirectionInverse, walk.m_signs,
+                           walk.m_lambda_max, btVector3(0, 0, 0), btVector3(0, 0, 0), stack, bodies);
 }
 
 }  // namespace
