@@ -293,6 +293,10 @@ void CastRay(PhysicsSystem::World& w, RayWalk& walk, uint32_t mask) {
         RayWalk& walk;
         uint32_t mask;
     } bodies(walk, mask);
+    // The rivals' probes look for obstacles, which no body has a part of: then there is no walk.
+    if (std::none_of(w.bodies.begin(), w.bodies.end(),
+                     [mask](const auto& b) { return b->inWorld && HasPartIn(*b, mask); }))
+        return;
     static btAlignedObjectArray<const btDbvtNode*> stack;  // kept: rays are cast on the main thread
     const btDbvt& moving = static_cast<btDbvtBroadphase&>(*w.broadphase).m_sets[0];
     moving.rayTestInternal(moving.m_root, walk.from, walk.to, walk.m_rayDirectionInverse, walk.m_signs,
