@@ -541,7 +541,7 @@ GameObject* Build(Scene& scene, const Template& t, const Vec3* position, const Q
 std::shared_ptr<Asset> LoadTemplateAsset(const AssetSource& src, std::string& error, bool scene) {
     json doc;
     if (!ReadJsonFile(src, doc, error)) return nullptr;
-    auto r = Template::Parse(doc, src.file, *src.library, scene);
+    auto r = Template::Parse(std::move(doc), src.file, *src.library, scene);
     if (!r) error = r.error;
     return r.asset;
 }
@@ -582,13 +582,13 @@ size_t Template::NodeCount() const {
     return data->nodes.size() - (data->scene ? 1 : 0);
 }
 
-LoadResult<Template> Template::Parse(const json& document, const std::string& file, AssetLibrary& library,
+LoadResult<Template> Template::Parse(json document, const std::string& file, AssetLibrary& library,
                                      bool scene) {
     LoadResult<Template> r;
     auto t = std::make_shared<Template>();
     TemplateData& d = *t->data;
     d.scene = scene;
-    auto doc = std::make_shared<const json>(document);
+    auto doc = std::make_shared<const json>(std::move(document));
     d.documents.push_back(doc);
     Parser parser(library, file, d);
     const int top = d.scopeCount++;
