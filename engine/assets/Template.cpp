@@ -17,23 +17,35 @@ using nlohmann::json;
 
 namespace {
 
-const char* const NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
-                                 "rotation", "scale", "components", "children", "remove"};
+constexpr std::string_view NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
+                                          "rotation", "scale", "components", "children", "remove"};
 
+// Every node, component and field gets one of these, so each is built in one piece.
 std::string Pointer(const std::string& path, std::string_view key) {
-    std::string k;
+    std::string p;
+    p.reserve(path.size() + 1 + key.size());
+    p += path;
+    p += '/';
     for (char c : key) {
         if (c == '~')
-            k += "~0";
+            p += "~0";
         else if (c == '/')
-            k += "~1";
+            p += "~1";
         else
-            k += c;
+            p += c;
     }
-    return path + "/" + k;
+    return p;
 }
 std::string Pointer(const std::string& path, size_t index) {
-    return path + "/" + std::to_string(index);
+    char digits[24];
+    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), index);
+    (void)ec;
+    std::string p;
+    p.reserve(path.size() + 1 + static_cast<size_t>(end - digits));
+    p += path;
+    p += '/';
+    p.append(digits, end);
+    return p;
 }
 
 // Whether a component of type `have` can sit in a reference to `want`, by the C++ types (a
@@ -68,7 +80,7 @@ public:
         for (auto& [key, value] : j.items()) {
             if (std::find(std::begin(NODE_KEYS), std::end(NODE_KEYS), key) == std::end(NODE_KEYS)) {
                 std::string known;
-                for (const char* k : NODE_KEYS) known += (known.empty() ? "" : ", ") + std::string(k);
+                for (std::string_view k : NODE_KEYS) known += (known.empty() ? "" : ", ") + std::string(k);
                 return Fail(Pointer(path, key), "expected a node key (" + known + ")");
             }
         }
