@@ -196,6 +196,10 @@ CellRange CellsUnder(const RayGrid& g, const btVector3& lo, const btVector3& hi)
             cell(hi.x(), g.x0, g.cellX, g.nx), cell(hi.z(), g.z0, g.cellZ, g.nz)};
 }
 
+size_t CellIndex(const RayGrid& g, int x, int z) {
+    return static_cast<size_t>(z) * static_cast<size_t>(g.nx) + static_cast<size_t>(x);
+}
+
 void Build(RayGrid& g, const PhysicsSystem::World& w, uint32_t mask) {
     g.mask = mask;
     g.version = w.staticsVersion;
@@ -222,14 +226,13 @@ void Build(RayGrid& g, const PhysicsSystem::World& w, uint32_t mask) {
     g.cellX = std::max((hi.x() - lo.x()) / static_cast<float>(g.nx), 1e-3f);
     g.cellZ = std::max((hi.z() - lo.z()) / static_cast<float>(g.nz), 1e-3f);
     // Counted, then placed: each cell's entries lie together in one list.
-    g.cellStart.assign(static_cast<size_t>(g.nx * g.nz + 1), 0);
+    g.cellStart.assign(CellIndex(g, 0, g.nz) + 1, 0);
     auto cover = [&](auto&& each) {
         for (size_t i = 0; i < g.statics.size(); ++i) {
             const btBroadphaseProxy* proxy = g.statics[i]->object->getBroadphaseHandle();
             const CellRange r = CellsUnder(g, proxy->m_aabbMin, proxy->m_aabbMax);
             for (int z = r.z0; z <= r.z1; ++z)
-                for (int x = r.x0; x <= r.x1; ++x)
-                    each(static_cast<size_t>(z * g.nx + x), static_cast<uint32_t>(i));
+                for (int x = r.x0; x <= r.x1; ++x) each(CellIndex(g, x, z), static_cast<uint32_t>(i));
         }
     };
     cover([&](size_t cell, uint32_t) { ++g.cellStart[cell + 1]; });
@@ -270,7 +273,7 @@ void CastRay(PhysicsSystem::World& w, RayWalk& walk, uint32_t mask) {
         const CellRange r = CellsUnder(g, lo, hi);
         for (int z = r.z0; z <= r.z1; ++z)
             for (int x = r.x0; x <= r.x1; ++x) {
-                const size_t cell = static_cast<size_t>(z * g.nx + x);
+                const size_t cell = CellIndex(g, x, z);
                 for (uint32_t k = g.cellStart[cell]; k < g.cellStart[cell + 1]; ++k) {
                     const uint32_t i = g.items[k];
                     if (g.seen[i] == g.ray) continue;
