@@ -46,8 +46,9 @@ float ViewVolume::FarthestInView(const glm::mat4& model, const Bounds& box, cons
                                  {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
     float far2 = 0.0f;
     for (const auto& face : FACES) {
-        // A quad cut by six planes keeps at most ten corners.
-        glm::vec3 poly[10], cut[10];
+        // A cut keeps the corners inside and adds one at each change of side: at most half as
+        // many again even when rounding leaves the polygon a little concave, so 4 grow to 42.
+        glm::vec3 poly[42], cut[42];
         int n = 4;
         for (int k = 0; k < 4; ++k) poly[k] = c[face[k]];
         for (const glm::vec4& p : planes) {
