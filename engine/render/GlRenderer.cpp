@@ -443,12 +443,14 @@ struct GlRenderer::Impl {
             const float h = p.size * 0.5f;
             const glm::vec3 rx = (std::cos(a) * right + std::sin(a) * up) * h;
             const glm::vec3 ry = (-std::sin(a) * right + std::cos(a) * up) * h;
-            const float shape = p.shape == SpriteShape::Soft   ? SOFT
-                                : p.shape == SpriteShape::Disc ? DISC
-                                                               : SQUARE;
+            if (p.shape != SpriteShape::Square) {
+                RoundMark(effectVerts, p.position, rx, ry, p.color,
+                          p.shape == SpriteShape::Soft ? SOFT : DISC, 8);
+                continue;
+            }
             Quad(effectVerts,
                  {p.position - rx - ry, p.position - rx + ry, p.position + rx + ry, p.position + rx - ry},
-                 {p.color, p.color, p.color, p.color}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, shape);
+                 {p.color, p.color, p.color, p.color}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, SQUARE);
         }
     }
 };
