@@ -291,30 +291,6 @@ void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::ve
     for (int i : ORDER) out.push_back({p[i], c[i], glm::vec3(uv[i], shape)});
 }
 
-// A round mark (a blob shadow, a soft or round sprite) whose alpha is 0 from uv radius 1 out: a
-// polygon of `sides` whose edges touch that circle, as a fan, instead of the square around it,
-// which rasterised a fifth more pixels only to discard them. Point uv is at centre + uv.x * u +
-// uv.y * v, as on the square.
-void RoundMark(std::vector<EffectVertex>& out, const glm::vec3& centre, const glm::vec3& u,
-               const glm::vec3& v, const glm::vec4& color, float shape, int sides) {
-    const float step = 6.2831853f / static_cast<float>(sides);
-    const float reach = 1.0f / std::cos(step * 0.5f);
-    const auto corner = [&](int k) {
-        const float a = step * static_cast<float>(k);
-        const glm::vec2 uv{std::cos(a) * reach, std::sin(a) * reach};
-        return EffectVertex{centre + uv.x * u + uv.y * v, color, glm::vec3(uv, shape)};
-    };
-    const EffectVertex first = corner(0);
-    EffectVertex previous = corner(1);
-    for (int k = 2; k < sides; ++k) {
-        const EffectVertex next = corner(k);
-        out.push_back(first);
-        out.push_back(previous);
-        out.push_back(next);
-        previous = next;
-    }
-}
-
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -405,7 +381,10 @@ struct GlRenderer::Impl {
             const float r = s.radius;
             const glm::vec4 col{0.02f, 0.02f, 0.06f,
                                 std::clamp(s.strength * frame.environment.shadowStrength, 0.0f, 1.0f)};
-            RoundMark(effectVerts, c, glm::vec3(r, 0, 0), glm::vec3(0, 0, r), col, SHADOW, 16);
+            Quad(effectVerts,
+                 {c + glm::vec3(-r, 0, -r), c + glm::vec3(-r, 0, r), c + glm::vec3(r, 0, r),
+                  c + glm::vec3(r, 0, -r)},
+                 {col, col, col, col}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, SHADOW);
         }
         for (const Ribbon& rb : frame.ribbons) {
             const std::span<const glm::vec3> points = frame.PointsOf(rb);
@@ -443,14 +422,12 @@ struct GlRenderer::Impl {
             const float h = p.size * 0.5f;
             const glm::vec3 rx = (std::cos(a) * right + std::sin(a) * up) * h;
             const glm::vec3 ry = (-std::sin(a) * right + std::cos(a) * up) * h;
-            if (p.shape != SpriteShape::Square) {
-                RoundMark(effectVerts, p.position, rx, ry, p.color,
-                          p.shape == SpriteShape::Soft ? SOFT : DISC, 8);
-                continue;
-            }
+            const float shape = p.shape == SpriteShape::Soft   ? SOFT
+                                : p.shape == SpriteShape::Disc ? DISC
+                                                               : SQUARE;
             Quad(effectVerts,
                  {p.position - rx - ry, p.position - rx + ry, p.position + rx + ry, p.position + rx - ry},
-                 {p.color, p.color, p.color, p.color}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, SQUARE);
+                 {p.color, p.color, p.color, p.color}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, shape);
         }
     }
 };
