@@ -37,28 +37,6 @@ const AtlasGlyph& GlyphAtlas::Get(const Font& font, char32_t codepoint) {
             g.texMax = g.texMin + glm::vec2(static_cast<float>(bmp.width), static_cast<float>(bmp.height));
             g.offset = {bmp.offsetX, bmp.offsetY};
             g.size = {static_cast<float>(bmp.width), static_cast<float>(bmp.height)};
-            for (int y = 0; y < bmp.height; ++y)
-                for (int x = 0; x < bmp.width; ++x) {
-                    TexelBox& b =
-                        g.levels[bmp.pixels[static_cast<size_t>(y * bmp.width + x)] / AtlasGlyph::FIELD_STEP];
-                    const bool empty = b.x0 > b.x1;
-                    b.x0 = static_cast<int16_t>(empty ? x : std::min<int>(b.x0, x));
-                    b.x1 = static_cast<int16_t>(empty ? x : std::max<int>(b.x1, x));
-                    b.y0 = static_cast<int16_t>(empty ? y : std::min<int>(b.y0, y));
-                    b.y1 = static_cast<int16_t>(empty ? y : std::max<int>(b.y1, y));
-                }
-            // Each level takes in every higher one.
-            for (int k = AtlasGlyph::FIELD_LEVELS - 2; k >= 0; --k) {
-                TexelBox& b = g.levels[static_cast<size_t>(k)];
-                const TexelBox& up = g.levels[static_cast<size_t>(k + 1)];
-                if (up.x0 > up.x1) continue;
-                if (b.x0 > b.x1) {
-                    b = up;
-                    continue;
-                }
-                b = {std::min(b.x0, up.x0), std::min(b.y0, up.y0), std::max(b.x1, up.x1),
-                     std::max(b.y1, up.y1)};
-            }
             shelfX += bmp.width + GAP;
             shelfHeight = std::max(shelfHeight, bmp.height + GAP);
             ++version;

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -11,23 +10,12 @@
 
 namespace eng {
 
-// Texels of a glyph's bitmap, first and last column and row; empty when x0 > x1.
-struct TexelBox {
-    int16_t x0 = 1, y0 = 1, x1 = 0, y1 = 0;
-};
-
 // Where a glyph's distance field sits in the atlas (pixels) and how it is placed at SDF_SIZE.
 struct AtlasGlyph {
-    static constexpr int FIELD_LEVELS = 16;
-    static constexpr int FIELD_STEP = 256 / FIELD_LEVELS;
-
     glm::vec2 texMin{0.0f};
     glm::vec2 texMax{0.0f};
     glm::vec2 offset{0.0f};  // bitmap top-left from the pen position on the baseline
     glm::vec2 size{0.0f};    // bitmap size; zero for blank glyphs
-    // levels[k]: the texels whose field value is at least k * FIELD_STEP, so that a text drawn
-    // from a higher cut-off covers only those and not the whole padded bitmap.
-    std::array<TexelBox, FIELD_LEVELS> levels{};
 };
 
 // One-channel texture of glyph distance fields, filled on demand in shelves. Grows taller when

@@ -243,24 +243,13 @@ struct UiPainter::Impl {
         const float scale = size / Font::SDF_SIZE;
         // Field change across one screen pixel, so the edge stays about a pixel soft at any size.
         const float soft = std::min(0.25f, 0.6f * Font::SDF_UNITS_PER_PIXEL / scale);
-        // Field values at or below this never show (the shader's edge starts there), so each
-        // quad covers only the texels above it and a margin for the filter's reach (one texel
-        // left one pixel of a heading changed; with three the compared pictures stay the same).
-        constexpr int MARGIN = 3;
-        const float lowest = (threshold - soft) * 255.0f;
-        const auto level = static_cast<size_t>(std::clamp(
-            static_cast<int>(std::floor(lowest / AtlasGlyph::FIELD_STEP)), 0, AtlasGlyph::FIELD_LEVELS - 1));
         for (const PlacedGlyph& pg : glyphScratch) {
             const AtlasGlyph& g = atlas.Get(pg.font ? *pg.font : font, pg.codepoint);
             if (g.size.x <= 0.0f) continue;
-            const TexelBox& b = g.levels[level];
-            if (b.x0 > b.x1) continue;
-            const glm::vec2 t0{std::max(0, b.x0 - MARGIN), std::max(0, b.y0 - MARGIN)};
-            const glm::vec2 t1 = glm::min(glm::vec2(b.x1 + 1 + MARGIN, b.y1 + 1 + MARGIN), g.size);
-            const glm::vec2 corner = origin + pg.pen + g.offset * scale;
-            const glm::vec2 p0 = corner + t0 * scale, p1 = corner + t1 * scale;
-            Quad(atlasTexture.id, GLYPHS_ONLY, p0, p1, g.texMin + t0, g.texMin + t1, color, p0,
-                 glm::vec4(0.0f), glm::vec4(GLYPH, 2.0f, soft, threshold));
+            const glm::vec2 p0 = origin + pg.pen + g.offset * scale;
+            const glm::vec2 p1 = p0 + g.size * scale;
+            Quad(atlasTexture.id, GLYPHS_ONLY, p0, p1, g.texMin, g.texMax, color, p0, glm::vec4(0.0f),
+                 glm::vec4(GLYPH, 2.0f, soft, threshold));
         }
     }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "engine/ui/Font.h"
@@ -74,34 +72,6 @@ TEST_F(SystemFontTest, AtlasKeepsGlyphsApartAndGrowsWhenFull) {
     // Glyphs placed before the growth keep their place and their pixels.
     EXPECT_EQ(atlas.Get(*fonts.regular, U'A').texMin, a.texMin);
     EXPECT_LE(atlas.Get(*fonts.regular, U'A').texMax.y, static_cast<float>(atlas.Height()));
-}
-
-// Text quads are cut to a level's box: a texel at or above the level outside it would be cut off
-// the screen, and a box wider than its texels would draw pixels that never show.
-TEST_F(SystemFontTest, AtlasLevelsBoundExactlyTheTexelsThatReachThem) {
-    eng::GlyphAtlas atlas;
-    for (const char32_t cp : {U'A', U'g', U'.', U'W', U'\u4E2D'}) {
-        const eng::Font& face = cp < 0x80 ? *fonts.bold : *fonts.regular;
-        const eng::AtlasGlyph g = atlas.Get(face, cp);
-        ASSERT_GT(g.size.x, 0.0f) << static_cast<uint32_t>(cp);
-        for (int k = 0; k < eng::AtlasGlyph::FIELD_LEVELS; ++k) {
-            int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
-            for (int y = 0; y < static_cast<int>(g.size.y); ++y)
-                for (int x = 0; x < static_cast<int>(g.size.x); ++x) {
-                    const size_t at = static_cast<size_t>((static_cast<int>(g.texMin.y) + y) * atlas.Width() +
-                                                          static_cast<int>(g.texMin.x) + x);
-                    if (atlas.Pixels()[at] < k * eng::AtlasGlyph::FIELD_STEP) continue;
-                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-                }
-            const eng::TexelBox& b = g.levels[static_cast<size_t>(k)];
-            if (x1 < 0) {
-                EXPECT_GT(b.x0, b.x1) << "level " << k << " of " << static_cast<uint32_t>(cp);
-                continue;
-            }
-            EXPECT_EQ((std::array<int, 4>{b.x0, b.y0, b.x1, b.y1}), (std::array<int, 4>{x0, y0, x1, y1}))
-                << "level " << k << " of " << static_cast<uint32_t>(cp);
-        }
-    }
 }
 
 }  // namespace
