@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "engine/core/Log.h"
 
@@ -55,14 +54,26 @@ bool ReadJsonFile(const AssetSource& source, nlohmann::json& out, std::string& e
         error = AssetError(source.file, "", "expected a readable file");
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    out = nlohmann::json::parse(text.str(), nullptr, false);
+    // Read in one piece: a string stream would copy the whole file twice more.
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        error = AssetError(source.file, "", "expected a readable file");
+        return false;
+    }
+    out = nlohmann::json::parse(text, nullptr, false);
     if (out.is_discarded()) {
         // Parse again with exceptions only to get the parser's position in the message.
         std::string detail = "syntax error";
         try {
-            nlohmann::json ignored = nlohmann::json::parse(text.str());
+            nlohmann::json ignored = nlohmann::json::parse(text);
             (void)ignored;
         } catch (const nlohmann::json::parse_error& e) {
             detail = e.what();

@@ -17,23 +17,35 @@ using nlohmann::json;
 
 namespace {
 
-const char* const NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
-                                 "rotation", "scale", "components", "children", "remove"};
+constexpr std::string_view NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
+                                          "rotation", "scale", "components", "children", "remove"};
 
+// Every node, component and field gets one of these, so each is built in one piece.
 std::string Pointer(const std::string& path, std::string_view key) {
-    std::string k;
+    std::string p;
+    p.reserve(path.size() + 1 + key.size());
+    p += path;
+    p += '/';
     for (char c : key) {
         if (c == '~')
-            k += "~0";
+            p += "~0";
         else if (c == '/')
-            k += "~1";
+            p += "~1";
         else
-            k += c;
+            p += c;
     }
-    return path + "/" + k;
+    return p;
 }
 std::string Pointer(const std::string& path, size_t index) {
-    return path + "/" + std::to_string(index);
+    char digits[24];
+    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), index);
+    (void)ec;
+    std::string p;
+    p.reserve(path.size() + 1 + static_cast<size_t>(end - digits));
+    p += path;
+    p += '/';
+    p.append(digits, end);
+    return p;
 }
 
 // Whether a component of type `have` can sit in a reference to `want`, by the C++ types (a
@@ -51,12 +63,13 @@ bool Fits(const TypeInfo& have, const TypeInfo& want) {
 // Builds the description tree of one file, following "base" into other templates.
 class Parser {
 public:
-    Parser(AssetLibrary& lib, std::string f, TemplateData& d) : library(lib), file(std::move(f)), data(d) {}
+    Parser(AssetLibrary& lib, const std::string& f, TemplateData& d)
+        : library(lib), file(std::make_shared<const std::string>(f)), data(d) {}
 
     std::string error;
 
     bool Fail(const std::string& path, const std::string& what) {
-        error = AssetError(file, path, what);
+        error = AssetError(*file, path, what);
         return false;
     }
 
@@ -67,15 +80,15 @@ public:
         for (auto& [key, value] : j.items()) {
             if (std::find(std::begin(NODE_KEYS), std::end(NODE_KEYS), key) == std::end(NODE_KEYS)) {
                 std::string known;
-                for (const char* k : NODE_KEYS) known += (known.empty() ? "" : ", ") + std::string(k);
+                for (std::string_view k : NODE_KEYS) known += (known.empty() ? "" : ", ") + std::string(k);
                 return Fail(Pointer(path, key), "expected a node key (" + known + ")");
             }
         }
         if (auto it = j.find("base"); it != j.end())
             if (!Base(*it, Pointer(path, "base"), node)) return false;
-        if (node.file.empty()) {
+        if (!node.file) {
             node.file = file;
-            node.path = path;
+            node.path = std::make_shared<const std::string>(path);
         }
         std::string expected;
         if (auto it = j.find("name"); it != j.end()) {
@@ -191,7 +204,7 @@ private:
                 continue;
             }
             if (!target) {
-                node.components.push_back({info, {}, file, cpath});
+                node.components.push_back({info, {}, file, std::make_shared<const std::string>(cpath)});
                 target = &node.components.back();
             }
             for (auto& [key, value] : c.items()) {
@@ -205,7 +218,8 @@ private:
                                 "expected a field of " + info->name +
                                     (known.empty() ? " (it has none)" : " (" + known + ")"));
                 }
-                FieldDesc fd{key, &value, file, Pointer(cpath, key), scope, top};
+                FieldDesc fd{key,   &value, file, std::make_shared<const std::string>(Pointer(cpath, key)),
+                             scope, top};
                 auto same = std::find_if(target->fields.begin(), target->fields.end(),
                                          [&name = key](const FieldDesc& f) { return f.name == name; });
                 if (same != target->fields.end())
@@ -259,7 +273,7 @@ private:
     }
 
     AssetLibrary& library;
-    std::string file;
+    SharedText file;
     TemplateData& data;
 };
 
@@ -271,6 +285,9 @@ public:
 
     bool Run() {
         scopeNode.assign(static_cast<size_t>(data.scopeCount), -1);
+        const size_t count = Count(data.root);
+        data.nodes.reserve(count);
+        descs.reserve(count);
         Flatten(data.root, -1);
         for (size_t n = 0; n < data.nodes.size(); ++n)
             for (size_t c = 0; c < descs[n]->components.size(); ++c)
@@ -279,6 +296,12 @@ public:
     }
 
 private:
+    static size_t Count(const NodeDesc& d) {
+        size_t n = 1;
+        for (auto& c : d.children) n += Count(c);
+        return n;
+    }
+
     void Flatten(const NodeDesc& d, int parent) {
         const int index = static_cast<int>(data.nodes.size());
         data.nodes.emplace_back();
@@ -294,17 +317,29 @@ private:
         n.parent = parent;
         for (int s : d.scopes) scopeNode[static_cast<size_t>(s)] = index;
         n.components.resize(d.components.size());
+        n.children.reserve(d.children.size());
         if (parent >= 0) data.nodes[static_cast<size_t>(parent)].children.push_back(index);
         for (auto& c : d.children) Flatten(c, index);
     }
 
     bool Fail(const FieldDesc& f, const std::string& what) {
-        error = AssetError(f.file, f.path, what);
+        error = AssetError(*f.file, *f.path, what);
+        return false;
+    }
+    // A field's value, or one element of a list field's value.
+    struct At {
+        const FieldDesc& field;
+        long element;
+    };
+    bool Fail(const At& at, const std::string& what) {
+        if (at.element < 0) return Fail(at.field, what);
+        error = AssetError(*at.field.file, Pointer(*at.field.path, static_cast<size_t>(at.element)), what);
         return false;
     }
 
     bool Component(const NodeDesc&, const ComponentDesc& d, CompiledComponent& out) {
         out.type = d.type;
+        out.fields.reserve(d.fields.size());
         for (const FieldDesc& f : d.fields) {
             const FieldInfo* info = d.type->FindField(f.name);
             CompiledField cf;
@@ -320,12 +355,12 @@ private:
                 if (info->isVector) {
                     for (size_t i = 0; i < f.value->size(); ++i) {
                         RefTarget t;
-                        if (!Reference(*info, (*f.value)[i], f, Pointer(f.path, i), t)) return false;
+                        if (!Reference(*info, (*f.value)[i], f, static_cast<long>(i), t)) return false;
                         cf.targets.push_back(t);
                     }
                 } else {
                     RefTarget t;
-                    if (!Reference(*info, *f.value, f, f.path, t)) return false;
+                    if (!Reference(*info, *f.value, f, -1, t)) return false;
                     cf.targets.push_back(t);
                 }
             } else {
@@ -336,9 +371,9 @@ private:
                 if (info->isVector) {
                     info->resize(field, f.value->size());
                     for (size_t i = 0; i < f.value->size(); ++i)
-                        if (!Slot(*info, info->element(field, i), (*f.value)[i], f, Pointer(f.path, i)))
+                        if (!Slot(*info, info->element(field, i), (*f.value)[i], f, static_cast<long>(i)))
                             return false;
-                } else if (!Slot(*info, field, *f.value, f, f.path)) {
+                } else if (!Slot(*info, field, *f.value, f, -1)) {
                     return false;
                 }
             }
@@ -357,13 +392,14 @@ private:
                 f.info->copyValue(f.info->address(*sample), f.value.get());
         const std::string problem = d.type->check(*sample);
         if (problem.empty()) return true;
-        error = AssetError(d.file, d.path, problem);
+        error = AssetError(*d.file, *d.path, problem);
         return false;
     }
 
-    bool Slot(const FieldInfo& info, void* slot, const json& v, const FieldDesc& f, const std::string& path) {
-        FieldDesc at = f;
-        at.path = path;
+    // `element` is the place in a list field, or -1 for the field's own value; its path is
+    // worked out only for a message.
+    bool Slot(const FieldInfo& info, void* slot, const json& v, const FieldDesc& f, long element) {
+        const At at{f, element};
         if (info.assignAsset) {
             if (v.is_null()) return true;
             if (!v.is_string() || v.get<std::string>().rfind("@", 0) != 0)
@@ -397,10 +433,8 @@ private:
     }
 
     // "#Path/To/Node", "#/Top/Path", optionally ":n" for the n-th matching component; null is empty.
-    bool Reference(const FieldInfo& info, const json& v, const FieldDesc& f, const std::string& path,
-                   RefTarget& out) {
-        FieldDesc at = f;
-        at.path = path;
+    bool Reference(const FieldInfo& info, const json& v, const FieldDesc& f, long element, RefTarget& out) {
+        const At at{f, element};
         if (v.is_null()) return true;
         const std::string expected = "expected a path \"#Node/Child\" to an object of this tree, or null";
         if (!v.is_string() || v.get<std::string>().rfind("#", 0) != 0)
@@ -469,7 +503,7 @@ bool Bind(const CompiledField& f, void* slot, const RefTarget& t, const Built& b
     int seen = 0;
     for (auto& c : g.Components())
         if (f.info->assignRef(slot, *c) && seen++ == t.index) return true;
-    error = AssetError(f.file, f.path,
+    error = AssetError(*f.file, *f.path,
                        "expected the object \"" + g.Name() + "\" to have a component of the field's type" +
                            (t.index ? " (number " + std::to_string(t.index) + ")" : ""));
     return false;
@@ -541,7 +575,7 @@ GameObject* Build(Scene& scene, const Template& t, const Vec3* position, const Q
 std::shared_ptr<Asset> LoadTemplateAsset(const AssetSource& src, std::string& error, bool scene) {
     json doc;
     if (!ReadJsonFile(src, doc, error)) return nullptr;
-    auto r = Template::Parse(doc, src.file, *src.library, scene);
+    auto r = Template::Parse(std::move(doc), src.file, *src.library, scene);
     if (!r) error = r.error;
     return r.asset;
 }
@@ -582,20 +616,20 @@ size_t Template::NodeCount() const {
     return data->nodes.size() - (data->scene ? 1 : 0);
 }
 
-LoadResult<Template> Template::Parse(const json& document, const std::string& file, AssetLibrary& library,
+LoadResult<Template> Template::Parse(json document, const std::string& file, AssetLibrary& library,
                                      bool scene) {
     LoadResult<Template> r;
     auto t = std::make_shared<Template>();
     TemplateData& d = *t->data;
     d.scene = scene;
-    auto doc = std::make_shared<const json>(document);
+    auto doc = std::make_shared<const json>(std::move(document));
     d.documents.push_back(doc);
     Parser parser(library, file, d);
     const int top = d.scopeCount++;
     d.root.scopes.push_back(top);
     if (scene) {
         d.root.name = "";
-        d.root.file = file;
+        d.root.file = std::make_shared<const std::string>(file);
         if (!doc->is_array()) {
             r.error = AssetError(file, "", "expected a scene: an array of trees, got " + Shown(*doc));
             return r;

@@ -29,9 +29,10 @@ public:
     size_t NodeCount() const;
 
     // Parses a template (a JSON object) or a scene (a JSON array of trees) from memory. `file` is
-    // the name used in error messages; assets it refers to come from `library`.
-    static LoadResult<Template> Parse(const nlohmann::json& document, const std::string& file,
-                                      AssetLibrary& library, bool scene);
+    // the name used in error messages; assets it refers to come from `library`. The template keeps
+    // the document (its fields point into it): hand it over with std::move to save a copy.
+    static LoadResult<Template> Parse(nlohmann::json document, const std::string& file, AssetLibrary& library,
+                                      bool scene);
 
     TemplateData& Data() const { return *data; }
 

@@ -12,11 +12,15 @@
 
 namespace eng {
 
+// A file name or JSON path for error messages, shared by every copy of a record: a template that
+// derives from another copies the other's whole tree.
+using SharedText = std::shared_ptr<const std::string>;
+
 struct FieldDesc {
     std::string name;
     const nlohmann::json* value = nullptr;  // inside one of TemplateData::documents
-    std::string file;
-    std::string path;
+    SharedText file;
+    SharedText path;
     int scope = 0;  // root of the tree the value was written in ("#a/b")
     int top = 0;    // top of that file ("#/a/b")
 };
@@ -24,8 +28,8 @@ struct FieldDesc {
 struct ComponentDesc {
     const TypeInfo* type = nullptr;
     std::vector<FieldDesc> fields;
-    std::string file;
-    std::string path;
+    SharedText file;
+    SharedText path;
 };
 
 struct NodeDesc {
@@ -39,8 +43,8 @@ struct NodeDesc {
     std::vector<ComponentDesc> components;
     std::vector<NodeDesc> children;
     std::vector<int> scopes;  // the scopes whose root this node is
-    std::string file;
-    std::string path;
+    SharedText file;
+    SharedText path;
 };
 
 struct RefTarget {
@@ -53,8 +57,8 @@ struct CompiledField {
     std::shared_ptr<void> value;  // decoded value (not for references)
     std::vector<RefTarget> targets;
     bool isRef = false;
-    std::string file;
-    std::string path;
+    SharedText file;
+    SharedText path;
 };
 
 struct CompiledComponent {

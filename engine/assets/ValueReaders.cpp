@@ -42,79 +42,74 @@ bool HexColor(const std::string& s, Color& out) {
 
 std::map<std::type_index, ValueReader> BuiltIns() {
     std::map<std::type_index, ValueReader> m;
-    auto add = [&m]<class T>(T*, auto read) {
-        m[typeid(T)] = [read](void* slot, const json& v, std::string& expected) {
-            return read(*static_cast<T*>(slot), v, expected);
+    // `what` is set only on a mismatch: most values read fine, and the text would be made for nothing.
+    auto add = [&m]<class T>(T*, const char* what, auto read) {
+        m[typeid(T)] = [what, read](void* slot, const json& v, std::string& expected) {
+            if (read(*static_cast<T*>(slot), v)) return true;
+            expected = what;
+            return false;
         };
     };
-    add(static_cast<float*>(nullptr), [](float& f, const json& v, std::string& e) {
-        e = "a number";
+    add(static_cast<float*>(nullptr), "a number", [](float& f, const json& v) {
         if (!v.is_number()) return false;
         f = v.get<float>();
         return std::isfinite(f);
     });
-    add(static_cast<double*>(nullptr), [](double& f, const json& v, std::string& e) {
-        e = "a number";
+    add(static_cast<double*>(nullptr), "a number", [](double& f, const json& v) {
         if (!v.is_number()) return false;
         f = v.get<double>();
         return std::isfinite(f);
     });
-    add(static_cast<int*>(nullptr), [](int& i, const json& v, std::string& e) {
-        e = "an integer";
+    add(static_cast<int*>(nullptr), "an integer", [](int& i, const json& v) {
         if (!v.is_number_integer()) return false;
         long long n = v.get<long long>();
         if (n < INT32_MIN || n > INT32_MAX) return false;
         i = static_cast<int>(n);
         return true;
     });
-    add(static_cast<bool*>(nullptr), [](bool& b, const json& v, std::string& e) {
-        e = "true or false";
+    add(static_cast<bool*>(nullptr), "true or false", [](bool& b, const json& v) {
         if (!v.is_boolean()) return false;
         b = v.get<bool>();
         return true;
     });
-    add(static_cast<std::string*>(nullptr), [](std::string& s, const json& v, std::string& e) {
-        e = "a text";
+    add(static_cast<std::string*>(nullptr), "a text", [](std::string& s, const json& v) {
         if (!v.is_string()) return false;
-        s = v.get<std::string>();
+        s = v.get_ref<const std::string&>();
         return true;
     });
-    add(static_cast<Vec2*>(nullptr), [](Vec2& out, const json& v, std::string& e) {
-        e = "[x, y]";
+    add(static_cast<Vec2*>(nullptr), "[x, y]", [](Vec2& out, const json& v) {
         float f[2];
         if (!Numbers(v, 2, 2, f)) return false;
         out = {f[0], f[1]};
         return true;
     });
-    add(static_cast<Vec3*>(nullptr), [](Vec3& out, const json& v, std::string& e) {
-        e = "[x, y, z]";
+    add(static_cast<Vec3*>(nullptr), "[x, y, z]", [](Vec3& out, const json& v) {
         float f[3];
         if (!Numbers(v, 3, 3, f)) return false;
         out = {f[0], f[1], f[2]};
         return true;
     });
-    add(static_cast<Vec4*>(nullptr), [](Vec4& out, const json& v, std::string& e) {
-        e = "[x, y, z, w]";
+    add(static_cast<Vec4*>(nullptr), "[x, y, z, w]", [](Vec4& out, const json& v) {
         float f[4];
         if (!Numbers(v, 4, 4, f)) return false;
         out = {f[0], f[1], f[2], f[3]};
         return true;
     });
-    add(static_cast<Quat*>(nullptr), [](Quat& out, const json& v, std::string& e) {
-        e = "Euler angles [x, y, z] in degrees";
+    add(static_cast<Quat*>(nullptr), "Euler angles [x, y, z] in degrees", [](Quat& out, const json& v) {
         float f[3];
         if (!Numbers(v, 3, 3, f)) return false;
         out = Euler(f[0], f[1], f[2]);
         return true;
     });
-    add(static_cast<Color*>(nullptr), [](Color& out, const json& v, std::string& e) {
-        e = "a colour [r, g, b] or [r, g, b, a] from 0 to 1, or \"#rrggbb\" / \"#rrggbbaa\"";
-        if (v.is_string()) return HexColor(v.get<std::string>(), out);
-        float f[4] = {1, 1, 1, 1};
-        if (!Numbers(v, 3, 4, f)) return false;
-        out = {f[0], f[1], f[2], f[3]};
-        return true;
-    });
+    add(static_cast<Color*>(nullptr),
+        "a colour [r, g, b] or [r, g, b, a] from 0 to 1, or \"#rrggbb\" / \"#rrggbbaa\"",
+        [](Color& out, const json& v) {
+            if (v.is_string()) return HexColor(v.get_ref<const std::string&>(), out);
+            float f[4] = {1, 1, 1, 1};
+            if (!Numbers(v, 3, 4, f)) return false;
+            out = {f[0], f[1], f[2], f[3]};
+            return true;
+        });
     return m;
 }
 

@@ -47,14 +47,13 @@ void MeshRenderer::SetMesh(const PrimitiveShape& shape) {
 namespace {
 // A mesh in a template: {"kind": "box", "size": [1, 2, 3]} with the kind's own parameters.
 bool ReadPrimitive(PrimitiveShape& out, const nlohmann::json& v, std::string& expected) {
-    expected = "a mesh {\"kind\": box|roundedBox|cylinder|wedge|sphere|disc|ring, ...parameters}";
-    if (!v.is_object()) return false;
-    auto kind = v.find("kind");
-    if (kind == v.end() || !kind->is_string()) return false;
-    nlohmann::json params = v;
-    params.erase("kind");
+    auto kind = v.is_object() ? v.find("kind") : v.end();
+    if (!v.is_object() || kind == v.end() || !kind->is_string()) {
+        expected = "a mesh {\"kind\": box|roundedBox|cylinder|wedge|sphere|disc|ring, ...parameters}";
+        return false;
+    }
     std::string error;
-    auto shape = ParsePrimitive(kind->get<std::string>(), params, error);
+    auto shape = ParsePrimitive(kind->get_ref<const std::string&>(), v, error, "kind");
     if (!shape) {
         expected = "a valid mesh (" + error + ")";
         return false;

@@ -148,7 +148,7 @@ std::optional<PrimitiveKind> PrimitiveKindFromName(std::string_view name) {
 }
 
 std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nlohmann::json& params,
-                                             std::string& error) {
+                                             std::string& error, std::string_view ownKey) {
     const auto kind = PrimitiveKindFromName(kindName);
     if (!kind) {
         error = "unknown primitive \"" + std::string(kindName) + "\", expected one of:";
@@ -165,6 +165,7 @@ std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nl
     }
     for (const auto& [key, value] : obj.items()) {
         if (std::find(info.keys.begin(), info.keys.end(), key) != info.keys.end()) continue;
+        if (!ownKey.empty() && key == ownKey) continue;
         std::string known;
         for (std::string_view k : info.keys) known += (known.empty() ? "" : ", ") + std::string(k);
         read.Fail(key, "unknown parameter, expected one of: " + known);

@@ -35,8 +35,9 @@ std::optional<PrimitiveKind> PrimitiveKindFromName(std::string_view name);
 
 // Reads the parameters of `kind` from a JSON object; absent keys take the kind's defaults.
 // On bad input returns nothing and sets `error` to one line naming the key and what was expected.
+// `ownKey`, when given, is a key of `params` that is not a parameter (a template's "kind").
 std::optional<PrimitiveShape> ParsePrimitive(std::string_view kind, const nlohmann::json& params,
-                                             std::string& error);
+                                             std::string& error, std::string_view ownKey = {});
 
 MeshData BuildMesh(const PrimitiveShape& shape);
 
