@@ -270,6 +270,19 @@ int SkyPolygon(const glm::mat4& invViewProj, const glm::vec3& cam, glm::vec2 (&o
     return n;
 }
 
+// True when every corner lies outside one plane of the view by more than a float's doubt: such a
+// quad puts no pixel on screen, while each of its triangles still costs the rasteriser its set-up.
+bool QuadOutside(const glm::vec4 (&planes)[6], const glm::vec3 (&p)[4]) {
+    constexpr float MARGIN = 0.01f;
+    for (const glm::vec4& plane : planes) {
+        const glm::vec3 n(plane);
+        if (glm::dot(n, p[0]) + plane.w < -MARGIN && glm::dot(n, p[1]) + plane.w < -MARGIN &&
+            glm::dot(n, p[2]) + plane.w < -MARGIN && glm::dot(n, p[3]) + plane.w < -MARGIN)
+            return true;
+    }
+    return false;
+}
+
 void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::vec4 (&c)[4],
           const glm::vec2 (&uv)[4], float shape) {
     constexpr int ORDER[6] = {0, 1, 2, 0, 2, 3};
@@ -366,10 +379,12 @@ struct GlRenderer::Impl {
         glDrawElements(GL_TRIANGLES, it->second->count, GL_UNSIGNED_INT, nullptr);
     }
 
-    void BuildGroundMarks(const RenderFrame& frame) {
+    // Marks wholly outside the view are left out: the skid marks of a match lie all over the arena.
+    void BuildGroundMarks(const RenderFrame& frame, const glm::vec4 (&planes)[6]) {
         for (const BlobShadow& s : frame.shadows) {
             const glm::vec3 c = s.position + glm::vec3(0.0f, GROUND_LIFT, 0.0f);
             const float r = s.radius;
+            if (SphereOutside(planes, c, r * 1.415f)) continue;  // the square's corners
             const glm::vec4 col{0.02f, 0.02f, 0.06f,
                                 std::clamp(s.strength * frame.environment.shadowStrength, 0.0f, 1.0f)};
             Quad(effectVerts,
@@ -392,7 +407,7 @@ struct GlRenderer::Impl {
                 const glm::vec3 l = p - side, r = p + side;
                 const glm::vec4 color =
                     glm::mix(rb.tailColor, rb.headColor, static_cast<float>(i) / static_cast<float>(n - 1));
-                if (i > 0 && glm::dot(side, side) > 0.0f) {
+                if (i > 0 && glm::dot(side, side) > 0.0f && !QuadOutside(planes, {prevL, l, r, prevR})) {
                     const glm::vec4 c0 = prevColor, c1 = color;
                     Quad(effectVerts, {prevL, l, r, prevR}, {c0, c1, c1, c0},
                          {{0, -1}, {0, -1}, {0, 1}, {0, 1}}, RIBBON);
@@ -600,7 +615,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
 
     // Ground marks, see-through meshes far to near, then sprites.
     m.effectVerts.clear();
-    m.BuildGroundMarks(frame);
+    m.BuildGroundMarks(frame, planes);
     const auto groundCount = static_cast<GLsizei>(m.effectVerts.size());
     m.BuildParticles(frame, planes);
     const auto spriteCount = static_cast<GLsizei>(m.effectVerts.size()) - groundCount;
