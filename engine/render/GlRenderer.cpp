@@ -14,6 +14,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/render/GlProgram.h"
+#include "engine/render/ViewVolume.h"
 
 namespace eng {
 
@@ -24,9 +25,9 @@ namespace {
 // would take its far corners' fog everywhere; the offset from the eye is, so it is interpolated.
 // Compiled four times: plain, and with PATTERNED defined for meshes that wear a procedural texture,
 // so that plain meshes (most of the screen) never pay for the pattern code; each of them with
-// FOGGED defined, and without it for meshes wholly nearer than the fog starts, which have none
-// in any pixel: the distance per pixel was a third of a frame in a software rasteriser, and most
-// of the screen (the track under the camera) is nearer than the fog.
+// FOGGED defined, and without it for meshes whose every point in view is nearer than the fog
+// starts, which have none in any pixel: the distance per pixel was a third of a frame in a software
+// rasteriser, and most of the screen (the track under the camera) is nearer than the fog.
 const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -212,6 +213,7 @@ struct GpuMesh {
     GlBuffer vertices;
     GlBuffer indices;
     GLsizei count = 0;
+    Bounds bounds;  // of the positions uploaded
 };
 
 struct LitProgram {
@@ -268,20 +270,16 @@ int SkyPolygon(const glm::mat4& invViewProj, const glm::vec3& cam, glm::vec2 (&o
     return n;
 }
 
-// The six planes of the view volume (x, y, z = normal, w = offset; inside is positive), from
-// the rows of the view-projection matrix.
-void FrustumPlanes(const glm::mat4& viewProj, glm::vec4 (&out)[6]) {
-    const glm::mat4 t = glm::transpose(viewProj);
-    for (int i = 0; i < 3; ++i) {
-        out[2 * i] = t[3] + t[i];
-        out[2 * i + 1] = t[3] - t[i];
+// True when every corner lies outside one plane of the view by more than a float's doubt: such a
+// quad puts no pixel on screen, while each of its triangles still costs the rasteriser its set-up.
+bool QuadOutside(const glm::vec4 (&planes)[6], const glm::vec3 (&p)[4]) {
+    constexpr float MARGIN = 0.01f;
+    for (const glm::vec4& plane : planes) {
+        const glm::vec3 n(plane);
+        if (glm::dot(n, p[0]) + plane.w < -MARGIN && glm::dot(n, p[1]) + plane.w < -MARGIN &&
+            glm::dot(n, p[2]) + plane.w < -MARGIN && glm::dot(n, p[3]) + plane.w < -MARGIN)
+            return true;
     }
-    for (glm::vec4& p : out) p /= glm::length(glm::vec3(p));
-}
-
-bool SphereOutside(const glm::vec4 (&planes)[6], const glm::vec3& centre, float radius) {
-    for (const glm::vec4& p : planes)
-        if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
     return false;
 }
 
@@ -305,6 +303,7 @@ struct GlRenderer::Impl {
     glm::vec2 fogScaleBias{0.0f};
     const Environment* env = nullptr;
     glm::vec3 camPos{0.0f};
+    ViewVolume view{};
     uint64_t frameNumber = 0;
     uint64_t litFrame[2][2] = {};  // the frame each lit program last had its per-frame uniforms
     std::unordered_map<MeshId, std::unique_ptr<GpuMesh>> meshes;
@@ -353,8 +352,13 @@ struct GlRenderer::Impl {
         const auto it = meshes.find(item.mesh);
         if (it == meshes.end()) return;
         const bool hasPattern = item.pattern.kind != PatternKind::None;
-        // Wholly nearer than the fog starts: no pixel of it has any.
-        const bool fogged = glm::distance(glm::vec3(item.model[3]), camPos) + item.radius > env->fogStart;
+        // Wholly nearer than the fog starts, or all of it that is in view: no pixel of it has any.
+        // The big track is far wider than the fog's start but seldom seen that far. The margin
+        // keeps pixels whose distance rounds a little farther out of the fog.
+        constexpr float FOG_MARGIN = 0.999f;
+        const bool fogged =
+            glm::distance(glm::vec3(item.model[3]), camPos) + item.radius > env->fogStart &&
+            view.FarthestInView(item.model, it->second->bounds, camPos) >= env->fogStart * FOG_MARGIN;
         UseLit(hasPattern ? 1 : 0, fogged ? 1 : 0);
         const LitProgram& u = *current;
         const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
@@ -375,10 +379,12 @@ struct GlRenderer::Impl {
         glDrawElements(GL_TRIANGLES, it->second->count, GL_UNSIGNED_INT, nullptr);
     }
 
-    void BuildGroundMarks(const RenderFrame& frame) {
+    // Marks wholly outside the view are left out: the skid marks of a match lie all over the arena.
+    void BuildGroundMarks(const RenderFrame& frame, const glm::vec4 (&planes)[6]) {
         for (const BlobShadow& s : frame.shadows) {
             const glm::vec3 c = s.position + glm::vec3(0.0f, GROUND_LIFT, 0.0f);
             const float r = s.radius;
+            if (SphereOutside(planes, c, r * 1.415f)) continue;  // the square's corners
             const glm::vec4 col{0.02f, 0.02f, 0.06f,
                                 std::clamp(s.strength * frame.environment.shadowStrength, 0.0f, 1.0f)};
             Quad(effectVerts,
@@ -401,7 +407,7 @@ struct GlRenderer::Impl {
                 const glm::vec3 l = p - side, r = p + side;
                 const glm::vec4 color =
                     glm::mix(rb.tailColor, rb.headColor, static_cast<float>(i) / static_cast<float>(n - 1));
-                if (i > 0 && glm::dot(side, side) > 0.0f) {
+                if (i > 0 && glm::dot(side, side) > 0.0f && !QuadOutside(planes, {prevL, l, r, prevR})) {
                     const glm::vec4 c0 = prevColor, c1 = color;
                     Quad(effectVerts, {prevL, l, r, prevR}, {c0, c1, c1, c0},
                          {{0, -1}, {0, -1}, {0, 1}, {0, 1}}, RIBBON);
@@ -468,8 +474,12 @@ void FillMesh(GpuMesh& gpu, const MeshData& mesh, std::vector<float>& scratch) {
     std::vector<float>& interleaved = scratch;
     interleaved.clear();
     interleaved.reserve(mesh.positions.size() * 6);
+    gpu.bounds = {};
+    if (!mesh.positions.empty()) gpu.bounds.min = gpu.bounds.max = mesh.positions.front();
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
         const glm::vec3& p = mesh.positions[i];
+        gpu.bounds.min = glm::min(gpu.bounds.min, p);
+        gpu.bounds.max = glm::max(gpu.bounds.max, p);
         const glm::vec3 n = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0.0f, 1.0f, 0.0f);
         interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
@@ -568,8 +578,8 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     // last; plain meshes before patterned ones, so the program switches once.
     m.opaque.clear();
     // Meshes wholly outside the view are left out: every draw costs vertex work and binning.
-    glm::vec4 planes[6];
-    FrustumPlanes(viewProj, planes);
+    m.view = ViewVolume::Of(viewProj);
+    const glm::vec4(&planes)[6] = m.view.planes;
     for (const DrawItem& item : frame.items) {
         if (SphereOutside(planes, glm::vec3(item.model[3]), item.radius)) continue;
         const float depth = glm::dot(glm::vec3(item.model[3]) - cam, forward);
@@ -605,7 +615,7 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
 
     // Ground marks, see-through meshes far to near, then sprites.
     m.effectVerts.clear();
-    m.BuildGroundMarks(frame);
+    m.BuildGroundMarks(frame, planes);
     const auto groundCount = static_cast<GLsizei>(m.effectVerts.size());
     m.BuildParticles(frame, planes);
     const auto spriteCount = static_cast<GLsizei>(m.effectVerts.size()) - groundCount;

@@ -59,6 +59,7 @@ void SceneExtractor::Extract(Engine& engine, RenderFrame& frame, const MeshUploa
     constexpr float LABEL_LINES = 1080.0f, LABEL_MIN_WIDTH = 1520.0f;
     labelUnit = std::min(static_cast<float>(std::max(engine.input.screenHeight, 1)) / LABEL_LINES,
                          static_cast<float>(std::max(engine.input.screenWidth, 1)) / LABEL_MIN_WIDTH);
+    physics = engine.FindSystem<PhysicsSystem>();
     roots = engine.GetScene().Roots();
     ++frames;
     for (GameObject* root : roots)
@@ -93,13 +94,15 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
                            float alpha) {
     // Interface trees are drawn by the interface pass.
     if (object.GetComponent<ui::Canvas>()) return;
-    PhysicsSystem* physics = engine.FindSystem<PhysicsSystem>();
-    const bool drawsSomething = object.GetComponent<MeshRenderer>() || object.GetComponent<TrailRenderer>() ||
-                                object.GetComponent<ParticleEffect>() || object.GetComponent<RigidBody>() ||
-                                object.GetComponent<ui::Text>();
-    if (drawsSomething) {
+    // Each looked up once: a look-up walks the object's components with a cast for each.
+    MeshRenderer* const renderer = object.GetComponent<MeshRenderer>();
+    TrailRenderer* const trail = object.GetComponent<TrailRenderer>();
+    ParticleEffect* const fx = object.GetComponent<ParticleEffect>();
+    RigidBody* const body = object.GetComponent<RigidBody>();
+    ui::Text* const text = object.GetComponent<ui::Text>();
+    if (renderer || trail || fx || body || text) {
         const Mat4 model = DrawMatrix(object, physics, alpha);
-        if (MeshRenderer* mr = object.GetComponent<MeshRenderer>(); mr && mr->IsActiveAndEnabled()) {
+        if (MeshRenderer* mr = renderer; mr && mr->IsActiveAndEnabled()) {
             const MeshData& data = mr->Mesh();
             DrawItem item;
             const ViewMesh view = mr->viewMesh ? mr->viewMesh(frame.camera) : ViewMesh{};
@@ -130,8 +133,7 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
             }
             frame.items.push_back(item);
         }
-        if (RigidBody* body = object.GetComponent<RigidBody>();
-            body && body->IsActiveAndEnabled() && !body->isKinematic() && physics) {
+        if (body && body->IsActiveAndEnabled() && !body->isKinematic() && physics) {
             const Vec3 at(model[3]);
             // The ray starts inside the body itself; look through bodies down to the first static ground.
             RaycastHit hit;
@@ -150,8 +152,7 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
                 frame.shadows.push_back({hit.point, ShadowRadius(object), 0.5f * fade});
             }
         }
-        if (TrailRenderer* trail = object.GetComponent<TrailRenderer>();
-            trail && trail->IsActiveAndEnabled()) {
+        if (trail && trail->IsActiveAndEnabled()) {
             const auto& points = trail->Points();
             if (!points.empty()) {
                 const auto first = static_cast<uint32_t>(frame.ribbonPoints.size());
@@ -183,7 +184,7 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
                 }
             }
         }
-        if (ParticleEffect* fx = object.GetComponent<ParticleEffect>(); fx && fx->IsPlaying()) {
+        if (fx && fx->IsPlaying()) {
             // Spinning pieces are confetti; the rest are soft puffs and sparks.
             const SpriteShape shape = fx->spinSpeed != 0.0f ? SpriteShape::Square : SpriteShape::Soft;
             for (int i = 0; i < fx->count; ++i) {
@@ -192,8 +193,7 @@ void SceneExtractor::Visit(GameObject& object, Engine& engine, RenderFrame& fram
                 frame.sprites.push_back({p.position, p.size, Rgba(p.color), p.spin, shape});
             }
         }
-        if (ui::Text* text = object.GetComponent<ui::Text>();
-            text && text->IsActiveAndEnabled() && !text->text().empty()) {
+        if (text && text->IsActiveAndEnabled() && !text->text().empty()) {
             // A best-fit label keeps within its rect's size.
             const float unit = labelUnit;
             WorldLabel& label = frame.labels.emplace_back(WorldLabel{

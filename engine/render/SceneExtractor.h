@@ -13,6 +13,7 @@ namespace eng {
 
 class Engine;
 class GameObject;
+class PhysicsSystem;
 struct MeshData;
 struct ViewMesh;
 
@@ -53,6 +54,7 @@ private:
     std::vector<MeshId> spareViewMeshes;
     uint64_t frames = 0;
     std::vector<GameObject*> roots;
+    PhysicsSystem* physics = nullptr;    // of the engine being extracted
     float labelUnit = 720.0f / 1080.0f;  // pixels per label unit this frame
 };
 

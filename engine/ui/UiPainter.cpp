@@ -27,8 +27,8 @@ uniform mat4 uProj;
 out vec2 vUv;
 out vec4 vColor;
 out vec2 vLocal;
-out vec4 vShape;
-out vec4 vExtra;
+flat out vec4 vShape;
+flat out vec4 vExtra;
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -41,31 +41,47 @@ void main() {
 
 // extra.x is the kind: 0 a rounded box (shape = half size, corner radius, stroke width; extra.y the
 // radial fill amount, extra.z its start angle, extra.w its direction), 1 a plain triangle, 2 a glyph's
-// distance field (extra.z the edge softness, extra.w the edge threshold).
+// distance field (extra.z the edge softness, extra.w the edge threshold). Shape and extra are the same
+// at every corner of a quad, so they are not interpolated.
+// Compiled three times: for glyphs only (GLYPHS), for untextured boxes without a radial fill
+// (BOXES), and for everything. A software rasteriser runs every branch of a shader for every
+// pixel, so glyphs and plain panels, nearly all of the interface's pixels, pay for neither
+// the other's code nor the texture read and the angle of a radial fill.
 const char* UI_FS = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
-in vec4 vShape;
-in vec4 vExtra;
+flat in vec4 vShape;
+flat in vec4 vExtra;
 uniform sampler2D uTex;
 out vec4 fragColor;
 const float TAU = 6.28318530718;
+float GlyphCover() {
+    // Glyph coordinates are in texels: the atlas may grow taller within a frame.
+    float d = texture(uTex, vUv / vec2(textureSize(uTex, 0))).r;
+    return smoothstep(vExtra.w - vExtra.z, vExtra.w + vExtra.z, d);
+}
+float BoxCover() {
+    vec2 q = abs(vLocal) - vShape.xy + vShape.z;
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+    float cover = 1.0 - smoothstep(-0.6, 0.6, dist);
+    if (vShape.w > 0.0) cover *= smoothstep(-0.6, 0.6, dist + vShape.w);
+    return cover;
+}
 void main() {
-    int kind = int(vExtra.x + 0.5);
     vec4 c = vColor;
+#if defined(GLYPHS)
+    c.a *= GlyphCover();
+#elif defined(BOXES)
+    c.a *= BoxCover();
+#else
+    int kind = int(vExtra.x + 0.5);
     if (kind == 2) {
-        // Glyph coordinates are in texels: the atlas may grow taller within a frame.
-        float d = texture(uTex, vUv / vec2(textureSize(uTex, 0))).r;
-        c.a *= smoothstep(vExtra.w - vExtra.z, vExtra.w + vExtra.z, d);
+        c.a *= GlyphCover();
     } else {
         c *= texture(uTex, vUv);
         if (kind == 0) {
-            vec2 q = abs(vLocal) - vShape.xy + vShape.z;
-            float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
-            float cover = 1.0 - smoothstep(-0.6, 0.6, dist);
-            if (vShape.w > 0.0) cover *= smoothstep(-0.6, 0.6, dist + vShape.w);
-            c.a *= cover;
+            c.a *= BoxCover();
             if (vExtra.y < 1.0) {
                 // Clockwise from twelve o'clock; local y points down the screen.
                 float angle = (atan(vLocal.x, -vLocal.y) - vExtra.z) * vExtra.w;
@@ -74,12 +90,16 @@ void main() {
             }
         }
     }
+#endif
     if (c.a <= 0.002) discard;
     fragColor = c;
 }
 )";
 
 enum Kind : int { BOX = 0, PLAIN = 1, GLYPH = 2 };
+
+// The compilations of the fragment shader (see UI_FS).
+enum Variant : int { ANY_KIND = 0, GLYPHS_ONLY = 1, BOXES_ONLY = 2, VARIANT_COUNT = 3 };
 
 struct UiVertex {
     glm::vec2 pos;
@@ -92,6 +112,7 @@ struct UiVertex {
 
 struct Command {
     GLuint texture;
+    Variant variant;
     GLint first;
     GLsizei count;
     bool clipped;
@@ -113,8 +134,8 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
 
 struct UiPainter::Impl {
     const FontSet* fonts = nullptr;
-    GlProgram program;
-    GLint projLoc = -1;
+    GlProgram programs[VARIANT_COUNT];
+    GLint projLocs[VARIANT_COUNT] = {-1, -1, -1};
     GlVertexArray vao;
     GlBuffer vbo;
     size_t capacity = 0;
@@ -137,20 +158,22 @@ struct UiPainter::Impl {
         return it == textures.end() ? white.id : it->second.gl->id;
     }
 
-    // Adds `n` vertices to the batch, starting a new command when the texture or clip changes.
-    void Emit(GLuint texture, const UiVertex* v, int n) {
+    // Adds `n` vertices to the batch, starting a new command when the texture, the shader or the
+    // clip changes.
+    void Emit(GLuint texture, Variant variant, const UiVertex* v, int n) {
         const bool clipped = !clips.empty();
         const PixelRect clip = clipped ? clips.back() : PixelRect{};
-        if (commands.empty() || commands.back().texture != texture || commands.back().clipped != clipped ||
+        if (commands.empty() || commands.back().texture != texture || commands.back().variant != variant ||
+            commands.back().clipped != clipped ||
             (clipped && (commands.back().clip.x != clip.x || commands.back().clip.y != clip.y ||
                          commands.back().clip.w != clip.w || commands.back().clip.h != clip.h)))
-            commands.push_back({texture, static_cast<GLint>(vertices.size()), 0, clipped, clip});
+            commands.push_back({texture, variant, static_cast<GLint>(vertices.size()), 0, clipped, clip});
         vertices.insert(vertices.end(), v, v + n);
         commands.back().count += n;
     }
 
     // A quad with corners p0 (top-left) .. p1 (bottom-right).
-    void Quad(GLuint texture, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1,
+    void Quad(GLuint texture, Variant variant, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1,
               const glm::vec4& color, glm::vec2 localCenter, const glm::vec4& shape, const glm::vec4& extra) {
         const UiVertex a{p0, uv0, color, p0 - localCenter, shape, extra};
         const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, color, glm::vec2(p1.x, p0.y) - localCenter,
@@ -159,7 +182,7 @@ struct UiPainter::Impl {
         const UiVertex d{{p0.x, p1.y}, {uv0.x, uv1.y}, color, glm::vec2(p0.x, p1.y) - localCenter,
                          shape,        extra};
         const UiVertex six[6] = {a, b, c, a, c, d};
-        Emit(texture, six, 6);
+        Emit(texture, variant, six, 6);
     }
 
     void Box(GLuint texture, const PixelRect& r, float radius, float stroke, const glm::vec4& color,
@@ -201,7 +224,8 @@ struct UiPainter::Impl {
                 break;
         }
         // The shape is measured from the full rectangle, so a partly filled bar keeps its end caps.
-        Quad(texture, p0, p1, uv0, uv1, color, r.Center(), glm::vec4(half, radius, stroke),
+        const Variant variant = texture == white.id && radial >= 1.0f ? BOXES_ONLY : ANY_KIND;
+        Quad(texture, variant, p0, p1, uv0, uv1, color, r.Center(), glm::vec4(half, radius, stroke),
              glm::vec4(BOX, radial, fill.startAngle, direction));
     }
 
@@ -224,7 +248,7 @@ struct UiPainter::Impl {
             if (g.size.x <= 0.0f) continue;
             const glm::vec2 p0 = origin + pg.pen + g.offset * scale;
             const glm::vec2 p1 = p0 + g.size * scale;
-            Quad(atlasTexture.id, p0, p1, g.texMin, g.texMax, color, p0, glm::vec4(0.0f),
+            Quad(atlasTexture.id, GLYPHS_ONLY, p0, p1, g.texMin, g.texMax, color, p0, glm::vec4(0.0f),
                  glm::vec4(GLYPH, 2.0f, soft, threshold));
         }
     }
@@ -276,10 +300,15 @@ std::unique_ptr<UiPainter> UiPainter::Create(const FontSet& fonts, std::string& 
     }
     auto impl = std::make_unique<Impl>();
     impl->fonts = &fonts;
-    if (!impl->program.Build("ui", UI_VS, UI_FS, error)) return nullptr;
-    impl->projLoc = impl->program.Uniform("uProj");
-    impl->program.Use();
-    glUniform1i(impl->program.Uniform("uTex"), 0);
+    const char* names[VARIANT_COUNT] = {"ui", "ui glyphs", "ui boxes"};
+    const char* defines[VARIANT_COUNT] = {"", "#define GLYPHS 1\n", "#define BOXES 1\n"};
+    for (int i = 0; i < VARIANT_COUNT; ++i) {
+        GlProgram& program = impl->programs[i];
+        if (!program.Build(names[i], UI_VS, (std::string(defines[i]) + UI_FS).c_str(), error)) return nullptr;
+        impl->projLocs[i] = program.Uniform("uProj");
+        program.Use();
+        glUniform1i(program.Uniform("uTex"), 0);
+    }
 
     glBindVertexArray(impl->vao.id);
     glBindBuffer(GL_ARRAY_BUFFER, impl->vbo.id);
@@ -362,7 +391,7 @@ void UiPainter::FillTriangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, const glm::v
     const UiVertex v[3] = {{a, glm::vec2(0.5f), color, glm::vec2(0.0f), shape, extra},
                            {b, glm::vec2(0.5f), color, glm::vec2(0.0f), shape, extra},
                            {c, glm::vec2(0.5f), color, glm::vec2(0.0f), shape, extra}};
-    impl->Emit(impl->white.id, v, 3);
+    impl->Emit(impl->white.id, ANY_KIND, v, 3);
 }
 
 void UiPainter::DrawImage(TextureId texture, const PixelRect& r, const glm::vec4& tint, const PaintFill& fill,
@@ -417,10 +446,10 @@ void UiPainter::End() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    m.program.Use();
     const glm::mat4 proj =
         glm::ortho(0.0f, static_cast<float>(m.viewport.x), static_cast<float>(m.viewport.y), 0.0f);
-    glUniformMatrix4fv(m.projLoc, 1, GL_FALSE, glm::value_ptr(proj));
+    bool projSet[VARIANT_COUNT] = {};
+    int current = -1;
     glBindVertexArray(m.vao.id);
     StreamBuffer(GL_ARRAY_BUFFER, m.vbo.id, m.vertices.data(), m.vertices.size() * sizeof(UiVertex),
                  m.capacity);
@@ -435,6 +464,14 @@ void UiPainter::End() {
                 static_cast<GLsizei>(std::ceil(c.clip.w)), static_cast<GLsizei>(std::ceil(c.clip.h)));
         } else {
             glDisable(GL_SCISSOR_TEST);
+        }
+        if (c.variant != current) {
+            current = c.variant;
+            m.programs[current].Use();
+            if (!projSet[current]) {
+                projSet[current] = true;
+                glUniformMatrix4fv(m.projLocs[current], 1, GL_FALSE, glm::value_ptr(proj));
+            }
         }
         glBindTexture(GL_TEXTURE_2D, c.texture);
         glDrawArrays(GL_TRIANGLES, c.first, c.count);
