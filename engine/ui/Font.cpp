@@ -1,5 +1,6 @@
 #include "engine/ui/Font.h"
 
+#include "engine/core/Log.h"
 #include "engine/ui/FontFileCheck.h"
 
 #include <stb/stb_truetype.h>
@@ -262,7 +263,7 @@ std::unique_ptr<Font> LoadFirstUsableFont(const std::string& fileName, std::stri
         std::string why;
         if (auto font = Font::Load(paths[i], why)) return font;
         if (i + 1 < paths.size())
-            std::fprintf(stderr, "[ui] %s; using %s instead\n", why.c_str(), paths[i + 1].c_str());
+            Log::Engine("ui", why + "; using " + paths[i + 1] + " instead");
         else
             error = why;
     }
@@ -288,7 +289,7 @@ const Font* FallbackFaces::Find(char32_t cp, bool& pending) {
                                 [this, &e, stillHere](std::unique_ptr<Font> face, const std::string& why) {
                                     if (stillHere.expired()) return;
                                     if (!face) {
-                                        std::fprintf(stderr, "[ui] %s\n", why.c_str());
+                                        Log::Engine("ui", why);
                                         e.state = State::Missing;
                                         return;
                                     }
