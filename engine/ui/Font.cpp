@@ -73,6 +73,18 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, const st
     return font;
 }
 
+float Font::GlyphScale(float size) const {
+    return stbtt_ScaleForPixelHeight(&face->info, size) * emMatch;
+}
+
+void Font::MatchEmTo(const Font& reference) {
+    // Faces spread their line height over the em square differently; a glyph's size is its em's.
+    const auto emPerHeight = [](const stbtt_fontinfo& info) {
+        return stbtt_ScaleForPixelHeight(&info, 1.0f) / stbtt_ScaleForMappingEmToPixels(&info, 1.0f);
+    };
+    emMatch = emPerHeight(reference.face->info) / emPerHeight(face->info);
+}
+
 uint64_t Font::Generation() {
     return GenerationCounter();
 }
@@ -119,6 +131,16 @@ std::pair<const Font*, char32_t> Font::Resolve(char32_t cp) const {
     return resolved[cp] = replacement;
 }
 
+namespace {
+// Characters that only steer how their neighbours join or show (joiners, direction marks,
+// variation selectors after an emoji): they have no glyph of their own to draw.
+bool IsInvisible(char32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF ||
+           (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+}  // namespace
+
 void Font::Layout(std::string_view utf8, float size, std::vector<PlacedGlyph>& out,
                   std::vector<float>* lineWidths) const {
     const float scale = stbtt_ScaleForPixelHeight(&face->info, size);
@@ -134,7 +156,7 @@ void Font::Layout(std::string_view utf8, float size, std::vector<PlacedGlyph>& o
             prevGlyph = 0;
             continue;
         }
-        if (cp < 0x20) continue;
+        if (cp < 0x20 || IsInvisible(cp)) continue;
         const auto [font, drawn] = Resolve(cp);
         const int index = font->GlyphIndex(drawn);
         const bool own = font == this;
@@ -143,8 +165,7 @@ void Font::Layout(std::string_view utf8, float size, std::vector<PlacedGlyph>& o
         out.push_back({drawn, pen, font});
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(&font->face->info, index, &advance, &bearing);
-        pen.x +=
-            static_cast<float>(advance) * (own ? scale : stbtt_ScaleForPixelHeight(&font->face->info, size));
+        pen.x += static_cast<float>(advance) * (own ? scale : font->GlyphScale(size));
         prevGlyph = own ? index : 0;  // no kerning across faces
     }
     if (lineWidths) lineWidths->push_back(pen.x);
@@ -162,7 +183,7 @@ GlyphBitmap Font::RasterizeSdf(char32_t codepoint) const {
     GlyphBitmap g;
     const int index = GlyphIndex(codepoint);
     if (index == 0 && !CheckGlyph(face->bytes, face->layout, 0)) return g;
-    const float scale = stbtt_ScaleForPixelHeight(&face->info, SDF_SIZE);
+    const float scale = GlyphScale(SDF_SIZE);
     // A glyph box many lines high is a broken file, not a glyph: it would only cost memory.
     constexpr int MAX_GLYPH_PIXELS = 8 * static_cast<int>(SDF_SIZE);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -273,7 +294,8 @@ std::unique_ptr<Font> LoadFirstUsableFont(const std::string& fileName, std::stri
     return nullptr;
 }
 
-FallbackFaces::FallbackFaces(std::vector<FallbackFaceInfo> table) {
+FallbackFaces::FallbackFaces(std::vector<FallbackFaceInfo> table, const Font& sizeReference)
+    : reference(&sizeReference) {
     for (FallbackFaceInfo& info : table) entries.push_back({std::move(info)});
 }
 
@@ -339,7 +361,7 @@ std::optional<FontSet> FontSet::LoadDefault(std::string& error) {
             return std::nullopt;
         }
     }
-    set.fallbacks = std::make_unique<FallbackFaces>(DefaultFallbackFaces());
+    set.fallbacks = std::make_unique<FallbackFaces>(DefaultFallbackFaces(), *set.regular);
     set.regular->SetFallbacks({}, set.fallbacks.get());
     // Bold text takes a character the bold face lacks from the regular face first.
     set.bold->SetFallbacks({set.regular.get()}, set.fallbacks.get());

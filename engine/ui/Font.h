@@ -67,12 +67,16 @@ public:
     // Faces asked in order for characters this one lacks, then the faces loaded on demand; they
     // must outlive it.
     void SetFallbacks(std::vector<const Font*> faces, class FallbackFaces* onDemand = nullptr);
+    // Draws this face's glyphs with an em as large as `reference`'s, for a face that stands in
+    // for another's missing characters.
+    void MatchEmTo(const Font& reference);
     // Counts the faces that have arrived on demand, so that a measured text can tell it is stale.
     static uint64_t Generation();
 
 private:
     Font() = default;
     int GlyphIndex(char32_t cp) const;
+    float GlyphScale(float size) const;  // font units to pixels for glyphs laid out at `size`
     // The face and character that draw `cp`: this face, the first fallback that has it, else
     // this face's replacement character.
     std::pair<const Font*, char32_t> Resolve(char32_t cp) const;
@@ -82,6 +86,7 @@ private:
     std::string path;
     std::vector<const Font*> fallbacks;
     FallbackFaces* onDemand = nullptr;
+    float emMatch = 1.0f;
     mutable std::unordered_map<char32_t, int> glyphIndex;
     mutable std::unordered_map<char32_t, std::pair<const Font*, char32_t>> resolved;
 };
@@ -116,7 +121,8 @@ void RequestFallbackFace(const FallbackFaceInfo& info,
 // The fallback faces in order, each loaded the first time it is needed.
 class FallbackFaces {
 public:
-    explicit FallbackFaces(std::vector<FallbackFaceInfo> table);
+    // Each face is drawn at the em size of `sizeReference`, which must outlive this.
+    FallbackFaces(std::vector<FallbackFaceInfo> table, const Font& sizeReference);
     // The face that draws `cp`, or nothing; `pending` is set while the face that would is on its way.
     const Font* Find(char32_t cp, bool& pending);
     const std::vector<std::unique_ptr<Font>>& Loaded() const { return loaded; }
@@ -130,6 +136,7 @@ private:
     };
     std::vector<Entry> entries;
     std::vector<std::unique_ptr<Font>> loaded;
+    const Font* reference;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);  // a late answer finds it gone
 };
 

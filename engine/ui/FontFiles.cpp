@@ -5,14 +5,15 @@ namespace eng {
 
 void RequestFallbackFace(const FallbackFaceInfo& info,
                          std::function<void(std::unique_ptr<Font> face, const std::string& why)> done) {
+    const auto answer = std::move(done);
     std::string error;
     auto face = LoadFirstUsableFont(info.file, error);
     if (!face) {
-        done(nullptr, error + " (install the " + info.package + " package); its " + info.script +
-                          " characters show as U+FFFD");
+        answer(nullptr, error + " (install the " + info.package + " package); its " + info.script +
+                            " characters show as U+FFFD");
         return;
     }
-    done(std::move(face), "");
+    answer(std::move(face), "");
 }
 
 }  // namespace eng
