@@ -299,6 +299,19 @@ FallbackFaces::FallbackFaces(std::vector<FallbackFaceInfo> table, const Font& si
     for (FallbackFaceInfo& info : table) entries.push_back({std::move(info)});
 }
 
+void FallbackFaces::Arrived(Entry& e, std::unique_ptr<Font> face, const std::string& why) {
+    if (!face) {
+        Log::Engine("ui", why);
+        e.state = State::Missing;
+        return;
+    }
+    face->MatchEmTo(*reference);
+    e.face = face.get();
+    e.state = State::Here;
+    loaded.push_back(std::move(face));
+    ++GenerationCounter();
+}
+
 const Font* FallbackFaces::Find(char32_t cp, bool& pending) {
     for (Entry& e : entries) {
         const bool covers = std::any_of(e.info.ranges.begin(), e.info.ranges.end(),
@@ -309,16 +322,7 @@ const Font* FallbackFaces::Find(char32_t cp, bool& pending) {
             std::weak_ptr<bool> stillHere = alive;
             RequestFallbackFace(e.info,
                                 [this, &e, stillHere](std::unique_ptr<Font> face, const std::string& why) {
-                                    if (stillHere.expired()) return;
-                                    if (!face) {
-                                        Log::Engine("ui", why);
-                                        e.state = State::Missing;
-                                        return;
-                                    }
-                                    e.face = face.get();
-                                    e.state = State::Here;
-                                    loaded.push_back(std::move(face));
-                                    ++GenerationCounter();
+                                    if (!stillHere.expired()) Arrived(e, std::move(face), why);
                                 });
         }
         if (e.state == State::Pending) pending = true;

@@ -134,6 +134,8 @@ private:
         State state = State::NotAsked;
         const Font* face = nullptr;
     };
+    void Arrived(Entry& e, std::unique_ptr<Font> face, const std::string& why);
+
     std::vector<Entry> entries;
     std::vector<std::unique_ptr<Font>> loaded;
     const Font* reference;

@@ -29,15 +29,20 @@ def name_crop(s, field):
     return tuple(tuple(row[max(0, x - half_w):x + half_w]) for row in rows[max(0, y - half_h):y + half_h])
 
 
-def type_name(s, field, text, k, failure):
+def type_name(s, field, text, k):
     since = len(s.events())
     s.tap(*field)
     s.page.wait_for("the page's text field focused for a name",
                     lambda: s.page.evaluate("document.activeElement && document.activeElement.id") == "text", 10 * k)
-    current = [e for e in s.events() if e["kind"] == "text" and e["path"].endswith("NameField/Text")]
-    for _ in range(len(current[-1]["text"]) + 1 if current else 24):
+    shown = [e["text"] for e in s.events() if e["kind"] == "text" and e["path"].endswith("NameField/Text")]
+    current = shown[-1] if shown else ""
+    # The game takes one Backspace a frame: each waits for the one before it to show.
+    while current:
         s.page.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Backspace", "code": "Backspace",
                                                "windowsVirtualKeyCode": 8})
+        current = current[:-1]
+        s.wait_event(f"{json.dumps(current)} in the name field after Backspace", lambda e, c=current: e["kind"] == "text"
+                     and e["path"].endswith("NameField/Text") and e["text"] == c, 10 * k, since=since)
     s.page.call("Input.insertText", {"text": text})
     s.wait_event(f"{json.dumps(text)} in the name field", lambda e: e["kind"] == "text" and
                  e["path"].endswith("NameField/Text") and e["text"] == text, 10 * k, since=since)
@@ -54,9 +59,9 @@ def check_name_scripts(s, field, k, failure, final_name):
         raise failure(f"fonts fetched before any name needed them: {early}")
     for script, name, face in NAMES:
         # The same number of replacement characters is what a name without its face looks like.
-        type_name(s, field, REPLACEMENT * len(name), k, failure)
+        type_name(s, field, REPLACEMENT * len(name), k)
         missing = name_crop(s, field)
-        type_name(s, field, name, k, failure)
+        type_name(s, field, name, k)
         s.page.wait_for(f"the {script} name drawn with real glyphs (it still looks like U+FFFD)",
                         lambda: name_crop(s, field) != missing, 20 * k)
         got = fetched_fonts(s).split(",")
@@ -74,4 +79,4 @@ def check_name_scripts(s, field, k, failure, final_name):
              ".map(u => c.match(u))))))).then(rs => rs.some(r => r.every(x => x)))")
     s.page.wait_for("the fetched fonts in the service worker's cache", lambda: s.page.evaluate(probe) is True,
                     10 * k)
-    type_name(s, field, final_name, k, failure)
+    type_name(s, field, final_name, k)
