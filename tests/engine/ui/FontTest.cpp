@@ -122,6 +122,25 @@ TEST_F(SystemFontTest, MissingCharactersFallBackOrShowTheReplacementGlyph) {
     EXPECT_GT(atlas.Get(*cjk[1].font, cjk[1].codepoint).size.x, 0.0f);
 }
 
+// A fallback face that cannot be had is said once, in one line naming what provides it, and its
+// characters draw U+FFFD however often they are laid out.
+TEST_F(SystemFontTest, AFallbackFaceThatCannotBeHadIsSaidOnceAndDrawsTheReplacement) {
+    eng::FallbackFaces missing({{"NoSuchFace.ttf", "Linear B", "fonts-no-such-face", {{0x10000, 0x1007F}}}},
+                               *fonts.regular);
+    fonts.regular->SetFallbacks({}, &missing);
+    testing::internal::CaptureStderr();
+    const auto first = LaidOut(*fonts.regular, "\xF0\x90\x80\x80");  // U+10000
+    const auto again = LaidOut(*fonts.regular, "\xF0\x90\x80\x81\xF0\x90\x80\x80");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].codepoint, U'\uFFFD');
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].codepoint, U'\uFFFD');
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("install the fonts-no-such-face package"), std::string::npos) << said;
+    EXPECT_TRUE(missing.Loaded().empty());
+}
+
 TEST_F(SystemFontTest, FitTextShrinksAndBreaksOntoTwoLines) {
     const eng::Font& f = *fonts.bold;
     const float lineHeight = f.LineHeight(40);
