@@ -35,6 +35,10 @@ void TraceAds(const char* what, const char* kind, nlohmann::json fields = nlohma
     fields["ad"] = kind;
     Trace::Emit("ads", std::move(fields));
 }
+// A load's answer arrives in the middle of a match: its fields are built only for a trace.
+void TraceAdsLoad(const char* what, const char* kind, uint64_t load) {
+    if (Trace::Active()) TraceAds(what, kind, {{"load", load}});
+}
 }  // namespace
 
 class AdsSimulator::Interstitial : public InterstitialAd, public std::enable_shared_from_this<Interstitial> {
@@ -228,7 +232,7 @@ void AdsSimulator::Finish(const Job& job, bool filled, const std::string& messag
         if (job.isVideo) {
             if (video->loadNumber != job.loadNumber || video->slot != Slot::Loading) return;
             video->slot = filled ? Slot::Loaded : Slot::Failed;
-            TraceAds(filled ? "loaded" : "failed to load", "rewarded", {{"load", job.loadNumber}});
+            TraceAdsLoad(filled ? "loaded" : "failed to load", "rewarded", job.loadNumber);
             if (filled)
                 video->loaded.Raise();
             else
@@ -238,7 +242,7 @@ void AdsSimulator::Finish(const Job& job, bool filled, const std::string& messag
         std::shared_ptr<Interstitial> ad = job.interstitial.lock();
         if (!ad || ad->loadNumber != job.loadNumber || ad->slot != Slot::Loading) return;
         ad->slot = filled ? Slot::Loaded : Slot::Failed;
-        TraceAds(filled ? "loaded" : "failed to load", "interstitial", {{"load", job.loadNumber}});
+        TraceAdsLoad(filled ? "loaded" : "failed to load", "interstitial", job.loadNumber);
         if (filled)
             ad->loaded.Raise();
         else
