@@ -23,6 +23,8 @@ class TweenSystem : public EngineSystem {
 public:
     static constexpr Ease DEFAULT_EASE = Ease::OutQuad;
 
+    TweenSystem();
+
     // Moves the world y of the object to target; onComplete runs once when it arrives.
     TweenId MoveY(Transform& t, float target, float duration, std::function<void()> onComplete = {},
                   Ease ease = DEFAULT_EASE);
@@ -65,6 +67,9 @@ private:
     };
     void Apply(Item& item, float t);
     std::vector<Item> tweens;
+    // Offset lists of finished shakes, emptied, for the next shake: a shake in a match takes
+    // nothing from the heap once one as long has run.
+    std::vector<std::vector<Vec3>> sparePoints;
     uint64_t nextId = 1;
 };
 
