@@ -175,6 +175,9 @@ BodyRecord* PhysicsSystem::World::AddBody(RigidBody& body) {
     r.owner = &r;
     r.rigidBody = &body;
     r.layer = body.Object().Layer();
+    // Room for the parts a car takes on in a match (a shield switched on) without growing.
+    r.members.reserve(32);
+    r.triggers.reserve(8);
     r.empty = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, r.empty.get());
     r.rb = std::make_unique<btRigidBody>(info);

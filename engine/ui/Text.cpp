@@ -8,6 +8,7 @@
 
 namespace eng::ui {
 namespace {
+constexpr size_t LINE_ROOM = 128;
 Text::ChangeHook& Hook() {
     static Text::ChangeHook hook;
     return hook;
@@ -16,6 +17,9 @@ Text::ChangeHook& Hook() {
 
 void Text::SetText(std::string_view value) {
     if (content == value) return;
+    // A changing text takes a line's room at once, so that the next message (a winner's line in
+    // a later match) fits where the last one was.
+    if (value.size() > content.capacity()) content.reserve(std::max(value.size(), LINE_ROOM));
     content.assign(value);
     if (Hook()) Hook()(ObjectPath(Object()), content);
 }
