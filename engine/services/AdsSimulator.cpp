@@ -74,6 +74,8 @@ AdsSimulator::AdsSimulator(Engine& e, Settings s)
     : engine(e), settings(std::move(s)), video(std::make_unique<Video>(*this)) {
     settings.fillRate = std::clamp(settings.fillRate, 0.0, 1.0);
     settings.latencySeconds = std::max(0.0, settings.latencySeconds);
+    answers.reserve(16);
+    serving.reserve(16);
     if (settings.headless && settings.viewer == Viewer::Player)
         settings.viewer = Viewer::Watch;  // nobody to press close
     engine.AddSystem(*this);
@@ -175,7 +177,8 @@ void AdsSimulator::WorkerLoop() {
             wake.wait(lock);
             continue;
         }
-        std::vector<Job> due;
+        std::vector<Job>& due = serving;
+        due.clear();
         if (settings.headless) {
             due.assign(jobs.begin(), jobs.end());
             jobs.clear();
@@ -228,30 +231,46 @@ void AdsSimulator::ServeDueOnMainThread() {
 }
 
 void AdsSimulator::Finish(const Job& job, bool filled, const std::string& message) {
-    Deliver([this, job, filled, message] {
-        if (job.isVideo) {
-            if (video->loadNumber != job.loadNumber || video->slot != Slot::Loading) return;
-            video->slot = filled ? Slot::Loaded : Slot::Failed;
-            TraceAdsLoad(filled ? "loaded" : "failed to load", "rewarded", job.loadNumber);
-            if (filled)
-                video->loaded.Raise();
-            else
-                video->failedToLoad.Raise(message);
-            return;
-        }
-        std::shared_ptr<Interstitial> ad = job.interstitial.lock();
-        if (!ad || ad->loadNumber != job.loadNumber || ad->slot != Slot::Loading) return;
-        ad->slot = filled ? Slot::Loaded : Slot::Failed;
-        TraceAdsLoad(filled ? "loaded" : "failed to load", "interstitial", job.loadNumber);
-        if (filled)
-            ad->loaded.Raise();
-        else
-            ad->failedToLoad.Raise(message);
+    // The answer waits in the kept list; the posted call carries only a weak share of the
+    // simulator, small enough to be held without the heap. Queued and posted under one lock,
+    // so each call takes the answer posted with it.
+    std::lock_guard<std::mutex> lock(answersMutex);
+    answers.push_back({job.loadNumber, job.isVideo, filled, message, job.interstitial});
+    engine.Post([alive = std::weak_ptr<AdsSimulator*>(lifeToken)] {
+        if (const std::shared_ptr<AdsSimulator*> self = alive.lock()) (*self)->AnswerNext();
     });
 }
 
+void AdsSimulator::AnswerNext() {
+    Answer answer;
+    {
+        std::lock_guard<std::mutex> lock(answersMutex);
+        if (answers.empty()) return;
+        answer = std::move(answers.front());
+        answers.erase(answers.begin());
+    }
+    if (answer.isVideo) {
+        if (video->loadNumber != answer.loadNumber || video->slot != Slot::Loading) return;
+        video->slot = answer.filled ? Slot::Loaded : Slot::Failed;
+        TraceAdsLoad(answer.filled ? "loaded" : "failed to load", "rewarded", answer.loadNumber);
+        if (answer.filled)
+            video->loaded.Raise();
+        else
+            video->failedToLoad.Raise(answer.message);
+        return;
+    }
+    std::shared_ptr<Interstitial> ad = answer.interstitial.lock();
+    if (!ad || ad->loadNumber != answer.loadNumber || ad->slot != Slot::Loading) return;
+    ad->slot = answer.filled ? Slot::Loaded : Slot::Failed;
+    TraceAdsLoad(answer.filled ? "loaded" : "failed to load", "interstitial", answer.loadNumber);
+    if (answer.filled)
+        ad->loaded.Raise();
+    else
+        ad->failedToLoad.Raise(answer.message);
+}
+
 void AdsSimulator::Deliver(std::function<void()> raise) {
-    std::weak_ptr<int> alive = lifeToken;
+    std::weak_ptr<AdsSimulator*> alive = lifeToken;
     engine.Post([alive, raise = std::move(raise)] {
         if (alive.lock()) raise();
     });

@@ -97,7 +97,16 @@ private:
     void StartLoad(const std::weak_ptr<Interstitial>& interstitial, const AdRequest& request,
                    std::string_view adUnitId);
     void Show(AdKind kind, std::shared_ptr<Interstitial> interstitial);
+    // A load's answer, waiting for the main thread.
+    struct Answer {
+        uint64_t loadNumber = 0;
+        bool isVideo = false;
+        bool filled = false;
+        std::string message;
+        std::weak_ptr<Interstitial> interstitial;
+    };
     void Finish(const Job& job, bool filled, const std::string& message);
+    void AnswerNext();
     void Deliver(std::function<void()> raise);
     double Now() const;
     void WorkerLoop();
@@ -108,7 +117,8 @@ private:
     Settings settings;
     std::string appId;
     std::unique_ptr<Video> video;
-    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
+    // Calls posted to the main thread hold it weakly and are dropped once the simulator is gone.
+    std::shared_ptr<AdsSimulator*> lifeToken = std::make_shared<AdsSimulator*>(this);
     uint64_t loads = 0;
 
     // The shown ad (main thread only).
@@ -123,6 +133,12 @@ private:
 
     std::mutex mutex;
     std::condition_variable wake;
+    // Answers in the order their calls were posted, one call each (under answersMutex); the
+    // loads served in one pass of the worker (its own). Kept, so that an answer arriving in a
+    // match takes nothing from the heap.
+    std::mutex answersMutex;
+    std::vector<Answer> answers;
+    std::vector<Job> serving;
     std::condition_variable finished;
     std::deque<Job> jobs;
     uint64_t handedOver = 0;
