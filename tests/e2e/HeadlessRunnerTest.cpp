@@ -189,7 +189,7 @@ TEST(HeadlessRunner, StoredProgressOutOfRangeReadsAsItsDefaultAndTheMatchPlaysTh
         {"CurrentRoundIndex", kurvo::DataStorage::StoreCurrentRoundIndex, MOST},
         {"PlayerCarIndex", kurvo::DataStorage::StorePlayerCarIndex, 99},
         {"PlayerCarColorIndex", kurvo::DataStorage::StorePlayerCarColorIndex, MOST},
-        {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, 1000},
+        {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, 0},
         {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, LEAST},
         {"EarnedCoins", kurvo::DataStorage::StoreEarnedCoins, -5},
     };
