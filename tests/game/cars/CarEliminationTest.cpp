@@ -220,6 +220,27 @@ TEST(CarElimination, ASecondGroundContactShowsTheExplosionAgainButTheCarIsRemove
     EXPECT_EQ(std::count(f.screenOps.begin(), f.screenOps.end(), "ActivateGameOverPanel on"), 1);
 }
 
+// Every frame the darkening moves the colours a further t towards black, t growing by 0.05 x
+// frame time: a second after the explosion about a fifth of the colour is left (at ten times
+// the rate nothing would be, at half of it almost half).
+TEST(CarElimination, ABurntCarDarkensAtItsDesignedPace) {
+    KnockoutFixture f;
+    f.Piece("Field", {60, 0, 0}, {8, 1, 8});
+    AICarMovement& rival = f.Rival(0, {60, 3, 0});
+    auto* controller = rival.GetComponent<AICarController>();
+    f.Frames(1);
+    ASSERT_TRUE(FramesUntil(
+        f, [&] { return controller->isCarFired; }, 3));
+    const eng::Color start = rival.carChasisMaterials.at(0)->color;
+    f.Frames(60);
+    const eng::Color now = rival.carChasisMaterials.at(0)->color;
+    double left = 1;
+    for (int k = 1; k <= 60; ++k) left *= 1 - k * 0.05 / 60;  // about 0.22
+    EXPECT_NEAR(now.r + now.g + now.b, left * (start.r + start.g + start.b),
+                0.02 * (start.r + start.g + start.b));
+    EXPECT_EQ(now.a, 1.0f);
+}
+
 TEST(CarElimination, ACarFiredWithoutDyingLeavesAStaleEntryThatTheNextDeathRemoves) {
     KnockoutFixture f;
     AICarMovement& a = f.Rival(0, At(0));
