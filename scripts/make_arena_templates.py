@@ -44,6 +44,8 @@ FIELD_SIZE = 600.0
 CAR_HALF_WIDTH = 1.5
 RESPAWN_MARKERS = 6
 RESPAWN_CLEAR_SECONDS = 3.0
+# From a respawn marker to the edge behind it: half a car and room to take a knock.
+RESPAWN_BACK_ROOM = 5.0
 # How the human's car sets off (game/cars): a wait, then this acceleration up to its top speed.
 START_WAIT = 0.2
 ACCELERATION = 10.0
@@ -305,7 +307,7 @@ def gameplay(index):
     respawns = []
     for x in (0.0, -3.5, 3.5, -7.0, 7.0, -10.5, 10.5):
         edge = math.sqrt(R * R - x * x)
-        z = -edge + CAR_LENGTH / 2 + 1.0
+        z = -edge + RESPAWN_BACK_ROOM
         while z + reach <= edge and len(respawns) < RESPAWN_MARKERS:
             apart = all(math.hypot(x - r["position"][0], z - r["position"][2]) >= 3.5 for r in respawns)
             if apart and line_clear(x, z) and \

@@ -116,20 +116,23 @@ void AICarMovement::OnPhysicsStep() {
 
 void AICarMovement::BackOffWhenStuck(float step) {
     const eng::Vec3 p = GetTransform().position();
-    const float moved = std::hypot(p.x - lastPosition.x, p.z - lastPosition.z);
-    lastPosition = p;
     if (backOffTime > 0) {
         backOffTime -= step;
         if (eng::RigidBody* body = myBody.Get())
             body->SetVelocity(GetTransform().forward() * (-BACK_OFF_SPEED_SHARE * appliedSpeed));
+        stuckTime = drivenSinceCheck = 0;
         return;
     }
-    // Less than a quarter of the way it is driven counts as standing.
-    stuckTime = moved < 0.25f * appliedSpeed * step ? stuckTime + step : 0;
-    if (stuckTime >= STUCK_TIME) {
-        stuckTime = 0;
+    // Judged over a stretch of STUCK_TIME, not step by step: a car pressed nose to nose against
+    // another one, turning one way and the other as its probes meet it, jitters on the spot.
+    // Less than a quarter of the way it was driven counts as standing.
+    if (stuckTime == 0) checkedAt = p;
+    stuckTime += step;
+    drivenSinceCheck += appliedSpeed * step;
+    if (stuckTime < STUCK_TIME) return;
+    if (std::hypot(p.x - checkedAt.x, p.z - checkedAt.z) < 0.25f * drivenSinceCheck)
         backOffTime = BACK_OFF_TIME;
-    }
+    stuckTime = drivenSinceCheck = 0;
 }
 
 bool AICarMovement::ProbeHits(float side) const {
@@ -199,7 +202,7 @@ void AICarMovement::EnemyDied() {
 }
 
 void AICarMovement::FireIfLost() {
-    FireLostCar(GetComponent<AICarController>(), GetTransform());
+    FireLostCar(GetComponent<AICarController>(), GetTransform(), deadTime, eng::Time().deltaTime);
 }
 
 void AICarMovement::OnTriggerEnter(eng::Collider& other) {

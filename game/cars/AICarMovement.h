@@ -65,8 +65,9 @@ private:
     // Backing off goes at this share of the speed the rival was driven at.
     static constexpr float BACK_OFF_SPEED_SHARE = 0.5f;
     float stuckTime = 0;
+    float drivenSinceCheck = 0;
     float backOffTime = 0;
-    eng::Vec3 lastPosition{0};
+    eng::Vec3 checkedAt{0};
 };
 
 }  // namespace kurvo

@@ -332,6 +332,33 @@ TEST(CarElimination, ADeadCarThatMissesEveryGroundExplodesFarBelowAndIsRemoved) 
     }
 }
 
+// The knock that kills a car at the wall can carry it back onto the track before the throw
+// takes it off; dead there it would never land on the ground below nor be removed, and the match
+// would stay open for good. Five seconds after its death it explodes where it lies.
+TEST(CarElimination, ADeadCarLeftOnTheTrackExplodesAndIsRemoved) {
+    for (const bool human : {true, false}) {
+        SCOPED_TRACE(human ? "the human's car" : "a rival's car");
+        KnockoutFixture f;
+        AICarMovement& other = f.Rival(1, At(20));
+        CarMovement* car = human ? static_cast<CarMovement*>(&f.Human(0, STAND))
+                                 : static_cast<CarMovement*>(&f.Rival(0, STAND));
+        eng::Ref<eng::GameObject> stranded = car->Object();
+        f.Frames(2);
+        if (auto* h = dynamic_cast<PlayerCarMovement*>(car)) h->PlayerDied();
+        if (auto* r = dynamic_cast<AICarMovement*>(car)) r->EnemyDied();
+        f.Seconds(4.5);
+        EXPECT_TRUE(f.Playing("HitEffect").empty()) << "fired before a throw could have landed";
+        ASSERT_TRUE(FramesUntil(
+            f, [&] { return f.Playing("HitEffect").size() == 1; }, 1));
+        f.Seconds(2.5);
+        EXPECT_FALSE(stranded);
+        if (human) {
+            EXPECT_EQ(std::count(f.screenOps.begin(), f.screenOps.end(), "ActivateGameOverPanel on"), 1);
+        }
+        EXPECT_FALSE(other.isDead);
+    }
+}
+
 TEST(CarElimination, TwoShieldsOverlapAndEachExpiryTakesItsOwnPartBack) {
     for (bool rival : {false, true}) {
         SCOPED_TRACE(rival ? "rival" : "human");
@@ -395,9 +422,13 @@ TEST(CarElimination, ADeadShieldedCarLosesTheBubbleAtOnceAndTheExpiryStillTakesT
               nullptr);
     f.Frames(2);
     ASSERT_TRUE(car.isShielded);
+    // Late in the shield's 15 s, so that the dead car is still there when they end.
+    f.Seconds(11);
+    eng::Ref<eng::GameObject> dead = car.Object();
     car.EnemyDied();
     EXPECT_FALSE(car.shieldObj->activeSelf());
-    f.Seconds(15.2);
+    f.Seconds(4.2);
+    ASSERT_TRUE(dead);
     EXPECT_NEAR(KnockoutFixture::Body(car).mass(), mass, 1e-5);
 }
 
