@@ -31,6 +31,24 @@ void CutInHalf(const fs::path& file) {
     test::WriteFileBytes(file, bytes.substr(0, bytes.size() / 2));
 }
 
+// Sets the value at `pointer` in the file to `text`, written as it stands.
+std::function<void(const fs::path&)> SetText(const std::string& pointer, const std::string& text) {
+    return [pointer, text](const fs::path& file) {
+        nlohmann::json j = nlohmann::json::parse(test::ReadFileBytes(file));
+        j[nlohmann::json::json_pointer(pointer)] = "@@value@@";
+        std::string bytes = j.dump();
+        bytes.replace(bytes.find("\"@@value@@\""), 11, text);
+        test::WriteFileBytes(file, bytes);
+    };
+}
+
+const std::string DEEP = std::string(100'000, '[') + std::string(100'000, ']');
+
+// At most two minutes for a run that ends at its start: a hang fails the test instead of holding it.
+std::string Bounded(const std::string& commandLine) {
+    return "timeout -k 5 120 " + commandLine;
+}
+
 TEST(BrokenAsset, AFileThatDoesNotLoadStopsTheHeadlessRunAtOnceWithItsMessage) {
     struct Case {
         const char* file;
@@ -51,15 +69,21 @@ TEST(BrokenAsset, AFileThatDoesNotLoadStopsTheHeadlessRunAtOnceWithItsMessage) {
              test::WriteFileBytes(file, flash.dump());
          },
          "screens/BlackFlash.json: /components/2: expected \"clip\" to name one of its \"clips\""},
+        // The message quoted the value whole, and writing it out overflowed the stack.
+        {"templates/cars/bodies/Car03.json", SetText("/components/0/size", DEEP),
+         "templates/cars/bodies/Car03.json: /: expected valid JSON, nested more than 256 deep at line 1, "
+         "column "},
+        {"scenes/Splash.json", SetText("/0/name", DEEP),
+         "scenes/Splash.json: /: expected valid JSON, nested more than 256 deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         test::TempFolder dir;
         const fs::path assets = BrokenCopy(dir, c.file, c.breakIt);
-        const test::KurvoRun run =
-            test::RunShell("KURVO_ASSETS=" + assets.string() + " " + KURVO_EXE +
-                               " --headless --bot --matches 1 --seed 3 --data-dir " + (dir / "data").string(),
-                           (dir / "err").string());
+        const test::KurvoRun run = test::RunShell(
+            Bounded("env KURVO_ASSETS=" + assets.string() + " " + KURVO_EXE +
+                    " --headless --bot --matches 1 --seed 3 --data-dir " + (dir / "data").string()),
+            (dir / "err").string());
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find("kurvo: the game cannot go on: " + std::string(c.mentions)), std::string::npos)
             << run.err;
@@ -74,11 +98,12 @@ TEST(BrokenAsset, InTheWindowTheMessageIsShownThenTheGameExitsWithStatusTwo) {
     const fs::path assets = BrokenCopy(dir, "materials/Env0Rock.json", CutInHalf);
     const fs::path shot = dir / "shot.png";
     const test::KurvoRun run = test::RunShell(
-        "KURVO_ASSETS=" + assets.string() +
+        Bounded(
+            "env KURVO_ASSETS=" + assets.string() +
             " LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s \"-screen 0 "
             "1280x720x24\" " +
             KURVO_EXE + " --screenshot " + shot.string() + " --screenshot-at 2.5 --quit-after 4 --data-dir " +
-            (dir / "data").string(),
+            (dir / "data").string()),
         (dir / "err").string());
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("the game cannot go on: materials/Env0Rock.json"), std::string::npos) << run.err;
