@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 
 #include "engine/assets/TemplateData.h"
 #include "engine/assets/ValueReaders.h"
@@ -16,6 +17,9 @@ namespace eng {
 using nlohmann::json;
 
 namespace {
+
+// Shipped objects are scaled from 0.6 to 1.2; a thousand times larger is no longer a game object.
+constexpr Within NODE_SCALE_RANGE{-1e3, 1e3};
 
 constexpr std::string_view NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
                                           "rotation", "scale", "components", "children", "remove"};
@@ -127,6 +131,9 @@ private:
         std::string expected;
         if (!(*FindValueReader(typeid(T)))(&out, *it, expected))
             return Fail(Pointer(path, key), "expected " + expected + ", got " + Shown(*it));
+        const Within range = std::string_view(key) == "scale" ? NODE_SCALE_RANGE : FILE_NUMBER_RANGE;
+        if (std::string problem = OutOfRange(*it, range); !problem.empty())
+            return Fail(Pointer(path, key), problem);
         return true;
     }
 
@@ -429,6 +436,13 @@ private:
         if (!reader) return Fail(at, "expected a field that templates can fill; its type has no reader");
         std::string expected;
         if (!(*reader)(slot, v, expected)) return Fail(at, "expected " + expected + ", got " + Shown(v));
+        // Whole-number fields (counts, layer masks) say their own range where they need one.
+        const std::optional<Within> range = info.range ? info.range
+                                            : info.valueType == typeid(int)
+                                                ? std::nullopt
+                                                : std::optional(FILE_NUMBER_RANGE);
+        if (range)
+            if (std::string problem = OutOfRange(v, *range); !problem.empty()) return Fail(at, problem);
         return true;
     }
 

@@ -1,5 +1,8 @@
 #include "engine/core/Json.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace eng {
 namespace {
 
@@ -23,11 +26,13 @@ public:
     template <class Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
         message = ex.what();
+        at = position;
         return json_sax_dom_parser::parse_error(position, token, ex);
     }
 
     bool tooDeep = false;
     std::string message;
+    std::size_t at = 0;  // bytes read when the parser gave up
 
 private:
     bool Enter() {
@@ -39,11 +44,18 @@ private:
     int depth = 0;
 };
 
+std::string LineAndColumn(std::string_view text, size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return "line " + std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ", column " +
+           std::to_string(offset - lineStart + 1);
+}
+
 // Line and column (from 1) of the first bracket that opens level `level`. The parser read the text
 // up to there without a fault, so counting brackets outside strings finds the same one.
 std::string PlaceOfLevel(std::string_view text, int level) {
-    int depth = 0, line = 1;
-    size_t lineStart = 0;
+    int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -56,12 +68,8 @@ std::string PlaceOfLevel(std::string_view text, int level) {
         }
         if (c == '"') {
             inString = true;
-        } else if (c == '\n') {
-            ++line;
-            lineStart = i + 1;
         } else if (c == '[' || c == '{') {
-            if (++depth == level)
-                return "line " + std::to_string(line) + ", column " + std::to_string(i - lineStart + 1);
+            if (++depth == level) return LineAndColumn(text, i);
         } else if (c == ']' || c == '}') {
             --depth;
         }
@@ -103,6 +111,9 @@ void Append(const json& v, std::string& out, size_t limit) {
         AppendText(v.get_ref<const std::string&>(), out, limit);
     } else if (v.is_binary()) {
         out += "<binary>";
+    } else if (v.is_number_float() && !std::isfinite(v.get<double>())) {
+        // A number past a double's range (1e400) reads as infinity, which JSON text would show as null.
+        out += std::isnan(v.get<double>()) ? "nan" : v.get<double>() > 0 ? "inf" : "-inf";
     } else {
         out += v.dump();
     }
@@ -121,7 +132,10 @@ bool ParseJson(std::string_view text, json& out, std::string& error, int maxDept
     } else {
         error = builder.message.empty() ? "syntax error" : builder.message;
         // "[json.exception.parse_error.101] parse error at line 1, column 3: ..." without its tag.
-        if (auto at = error.find("parse error"); at != std::string::npos) error = error.substr(at);
+        if (error.rfind("[json.exception.", 0) == 0 && error.find("] ") != std::string::npos)
+            error = error.substr(error.find("] ") + 2);
+        // A number past a double's range is reported without its place.
+        if (error.find(" at line ") == std::string::npos) error += " at " + LineAndColumn(text, builder.at);
     }
     return false;
 }

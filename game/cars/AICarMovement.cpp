@@ -253,9 +253,9 @@ ENG_REGISTER_COMPONENT(kurvo::AICarMovement, [](eng::TypeBuilder<kurvo::AICarMov
     using A = kurvo::AICarMovement;
     t.Base("CarMovement")
         .Field("shieldObj", &A::shieldObj)
-        .Field("chaseAngleRange", &A::chaseAngleRange)
+        .Field("chaseAngleRange", &A::chaseAngleRange, eng::Within{0, 180})
         .Field("avoidObstacles", &A::avoidObstacles)
-        .Field("detectDistance", &A::detectDistance)
+        .Field("detectDistance", &A::detectDistance, eng::Within{0, 100})
         .Field("obstaclesLayers", &A::obstaclesLayers)
         .Op("AssignTargetPlayer", &A::AssignTargetPlayer)
         .Op("EnemyDied", &A::EnemyDied)

@@ -73,6 +73,9 @@ TEST(BrokenAsset, AFileThatDoesNotLoadStopsTheHeadlessRunAtOnceWithItsMessage) {
         {"templates/cars/bodies/Car03.json", SetText("/components/0/size", DEEP),
          "templates/cars/bodies/Car03.json: /: expected valid JSON, nested more than 256 deep at line 1, "
          "column "},
+        // A car body this large left the run stuck for its whole frame budget.
+        {"templates/cars/bodies/Car03.json", SetText("/components/0/size", "[1e12, 1, 1]"),
+         "templates/cars/bodies/Car03.json: /components/0/size: expected numbers from 0.001 to 5000"},
         {"scenes/Splash.json", SetText("/0/name", DEEP),
          "scenes/Splash.json: /: expected valid JSON, nested more than 256 deep"},
     };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -26,6 +27,8 @@ TEST(Json, NestingUpToTheLimitIsReadAndTheFirstDeeperBracketIsNamed) {
         {"{\"[[\\\"{\":\n  " + Nested(100'000) + "}", "nested more than 256 deep at line 2, column 258"},
         // A syntax error keeps the parser's own message and place.
         {"{\"a\": [1,, 2]}", "parse error at line 1, column 10"},
+        // Past a double's range: refused, with the place the parser alone would not give.
+        {"{\"a\":\n [1, 1e400]}", "number overflow parsing '1e400' at line 2, column 11"},
         {Nested(100'000).substr(0, 100'000), "nested more than 256 deep at line 1, column 257"},
     };
     for (const auto& c : cases) {
@@ -54,6 +57,7 @@ TEST(Json, ShownValuesAreCutAtTheLimitWithoutWalkingTheRest) {
         std::string shown;
     } cases[] = {
         {nlohmann::json::parse(R"({"b": [1, 2.5, null], "a": "x\"y"})"), R"({"a":"x\"y","b":[1,2.5,null]})"},
+        {nlohmann::json::array({HUGE_VAL, -HUGE_VAL}), "[inf,-inf]"},
         {std::string(1'000'000, 'x'), "\"" + std::string(56, 'x') + "..."},
         // Never cut inside a character: the message stays valid UTF-8.
         {accents, "\"" + accents.substr(0, 56) + "..."},
