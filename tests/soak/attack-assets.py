@@ -28,6 +28,28 @@ HERE = Path(__file__).resolve().parents[2]
 DEEP = 100_000
 
 
+def outside_strings(text, start=0):
+    """(index, character) of each character outside strings from `start`, and (index, STRING) at the
+    closing quote of each string."""
+    k, in_string = start, False
+    while k < len(text):
+        c = text[k]
+        if in_string:
+            if c == "\\":
+                k += 1
+            elif c == '"':
+                in_string = False
+                yield k, STRING
+        elif c == '"':
+            in_string = True
+        else:
+            yield k, c
+        k += 1
+
+
+STRING = object()
+
+
 def first_value_span(text):
     """Start and end of the first value inside the top-level object or array, or None."""
     i = text.find("{")
@@ -43,19 +65,11 @@ def first_value_span(text):
         start = colon + 1
     while start < len(text) and text[start] in " \t\r\n":
         start += 1
-    # The value's end: walk it with a bracket count, outside strings.
-    depth, k, in_string = 0, start, False
-    while k < len(text):
-        c = text[k]
-        if in_string:
-            if c == "\\":
-                k += 1
-            elif c == '"':
-                in_string = False
-                if depth == 0:
-                    return start, k + 1
-        elif c == '"':
-            in_string = True
+    depth = 0
+    for k, c in outside_strings(text, start):
+        if c is STRING:
+            if depth == 0:
+                return start, k + 1
         elif c in "[{":
             depth += 1
         elif c in "]}":
@@ -66,7 +80,6 @@ def first_value_span(text):
                 return start, k + 1
         elif c == "," and depth == 0:
             return start, k
-        k += 1
     return None
 
 
@@ -75,20 +88,10 @@ NUMBER = re.compile(r"-?\d+(\.\d+)?([eE][+-]?\d+)?")
 
 def first_number_span(text):
     """Start and end of the first number outside strings, or None."""
-    k, in_string = 0, False
-    while k < len(text):
-        c = text[k]
-        if in_string:
-            if c == "\\":
-                k += 1
-            elif c == '"':
-                in_string = False
-        elif c == '"':
-            in_string = True
-        elif c == "-" or c.isdigit():
+    for k, c in outside_strings(text):
+        if c is not STRING and (c == "-" or c.isdigit()):
             m = NUMBER.match(text, k)
             return m.start(), m.end()
-        k += 1
     return None
 
 
