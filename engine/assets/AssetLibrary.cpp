@@ -127,7 +127,7 @@ LoadResult<Asset> AssetLibrary::Load(std::string_view requested) {
         r.badReference = true;
         std::string kinds;
         for (auto& k : Kinds()) kinds += (kinds.empty() ? "" : ", ") + k.folder;
-        r.error = "\"@" + path + "\" is not in a known asset folder (" + kinds + ")";
+        r.error = "\"@" + ShownText(path) + "\" is not in a known asset folder (" + kinds + ")";
         return r;
     }
     AssetSource src;
@@ -138,13 +138,13 @@ LoadResult<Asset> AssetLibrary::Load(std::string_view requested) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(src.fullPath, ec)) {
         r.badReference = true;
-        r.error = "no asset \"@" + path + "\" (no file " + src.file + ")";
+        r.error = "no asset \"@" + ShownText(path) + "\" (no file " + ShownText(src.file) + ")";
         return r;
     }
     if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
         std::string chain;
         for (auto& l : loading) chain += l + " -> ";
-        r.error = "\"@" + path + "\" includes itself: " + chain + path;
+        r.error = "\"@" + ShownText(path) + "\" includes itself: " + chain + ShownText(path);
         r.badReference = true;
         return r;
     }

@@ -8,6 +8,7 @@
 #include "engine/assets/TemplateData.h"
 #include "engine/assets/ValueReaders.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
@@ -24,8 +25,11 @@ constexpr Within NODE_SCALE_RANGE{-1e3, 1e3};
 constexpr std::string_view NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
                                           "rotation", "scale", "components", "children", "remove"};
 
-// Every node, component and field gets one of these, so each is built in one piece.
+// Every node, component and field gets one of these, so each is built in one piece. Only a key
+// the file made up can be long, and only a message shows it: it is cut there.
 std::string Pointer(const std::string& path, std::string_view key) {
+    const std::string cut = key.size() > 60 ? ShownText(key) : std::string();
+    if (!cut.empty()) key = cut;
     std::string p;
     p.reserve(path.size() + 1 + key.size());
     p += path;
@@ -518,7 +522,8 @@ bool Bind(const CompiledField& f, void* slot, const RefTarget& t, const Built& b
     for (auto& c : g.Components())
         if (f.info->assignRef(slot, *c) && seen++ == t.index) return true;
     error = AssetError(*f.file, *f.path,
-                       "expected the object \"" + g.Name() + "\" to have a component of the field's type" +
+                       "expected the object \"" + ShownText(g.Name()) +
+                           "\" to have a component of the field's type" +
                            (t.index ? " (number " + std::to_string(t.index) + ")" : ""));
     return false;
 }

@@ -136,6 +136,8 @@ bool ParseJson(std::string_view text, json& out, std::string& error, int maxDept
             error = error.substr(error.find("] ") + 2);
         // A number past a double's range is reported without its place.
         if (error.find(" at line ") == std::string::npos) error += " at " + LineAndColumn(text, builder.at);
+        // The parser quotes the whole token it stopped in, however long.
+        error = ShownText(error, 200);
     }
     return false;
 }
@@ -143,12 +145,15 @@ bool ParseJson(std::string_view text, json& out, std::string& error, int maxDept
 std::string ShownJson(const json& value, size_t limit) {
     std::string s;
     Append(value, s, limit);
-    if (s.size() <= limit) return s;
+    return ShownText(s, limit);
+}
+
+std::string ShownText(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
     size_t cut = limit >= 3 ? limit - 3 : 0;
     // Never end inside a character: step back over continuation bytes.
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s.resize(cut);
-    return s + "...";
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
 }
 
 }  // namespace eng

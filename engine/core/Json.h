@@ -23,5 +23,7 @@ bool ParseJson(std::string_view text, nlohmann::json& out, std::string& error, i
 // The value as compact JSON text, cut to at most `limit` bytes (ending in "...") for a message;
 // only that much of the value is ever walked.
 std::string ShownJson(const nlohmann::json& value, size_t limit = 60);
+// A text from outside (a name, a path) cut the same way, without quotes.
+std::string ShownText(std::string_view text, size_t limit = 60);
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 
 #include "app/InputTape.h"
 #include "engine/assets/AssetLibrary.h"
+#include "engine/assets/Template.h"
 #include "engine/audio/ClipRecipe.h"
 #include "engine/prefs/SnapshotStore.h"
 #include "tests/support/AssetFixture.h"
@@ -77,6 +78,40 @@ TEST_F(OutsideTextTest, EveryReaderRefusesTextNestedTooDeepWithOneLine) {
         EXPECT_NE(message.find(c.mentions), std::string::npos) << message.substr(0, 200);
         EXPECT_LT(message.size(), 200u);
         EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+}
+
+// A text of a megabyte wherever a file can put one: every message quotes a bounded part of it.
+TEST_F(OutsideTextTest, MessagesQuoteABoundedPartOfHugeTexts) {
+    const std::string huge(1'000'000, 'x');
+    const struct {
+        const char* where;
+        std::string file;  // templates/Huge.json
+        std::string mentions;
+    } cases[] = {
+        {"node key", "{\"" + huge + "\": 1}", "templates/Huge.json: /xxx"},
+        {"field key", R"({"components": [{"type": "Text", ")" + huge + "\": 1}]}",
+         "expected a field of Text"},
+        {"type name", R"({"components": [{"type": ")" + huge + "\"}]}",
+         "expected a registered component type"},
+        {"number", R"({"layer": ")" + huge + "\"}", "expected an integer from 0 to 31"},
+        {"asset path",
+         R"({"components": [{"type": "MeshRenderer", "sharedMaterials": ["@materials/)" + huge + "\"]}]}",
+         "no asset"},
+        {"base", R"({"base": "@templates/)" + huge + "\"}", "expected an existing template"},
+        {"reference", R"({"components": [{"type": "Button", "target": "#)" + huge + "\"}]}",
+         "expected a path to an object of this tree"},
+        {"bad literal", R"({"name": )" + huge + "}", "expected valid JSON, parse error at line 1"},
+        {"unterminated text", R"({"name": ")" + huge, "expected valid JSON, parse error at line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Write("templates/Huge.json", c.file);
+        eng::AssetLibrary fresh(root);
+        const std::string message = fresh.Load("@templates/Huge").error;
+        EXPECT_EQ(message.rfind("templates/Huge.json: ", 0), 0u) << message.substr(0, 200);
+        EXPECT_NE(message.find(c.mentions), std::string::npos) << message.substr(0, 200);
+        EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
     }
 }
 
