@@ -94,35 +94,45 @@ TEST(BrokenAsset, AFileThatDoesNotLoadStopsTheHeadlessRunAtOnceWithItsMessage) {
     }
 }
 
+// Cut in half, the window was black; nested deep, the window crashed writing its message.
 TEST(BrokenAsset, InTheWindowTheMessageIsShownThenTheGameExitsWithStatusTwo) {
     if (test::RunShell("command -v xvfb-run", "/dev/null").status != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
-    test::TempFolder dir;
-    const fs::path assets = BrokenCopy(dir, "materials/Env0Rock.json", CutInHalf);
-    const fs::path shot = dir / "shot.png";
-    const test::KurvoRun run = test::RunShell(
-        Bounded(
-            "env KURVO_ASSETS=" + assets.string() +
-            " LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s \"-screen 0 "
-            "1280x720x24\" " +
-            KURVO_EXE + " --screenshot " + shot.string() + " --screenshot-at 2.5 --quit-after 4 --data-dir " +
-            (dir / "data").string()),
-        (dir / "err").string());
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("the game cannot go on: materials/Env0Rock.json"), std::string::npos) << run.err;
-    // The message is drawn: light text on a dark screen, not a black window.
-    std::string error;
-    const eng::Bitmap img = eng::ReadImage(shot.string(), error);
-    ASSERT_EQ(img.width, 1280) << error;
-    int light = 0, dark = 0;
-    for (int y = 0; y < img.height; y += 2)
-        for (int x = 0; x < img.width; x += 2) {
-            const auto p = img.At(x, y);
-            if (p.r > 200 && p.g > 200 && p.b > 200) ++light;
-            if (p.r < 40 && p.g < 40 && p.b < 40) ++dark;
-        }
-    EXPECT_GT(light, 500) << "no text on the screen";
-    EXPECT_GT(dark, img.width * img.height / 8) << "the failure screen is plain";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> breakIt;
+    } cases[] = {{"cut in half", CutInHalf}, {"nested deep", SetText("/color", DEEP)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        const fs::path assets = BrokenCopy(dir, "materials/Env0Rock.json", c.breakIt);
+        const fs::path shot = dir / "shot.png";
+        const test::KurvoRun run = test::RunShell(
+            Bounded("env KURVO_ASSETS=" + assets.string() +
+                    " LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "
+                    "\"-screen "
+                    "0 1280x720x24\" " +
+                    KURVO_EXE + " --screenshot " + shot.string() +
+                    " --screenshot-at 2.5 --quit-after 4 --data-dir " + (dir / "data").string()),
+            (dir / "err").string());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("the game cannot go on: materials/Env0Rock.json: /: expected valid JSON"),
+                  std::string::npos)
+            << run.err;
+        // The message is drawn: light text on a dark screen, not a black window.
+        std::string error;
+        const eng::Bitmap img = eng::ReadImage(shot.string(), error);
+        ASSERT_EQ(img.width, 1280) << error;
+        int light = 0, dark = 0;
+        for (int y = 0; y < img.height; y += 2)
+            for (int x = 0; x < img.width; x += 2) {
+                const auto p = img.At(x, y);
+                if (p.r > 200 && p.g > 200 && p.b > 200) ++light;
+                if (p.r < 40 && p.g < 40 && p.b < 40) ++dark;
+            }
+        EXPECT_GT(light, 500) << "no text on the screen";
+        EXPECT_GT(dark, img.width * img.height / 8) << "the failure screen is plain";
+    }
 }
 
 }  // namespace
