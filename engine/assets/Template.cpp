@@ -132,12 +132,12 @@ private:
     bool Value(const json& j, const char* key, const std::string& path, T& out) {
         auto it = j.find(key);
         if (it == j.end()) return true;
-        std::string expected;
-        if (!(*FindValueReader(typeid(T)))(&out, *it, expected))
-            return Fail(Pointer(path, key), "expected " + expected + ", got " + Shown(*it));
         const Within range = std::string_view(key) == "scale" ? NODE_SCALE_RANGE : FILE_NUMBER_RANGE;
         if (std::string problem = OutOfRange(*it, range); !problem.empty())
             return Fail(Pointer(path, key), problem);
+        std::string expected;
+        if (!(*FindValueReader(typeid(T)))(&out, *it, expected))
+            return Fail(Pointer(path, key), "expected " + expected + ", got " + Shown(*it));
         return true;
     }
 
@@ -438,15 +438,16 @@ private:
         }
         const ValueReader* reader = FindValueReader(info.valueType);
         if (!reader) return Fail(at, "expected a field that templates can fill; its type has no reader");
-        std::string expected;
-        if (!(*reader)(slot, v, expected)) return Fail(at, "expected " + expected + ", got " + Shown(v));
-        // Whole-number fields (counts, layer masks) say their own range where they need one.
+        // Ranges first: a number too large for a float would otherwise be "not a number". Whole-number
+        // fields (counts, layer masks) say their own range where they need one.
         const std::optional<Within> range = info.range ? info.range
                                             : info.valueType == typeid(int)
                                                 ? std::nullopt
                                                 : std::optional(FILE_NUMBER_RANGE);
         if (range)
             if (std::string problem = OutOfRange(v, *range); !problem.empty()) return Fail(at, problem);
+        std::string expected;
+        if (!(*reader)(slot, v, expected)) return Fail(at, "expected " + expected + ", got " + Shown(v));
         return true;
     }
 

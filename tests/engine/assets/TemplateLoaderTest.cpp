@@ -376,6 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
             {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "speed": -1e12}]})"}},
             "templates/Broken.json: /components/0/speed: expected numbers from -1e+06 to 1e+06, got "
             "-1000000000000.0"},
+        BrokenCase{
+            "PastAFloat",
+            {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "speed": 1e39}]})"}},
+            "templates/Broken.json: /components/0/speed: expected numbers from -1e+06 to 1e+06, got 1e+39"},
         BrokenCase{"ListElementPastTheFileLimit",
                    {{"templates/Broken.json",
                      R"({"components": [{"type": "TemplateProbe", "weights": [1, 2e6]}]})"}},
