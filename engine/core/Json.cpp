@@ -112,7 +112,7 @@ void Append(const json& v, std::string& out, size_t limit) {
     } else if (v.is_binary()) {
         out += "<binary>";
     } else if (v.is_number_float() && !std::isfinite(v.get<double>())) {
-        // A number past a double's range (1e400) reads as infinity, which JSON text would show as null.
+        // Only a value made in code holds one (the reader refuses 1e400); JSON text would show null.
         out += std::isnan(v.get<double>()) ? "nan" : v.get<double>() > 0 ? "inf" : "-inf";
     } else {
         out += v.dump();
