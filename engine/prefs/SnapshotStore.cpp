@@ -3,6 +3,8 @@
 #include <cassert>
 #include <limits>
 
+#include "engine/core/Json.h"
+
 namespace eng {
 
 namespace {
@@ -29,8 +31,9 @@ std::string Check(const nlohmann::json& stored) {
 
 SnapshotStore::SnapshotStore(std::string_view stored, Writer w) : writer(std::move(w)) {
     if (stored.empty()) return;
-    nlohmann::json parsed = nlohmann::json::parse(stored, nullptr, false);
-    damage = parsed.is_discarded() ? "not JSON" : Check(parsed);
+    nlohmann::json parsed;
+    std::string detail;
+    damage = ParseJson(stored, parsed, detail) ? Check(parsed) : "not JSON (" + detail + ")";
     if (damage.empty()) values = std::move(parsed[VALUES_KEY]);
 }
 
