@@ -79,12 +79,14 @@ set_target_properties(kurvo PROPERTIES SUFFIX ".js")
 file(GLOB_RECURSE KURVO_WEB_ASSET_FILES CONFIGURE_DEPENDS assets/*)
 set_property(TARGET kurvo APPEND PROPERTY LINK_DEPENDS ${KURVO_WEB_ASSET_FILES} ${CMAKE_SOURCE_DIR}/web/library_kurvo.js)
 
-# The page around the game: copied beside kurvo.js, with the cache name of this build's files.
+# The page around the game and the built game, alone in build/web/site (the folder to publish),
+# with the cache name of this build's files, the icons and compressed copies.
 file(GLOB KURVO_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/page.stamp
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_SOURCE_DIR}/web/page -DOUT_DIR=${CMAKE_BINARY_DIR}
           -DMAX_PIXEL_RATIO=${KURVO_WEB_MAX_PIXEL_RATIO} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/page.stamp
   DEPENDS ${KURVO_WEB_PAGE} kurvo ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+  COMMENT "Putting the page together in site/"
   VERBATIM)
 add_custom_target(kurvo_page ALL DEPENDS ${CMAKE_BINARY_DIR}/page.stamp)
