@@ -25,7 +25,8 @@ set(KURVO_WEB_DESKTOP_ONLY
     engine/prefs/SqliteStore.cpp           # settings: WebStorage on the browser's storage
     engine/services/PlatformServices.cpp   # WebPlatformServices: no worker thread, browser vibration
     engine/render/WindowedRunLoop.cpp      # WebRunLoop: the browser's animation frame calls each frame
-    engine/core/Threads.cpp)               # WebThreads: a page starts no threads
+    engine/core/Threads.cpp                # WebThreads: a page starts no threads
+    engine/render/SdlGraphicsContext.cpp)  # WebGraphicsContext: WebGL's lost and restored context
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 foreach(f ${KURVO_WEB_DESKTOP_ONLY})
   list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${f})
