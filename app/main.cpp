@@ -51,6 +51,8 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
             std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
     }
+    // Said once the window is there, before the game's first line: --seed plays this run again.
+    eng::Log::Engine("app", "seed " + std::to_string(seed) + " (--seed repeats this run)");
     kurvo::GameSession session(engine, false);
     // With --bot the bot's pointer replaces the player's; the window still reports its size.
     eng::InputSource* live = engine.GetInputSource();
@@ -130,7 +132,6 @@ int main(int argc, char** argv) {
         run.adsFill = h.value("adsFill", run.adsFill);
         run.adsViewer = h.value("adsViewer", run.adsViewer);
     }
-    if (!headless) eng::Log::Engine("app", "seed " + std::to_string(run.seed) + " (--seed repeats this run)");
 
     eng::PlatformServices::Options services;
     services.dataFolder = cl.Get("--data-dir");

@@ -309,7 +309,10 @@ TEST_F(WindowTest, EachLaunchFillsANewLobbyAndItsLoggedSeedRepeatsIt) {
     ASSERT_EQ(b.status, 0) << b.output;
     const std::string seed = seedOf(a.output);
     ASSERT_FALSE(seed.empty()) << "no seed in the log: " << a.output;
-    EXPECT_EQ(a.output.rfind("[app] seed ", 0), 0u) << "the seed is not the log's first line: " << a.output;
+    // At the top of the log: only the window's own line about its graphics comes before it.
+    std::istringstream lines(a.output);
+    for (std::string line; std::getline(lines, line) && line.rfind("[app] seed ", 0) != 0;)
+        EXPECT_EQ(line.rfind("[render] ", 0), 0u) << "the seed comes after " << line;
     EXPECT_NE(seed, seedOf(b.output));
     ASSERT_EQ(shotA.width, 1280);
     ASSERT_EQ(shotB.width, 1280);
