@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-import serving_tests  # noqa: E402
+import served_and_kept  # noqa: E402
 from png import read_png  # noqa: E402
 
 VIEW_W, VIEW_H, RATIO = 844, 390, 3
@@ -173,7 +173,7 @@ def main():
     k = args.timeout_scale
 
     # The page comes from the same server as scripts/web.sh --serve's.
-    server = serving_tests.serve_web.make_server(site)
+    server = served_and_kept.serve_web.make_server(site)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_port}/index.html"
     browser = cdp.Browser(args.browser)
@@ -188,7 +188,7 @@ def main():
         try:
             step()
             results.append((name, f"ok ({time.monotonic() - started:.1f} s)"))
-        except (Failure, serving_tests.Failure, cdp.BrowserError) as e:
+        except (Failure, served_and_kept.Failure, cdp.BrowserError) as e:
             failed = True
             results.append((name, f"FAILED: {e}"))
 
@@ -372,10 +372,12 @@ def main():
     failed_before, failed = failed, False
     check("a refused storage plays on in memory with one notice", refused_storage_plays_on)
     failed = failed or failed_before
-    serving_tests.add_checks(independent, serving_tests.Context(
+    served_and_kept.add_checks(independent, served_and_kept.Context(
         browser=browser, browser_binary=args.browser, base=base, port=server.server_port, server=server,
         site=site, build=args.build, session=s, Session=Session, is_menu=is_menu, k=k, figures=figures,
-        state={"coins": state.get("coins"), "name": "Ana Ñ"}, play=state.get("play", (0, 0))[:2]))
+        state={"coins": state.get("coins"), "name": "Ana Ñ"}, play=state.get("play", (0, 0))[:2],
+        near=near, PANEL_BLUE=PANEL_BLUE, play_button=play_button,
+        screenshot=lambda session, name: session.screenshot(os.path.join(args.build, name))))
     browser.close()
     server.shutdown()
     for name, outcome in results:

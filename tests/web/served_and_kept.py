@@ -1,5 +1,6 @@
 """The page as it is served and kept: only the page's own files, compressed; a lobby of its own at
-each launch; stored progress that keeps every value it can read; the icons a phone installs with.
+each launch; stored progress that keeps every value it can read; the icons a phone installs with;
+a match that outlives a lost graphics context.
 
 Called from run_web_tests.py with its check() and a context (browser, base address, Session)."""
 import gzip
@@ -282,6 +283,67 @@ def stored_progress_keeps_what_it_can(ctx):
         s0.page.evaluate(f"localStorage.setItem('kurvo.settings', {json.dumps(original)})")
 
 
+def distinct_colours(rows):
+    return len({tuple(v >> 4 for v in c) for row in rows[::4] for c in row[::4]})
+
+
+def lost_graphics_come_back(ctx):
+    """The browser takes the WebGL context away mid-match and gives it back: while it is gone the
+    game clock waits; then the match is drawn again, in its pause dialog, and RESUME plays on."""
+    s = ctx.Session(ctx.browser, ctx.base + "?trace&seed=5")
+    s.k = ctx.k
+    try:
+        s.open()
+        menu = s.wait_event("the main menu", ctx.is_menu, 90 * ctx.k)
+        s.wait_event("the menu's first second", lambda e: e["kind"] == "probe" and e["t"] > menu["t"] + 1.5,
+                     20 * ctx.k)
+        since = len(s.trace)
+        s.tap(*ctx.play)
+        go = s.wait_event("the match begins", lambda e: e["kind"] == "screen" and e["op"] == "ActivateGameHUDPanel"
+                          and e["flag"] is True, 40 * ctx.k, since=since)
+        s.wait_event("a second of the match", lambda e: e["kind"] == "probe" and e["t"] > go["t"] + 1.0,
+                     20 * ctx.k, since=since)
+        since = len(s.trace)
+        s.page.evaluate("window.kurvoLoseContext = document.getElementById('canvas').getContext('webgl2')"
+                        ".getExtension('WEBGL_lose_context'); window.kurvoLoseContext.loseContext(); true")
+        lost = s.wait_event("the game hears of the lost context", lambda e: e["kind"] == "engine" and
+                            "context lost" in e["text"], 10 * ctx.k, since=since)
+        # Thirty of the page's animation frames go by without a context.
+        s.page.evaluate("new Promise(r => { let n = 0; const f = () => ++n >= 30 ? r(true) : "
+                        "requestAnimationFrame(f); requestAnimationFrame(f); })")
+        s.events()
+        at_loss = len(s.trace)
+        s.page.evaluate("window.kurvoLoseContext.restoreContext(); true")
+        back = s.wait_event("the graphics made again", lambda e: e["kind"] == "engine" and
+                            "made again" in e["text"], 20 * ctx.k, since=since)
+        ran = [e for e in s.trace[since:at_loss] if e["kind"] == "probe"]
+        if ran:
+            raise Failure(f"frames ran while the context was lost: {ran[:3]}")
+        if back["t"] - lost["t"] > 0.2:
+            raise Failure(f"the game clock went on from {lost['t']:.2f} to {back['t']:.2f} s without graphics")
+        s.wait_event("the pause dialog after the context came back", lambda e: e["kind"] == "screen" and
+                     e["op"] == "ActivatePauseDialog" and e["flag"] is True, 10 * ctx.k, since=since)
+        s.wait_event("a frame drawn after it", lambda e: e["kind"] == "probe", 10 * ctx.k, since=len(s.trace))
+        rows = ctx.screenshot(s, "test-context-restored.png")
+        colours = distinct_colours(rows)
+        total = len(rows) * len(rows[0])
+        panel = sum(ctx.near(c, ctx.PANEL_BLUE, 30) for row in rows for c in row) / total
+        if colours < 40 or panel < 0.1:
+            raise Failure(f"after the context came back the page shows {colours} colours and "
+                          f"{100 * panel:.0f}% of the dialog's blue: not the paused match")
+        resume = ctx.play_button(rows)
+        since = len(s.trace)
+        s.tap(*resume[:2])
+        closed = s.wait_event("the pause dialog closed by RESUME", lambda e: e["kind"] == "screen" and
+                              e["op"] == "ActivatePauseDialog" and e["flag"] is False, 10 * ctx.k, since=since)
+        s.wait_event("the match playing on", lambda e: e["kind"] == "probe" and e["t"] > closed["t"] + 0.5,
+                     20 * ctx.k, since=since)
+        if s.page.errors:
+            raise Failure("console errors: " + "; ".join(s.page.errors[:5]))
+    finally:
+        s.page.call("Page.close")
+
+
 def add_checks(check, ctx):
     """`check` runs each step on its own: one that fails does not skip the others."""
     check("only the page's own files are served, compressed, on loopback", lambda: only_the_page_is_served(ctx))
@@ -289,3 +351,4 @@ def add_checks(check, ctx):
           lambda: installs_with_its_icons(ctx))
     check("stored progress keeps every value it can read", lambda: stored_progress_keeps_what_it_can(ctx))
     check("each launch fills a new lobby; ?seed= repeats one", lambda: each_launch_fills_a_new_lobby(ctx))
+    check("a lost graphics context comes back to the paused match", lambda: lost_graphics_come_back(ctx))
