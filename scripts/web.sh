@@ -27,9 +27,9 @@ SUDO=""
 
 # Debian's own packages only: the compiler, its optimizer's parser for the Node.js in use, the
 # browser the tests drive, what apt-get source needs, and what draws the PNG icons from the SVG
-# one and compresses the page's files.
+# one and compresses the page's files, and what tells who holds the package lock.
 PKGS=(emscripten binaryen node-acorn nodejs chromium dpkg-dev xz-utils python3 gzip brotli librsvg2-bin
-      cmake make libglm-dev libstb-dev nlohmann-json3-dev fonts-dejavu-core)
+      psmisc cmake make libglm-dev libstb-dev nlohmann-json3-dev fonts-dejavu-core)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -48,26 +48,9 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
     need_update=1
 fi
-# Another install (an update, another build) may hold the package lock: wait for it, a bounded
-# time, saying so once, instead of failing at once.
-LOCK_WAIT=${LOCK_WAIT:-600}
-apt_locked() {
-    command -v fuser >/dev/null || return 1
-    $SUDO fuser /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock >/dev/null 2>&1
-}
-apt_wait() {
-    local waited=0
-    while apt_locked; do
-        [ $waited = 0 ] && echo "[web] another package install holds the lock; waiting for it (at most ${LOCK_WAIT} s)" >&2
-        if [ $waited -ge "$LOCK_WAIT" ]; then
-            echo "[web] the package lock was still held after ${LOCK_WAIT} s; run scripts/web.sh again once it is free" >&2
-            exit 1
-        fi
-        sleep 5
-        waited=$((waited + 5))
-    done
-}
-apt_get() { apt_wait; $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" "$@"; }
+# Another install (an update, another build) may hold the package lock: apt_get waits for it.
+# shellcheck source=scripts/apt-lock.sh
+source scripts/apt-lock.sh
 if [ ${#missing[@]} -gt 0 ] || [ $need_update = 1 ]; then
     apt_get update -qq
 fi

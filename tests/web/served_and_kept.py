@@ -7,8 +7,11 @@ import gzip
 import http.client
 import json
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -344,6 +347,44 @@ def lost_graphics_come_back(ctx):
         s.page.call("Page.close")
 
 
+def waits_for_the_package_lock(ctx):
+    """scripts/web.sh's installs wait for a package lock that another install holds, a bounded
+    time, saying so, and go on once it is let go."""
+    if not shutil.which("fuser"):
+        raise Failure("fuser is missing (psmisc; scripts/web.sh installs it)")
+    with tempfile.TemporaryDirectory(prefix="kurvo-lock-") as folder:
+        lock = os.path.join(folder, "lock-frontend")
+        open(lock, "w").close()
+        # Another install: a process that keeps the lock file open until told to stop.
+        holder = subprocess.Popen([sys.executable, "-c", "import sys; f = open(sys.argv[1]); print('held', flush=True); "
+                                   "sys.stdin.read()", lock], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+        def wait(bound, **kw):
+            env = dict(os.environ, APT_LOCK_FILES=lock, LOCK_WAIT=str(bound), SUDO="")
+            return subprocess.Popen(["bash", "-c", "source scripts/apt-lock.sh && apt_wait"], cwd=ROOT, env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, **kw)
+        try:
+            holder.stdout.readline()
+            gave_up = wait(0)
+            said = gave_up.communicate(timeout=60)[1]
+            if gave_up.returncode != 1 or "waiting" not in said or "still held" not in said:
+                raise Failure(f"with the lock held past the bound: status {gave_up.returncode}, said {said!r}")
+            waiting = wait(120)
+            # Let go once it has said that it waits; it then goes on by itself.
+            first = waiting.stderr.readline()
+            if "waiting" not in first:
+                raise Failure(f"no word of the wait: {first!r}")
+            holder.stdin.close()
+            holder.wait(timeout=30)
+            rest = waiting.communicate(timeout=60)[1]
+            if waiting.returncode != 0 or rest:
+                raise Failure(f"after the lock was let go: status {waiting.returncode}, said {rest!r}")
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+
+
 def add_checks(check, ctx):
     """`check` runs each step on its own: one that fails does not skip the others."""
     check("only the page's own files are served, compressed, on loopback", lambda: only_the_page_is_served(ctx))
@@ -352,3 +393,4 @@ def add_checks(check, ctx):
     check("stored progress keeps every value it can read", lambda: stored_progress_keeps_what_it_can(ctx))
     check("each launch fills a new lobby; ?seed= repeats one", lambda: each_launch_fills_a_new_lobby(ctx))
     check("a lost graphics context comes back to the paused match", lambda: lost_graphics_come_back(ctx))
+    check("scripts/web.sh waits for a package lock another install holds", lambda: waits_for_the_package_lock(ctx))
