@@ -118,7 +118,9 @@ def first_load_over_a_phone_network(ctx):
     import cdp
     browser = cdp.Browser(ctx.browser_binary)
     try:
-        s = ctx.Session(browser, ctx.base + "?trace&seed=5")
+        # No service worker: its own downloads would pass outside the page's emulated network (and
+        # fill the cache the page then reads); the page registers it only once the game runs.
+        s = ctx.Session(browser, ctx.base + "?trace&seed=5&nosw")
         s.page.call("Network.enable")
         rate = 9e6 / 8  # bytes a second
         s.page.call("Network.emulateNetworkConditions",
