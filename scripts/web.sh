@@ -5,17 +5,18 @@
 #   scripts/web.sh --serve    build, then serve build/web/site on localhost:8080 (PORT=... to change)
 #   scripts/web.sh --serve --lan   the same on every interface, for a phone on the same network
 #   scripts/web.sh --test     build, then run the browser tests (tests/web)
+#   scripts/web.sh --node     build, and the headless runner for Node.js (build/web/kurvo_node.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=${JOBS:-4}
 usage() {
-    echo "usage: scripts/web.sh [--serve [--lan]|--test]" >&2
+    echo "usage: scripts/web.sh [--serve [--lan]|--test|--node]" >&2
     exit 2
 }
 MODE=build
 LAN=""
-case "${1:-}" in "") ;; --serve | --test) MODE=$1 ;; *) usage ;; esac
+case "${1:-}" in "") ;; --serve | --test | --node) MODE=$1 ;; *) usage ;; esac
 if [ "$MODE" = --serve ] && [ "${2:-}" = --lan ]; then
     LAN=--lan
     shift
@@ -143,6 +144,7 @@ if [ ! -f build/web/CMakeCache.txt ]; then
         { tail -30 build/web-configure.log; exit 1; }
 fi
 cmake --build build/web -j "$JOBS"
+if [ "$MODE" = --node ]; then cmake --build build/web -j "$JOBS" --target kurvo_node; fi
 
 case "$MODE" in
 --serve)
