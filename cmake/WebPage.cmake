@@ -29,6 +29,8 @@ endif()
 file(READ ${PAGE_DIR}/icon.svg icon)
 string(REGEX REPLACE "<svg[^>]*>" "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\"><rect width=\"256\" height=\"256\" fill=\"url(#sky)\"/><g transform=\"translate(25.6 25.6) scale(0.8)\">" maskable "${icon}")
 string(REPLACE "</svg>" "</g></svg>" maskable "${maskable}")
+# The SVG's rounded card gives way to the full square behind it.
+string(REGEX REPLACE "<rect x=\"8\" y=\"8\"[^>]*/>" "" maskable "${maskable}")
 file(WRITE ${OUT_DIR}/icon-maskable.svg "${maskable}")
 foreach(icon_out "icon.svg;192;icon-192.png" "icon.svg;512;icon-512.png"
                  "${OUT_DIR}/icon-maskable.svg;512;icon-maskable-512.png"
