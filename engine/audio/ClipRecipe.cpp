@@ -341,13 +341,14 @@ LayerRecipe ReadLayer(const json& value, const std::string& path, const ClipReci
 }
 
 ClipRecipe ReadClip(const json& value, const std::string& path, const std::string& name) {
-    ObjectReader r(value, path, {"length", "loop", "channels", "peak", "layers"});
+    ObjectReader r(value, path, {"length", "loop", "channels", "peak", "highpass", "layers"});
     ClipRecipe clip;
     clip.name = name;
     clip.length = r.RequiredNumber("length", 0.001, MAX_CLIP_SECONDS);
     clip.loop = r.Bool("loop", false);
     clip.channels = static_cast<int>(r.Integer("channels", 1, 1, 2));
     clip.peak = static_cast<float>(r.Number("peak", clip.peak, 0.01, 1));
+    clip.highPass = static_cast<float>(r.Number("highpass", 0, 10, 2000));
     const json& layers = r.Required("layers");
     std::string layersPath = r.PathOf("layers");
     if (!layers.is_array() || layers.empty())

@@ -69,6 +69,9 @@ struct ClipRecipe {
     bool loop = false;
     int channels = 1;
     float peak = 0.9f;  // the finished clip is scaled so its loudest sample has this level
+    // Hz; the summed layers pass through a high-pass filter at this cutoff (0: none), for lows
+    // that a phone's speaker would not play anyway.
+    float highPass = 0;
     std::vector<LayerRecipe> layers;
 };
 

@@ -222,6 +222,25 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, b
     }
 }
 
+// The whole clip through a two-pole high-pass, each channel on its own. A loop is run through
+// twice and kept from the second time round, when the filter goes on from the loop's end into
+// its start as it will when played, so the loop point stays without a seam.
+void HighPass(std::vector<float>& pcm, int channels, float cutoff, bool loop) {
+    const size_t frames = pcm.size() / static_cast<size_t>(channels);
+    for (int c = 0; c < channels; ++c) {
+        StateVariableFilter filter;
+        filter.SetCutoff(cutoff, std::numbers::sqrt2 / 2);
+        if (loop)
+            for (size_t n = 0; n < frames; ++n)
+                filter.Process(FilterType::HighPass,
+                               pcm[n * static_cast<size_t>(channels) + static_cast<size_t>(c)]);
+        for (size_t n = 0; n < frames; ++n) {
+            float& s = pcm[n * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            s = static_cast<float>(filter.Process(FilterType::HighPass, s));
+        }
+    }
+}
+
 }  // namespace
 
 size_t ClipFrames(const ClipRecipe& recipe) {
@@ -291,6 +310,8 @@ std::vector<float> SynthesizeSamples(const ClipRecipe& recipe) {
             parts[r] = {};
         }
     }
+
+    if (recipe.highPass > 0) HighPass(pcm, channels, recipe.highPass, recipe.loop);
 
     if (!recipe.loop) {
         size_t fade = std::min(frames, static_cast<size_t>(END_FADE_SECONDS * RATE));
