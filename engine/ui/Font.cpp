@@ -1,5 +1,7 @@
 #include "engine/ui/Font.h"
 
+#include "engine/core/MappedFile.h"
+
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
@@ -7,13 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace eng {
 
 struct Font::Face {
-    std::vector<unsigned char> bytes;
+    MappedFile bytes;
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
 };
@@ -21,15 +21,18 @@ struct Font::Face {
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto face = std::make_unique<Face>();
+    std::string why;
+    if (!face->bytes.Open(path, why)) {
         error = "cannot open font " + path;
         return nullptr;
     }
-    auto face = std::make_unique<Face>();
-    face->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const int offset = stbtt_GetFontOffsetForIndex(face->bytes.data(), 0);
-    if (face->bytes.size() < 12 || offset < 0 || !stbtt_InitFont(&face->info, face->bytes.data(), offset)) {
+    if (face->bytes.Size() < 12) {
+        error = "not a TrueType font: " + path;
+        return nullptr;
+    }
+    const int offset = stbtt_GetFontOffsetForIndex(face->bytes.Data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&face->info, face->bytes.Data(), offset)) {
         error = "not a TrueType font: " + path;
         return nullptr;
     }
