@@ -65,9 +65,7 @@ void GameOverPanelController::Init() {
                            {"kills", state.PlayerKilledCounter()}});
     // The rank counts the cars of the round just played, read before a win moves the round on.
     const int round = state.CurrentRoundIndex();
-    const int cars = round >= 0 && round < GameConstants::TOTAL_LEVEL_ROUNDS
-                         ? DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]
-                         : 0;
+    const int cars = DataCollection::ForRound(DataCollection::ROUNDS_PER_CARS, round);
     const std::string rank = "Rank: " + std::to_string(state.PlayerCarRank()) + "/" + std::to_string(cars);
     if (state.IsPlayerWin()) {
         Write(playerRankText, rank);
@@ -79,9 +77,8 @@ void GameOverPanelController::Init() {
         state.SetCurrentRoundIndex(round + 1);
         if (state.CurrentRoundIndex() >= GameConstants::TOTAL_LEVEL_ROUNDS) {
             state.SetCurrentRoundIndex(0);
-            // The last level is played again and again; the rivals grow no stronger beyond it.
-            state.SetCurrentLevelNumber(
-                std::min(state.CurrentLevelNumber(), GameConstants::MAX_LEVEL_NUMBER - 1) + 1);
+            // The level has no top; only at the largest number a level can hold does it repeat.
+            state.SetCurrentLevelNumber(eng::AddSaturated(state.CurrentLevelNumber(), 1));
             DataStorage::StoreCurrentLevelNumber(state.CurrentLevelNumber());
             eng::Services::AnalyticsClient().LogEvent("GameProgress", "Level", state.CurrentLevelNumber());
         }
