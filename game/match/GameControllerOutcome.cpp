@@ -35,7 +35,8 @@ void GameController::SpawnShieldPowerUp() {
         const int k = eng::Engine::Current().random.Range(0, static_cast<int>(tempTargets.size()));
         if (eng::GameObject* point = tempTargets[static_cast<size_t>(k)].Get()) {
             const eng::Vec3 at = point->GetTransform().position();
-            shields.Show({at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0));
+            shields.Show(shieldPowerUpPref, {at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0),
+                         &GetTransform());
             MatchEvent("shield", [&] { return nlohmann::json{{"x", at.x}, {"z", at.z}}; });
         }
     }
@@ -113,7 +114,7 @@ eng::Routine GameController::SpawnConfettiEffects() {
             const eng::Vec3 p = human->GetTransform().position();
             const float dy = random.Range(4.0f, 8.0f);
             const float dx = random.Range(-6.0f, 6.0f);
-            confetti.Show({p.x + dx, p.y + dy, p.z}, eng::Quat(1, 0, 0, 0));
+            confetti.Show(confettiRainbowExpPref, {p.x + dx, p.y + dy, p.z}, eng::Quat(1, 0, 0, 0), nullptr);
         }
         co_await eng::WaitSeconds{random.Range(0.5f, 1.5f)};
     }

@@ -29,9 +29,10 @@ void StandByCopies::Make(const std::shared_ptr<eng::Template>& made, int count, 
     }
 }
 
-eng::GameObject* StandByCopies::Show(const eng::Vec3& position, const eng::Quat& rotation) {
-    if (!effect) return nullptr;
-    while (next < copies.size()) {
+eng::GameObject* StandByCopies::Show(const std::shared_ptr<eng::Template>& wanted, const eng::Vec3& position,
+                                     const eng::Quat& rotation, eng::Transform* under) {
+    if (!wanted) return nullptr;
+    while (wanted == effect && under == parent && next < copies.size()) {
         const Copy& copy = copies[next++];
         eng::GameObject* object = copy.object.Get();
         if (!object || object->IsDestroyed()) continue;
@@ -41,7 +42,7 @@ eng::GameObject* StandByCopies::Show(const eng::Vec3& position, const eng::Quat&
             if (eng::ParticleEffect* fx = p.Get(); fx && fx->playOnCreate) fx->Play();
         return object;
     }
-    return eng::Instantiate(effect, position, rotation, parent);
+    return eng::Instantiate(wanted, position, rotation, under);
 }
 
 void StandByCopies::DestroyUnshown() {

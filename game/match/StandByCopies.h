@@ -25,10 +25,11 @@ public:
     // when the template is missing.
     void Make(const std::shared_ptr<eng::Template>& effect, int count, eng::Transform* parent);
 
-    // The next copy not shown yet, placed and shown, its particle effects played from the
-    // first particle; a new copy when every one made has been shown. Null when there is no
-    // template.
-    eng::GameObject* Show(const eng::Vec3& position, const eng::Quat& rotation);
+    // The next copy of `effect` under `parent` not shown yet, placed and shown, its particle
+    // effects played from the first particle; a new copy when none is waiting (every one made
+    // has been shown, or none was made for that template and parent). Null without a template.
+    eng::GameObject* Show(const std::shared_ptr<eng::Template>& effect, const eng::Vec3& position,
+                          const eng::Quat& rotation, eng::Transform* parent);
 
     // Removes the copies never shown (those kept at the scene's root outlive their match).
     void DestroyUnshown();

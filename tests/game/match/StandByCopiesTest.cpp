@@ -44,7 +44,7 @@ TEST_F(StandByCopiesTest, ACopyStartsOnlyOnceShownAndPlaysFromItsFirstParticleWh
     EXPECT_EQ(Starts(), 0) << "a hidden copy must not start before it is shown";
 
     const eng::Vec3 spot{3, 0, 4};
-    eng::GameObject* shown = copies.Show(spot, UPRIGHT);
+    eng::GameObject* shown = copies.Show(burst, spot, UPRIGHT, &gameplay->GetTransform());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetTransform().parent(), &gameplay->GetTransform());
     EXPECT_TRUE(shown->activeInHierarchy());
@@ -62,10 +62,10 @@ TEST_F(StandByCopiesTest, ACopyStartsOnlyOnceShownAndPlaysFromItsFirstParticleWh
 TEST_F(StandByCopiesTest, EachCopyIsShownOnceThenNewOnesAreBuilt) {
     StandByCopies copies;
     copies.Make(burst, 2, &gameplay->GetTransform());
-    eng::GameObject* a = copies.Show({1, 0, 0}, UPRIGHT);
+    eng::GameObject* a = copies.Show(burst, {1, 0, 0}, UPRIGHT, &gameplay->GetTransform());
     Frames(30, DT);  // a's burst is long over: still it is not shown again
-    eng::GameObject* b = copies.Show({2, 0, 0}, UPRIGHT);
-    eng::GameObject* c = copies.Show({3, 0, 0}, UPRIGHT);
+    eng::GameObject* b = copies.Show(burst, {2, 0, 0}, UPRIGHT, &gameplay->GetTransform());
+    eng::GameObject* c = copies.Show(burst, {3, 0, 0}, UPRIGHT, &gameplay->GetTransform());
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     ASSERT_NE(c, nullptr);
@@ -75,12 +75,19 @@ TEST_F(StandByCopiesTest, EachCopyIsShownOnceThenNewOnesAreBuilt) {
     EXPECT_EQ(c->GetTransform().position(), eng::Vec3(3, 0, 0));
     Frames(1, DT);
     EXPECT_EQ(Starts(), 3);
+
+    // Waiting copies are for their own template and parent only.
+    copies.Make(burst, 1, &gameplay->GetTransform());
+    eng::GameObject* elsewhere = copies.Show(burst, {4, 0, 0}, UPRIGHT, nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_EQ(elsewhere->GetTransform().parent(), nullptr);
+    EXPECT_EQ(copies.Waiting(), 1);
 }
 
 TEST_F(StandByCopiesTest, OnlyTheCopiesNeverShownAreRemoved) {
     StandByCopies copies;
     copies.Make(burst, 3, nullptr);
-    eng::Ref<eng::GameObject> shown(copies.Show({1, 0, 0}, UPRIGHT));
+    eng::Ref<eng::GameObject> shown(copies.Show(burst, {1, 0, 0}, UPRIGHT, nullptr));
     copies.DestroyUnshown();
     Frames(1, DT);
     EXPECT_EQ(copies.Waiting(), 0);
@@ -89,7 +96,7 @@ TEST_F(StandByCopiesTest, OnlyTheCopiesNeverShownAreRemoved) {
 
     StandByCopies none;
     none.Make(nullptr, 2, nullptr);
-    EXPECT_EQ(none.Show({}, UPRIGHT), nullptr);
+    EXPECT_EQ(none.Show(nullptr, {}, UPRIGHT, nullptr), nullptr);
 }
 
 }  // namespace
