@@ -15,11 +15,14 @@ Text::ChangeHook& Hook() {
 }
 }  // namespace
 
+// Built with a line's room, so that the first message of a panel first shown in a match (the
+// winner's name) fits without the heap.
+Text::Text() {
+    content.reserve(LINE_ROOM);
+}
+
 void Text::SetText(std::string_view value) {
     if (content == value) return;
-    // A changing text takes a line's room at once, so that the next message (a winner's line in
-    // a later match) fits where the last one was.
-    if (value.size() > content.capacity()) content.reserve(std::max(value.size(), LINE_ROOM));
     content.assign(value);
     if (Hook()) Hook()(ObjectPath(Object()), content);
 }
