@@ -250,23 +250,22 @@ void AdsSimulator::AnswerNext() {
         answers.erase(answers.begin());
     }
     if (answer.isVideo) {
-        if (video->loadNumber != answer.loadNumber || video->slot != Slot::Loading) return;
-        video->slot = answer.filled ? Slot::Loaded : Slot::Failed;
-        TraceAdsLoad(answer.filled ? "loaded" : "failed to load", "rewarded", answer.loadNumber);
-        if (answer.filled)
-            video->loaded.Raise();
-        else
-            video->failedToLoad.Raise(answer.message);
+        Settle(*video, answer, "rewarded");
         return;
     }
-    std::shared_ptr<Interstitial> ad = answer.interstitial.lock();
-    if (!ad || ad->loadNumber != answer.loadNumber || ad->slot != Slot::Loading) return;
-    ad->slot = answer.filled ? Slot::Loaded : Slot::Failed;
-    TraceAdsLoad(answer.filled ? "loaded" : "failed to load", "interstitial", answer.loadNumber);
+    if (const std::shared_ptr<Interstitial> ad = answer.interstitial.lock())
+        Settle(*ad, answer, "interstitial");
+}
+
+template <class Ad>
+void AdsSimulator::Settle(Ad& ad, const Answer& answer, const char* kind) {
+    if (ad.loadNumber != answer.loadNumber || ad.slot != Slot::Loading) return;
+    ad.slot = answer.filled ? Slot::Loaded : Slot::Failed;
+    TraceAdsLoad(answer.filled ? "loaded" : "failed to load", kind, answer.loadNumber);
     if (answer.filled)
-        ad->loaded.Raise();
+        ad.loaded.Raise();
     else
-        ad->failedToLoad.Raise(answer.message);
+        ad.failedToLoad.Raise(answer.message);
 }
 
 void AdsSimulator::Deliver(std::function<void()> raise) {

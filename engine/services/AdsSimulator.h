@@ -107,6 +107,9 @@ private:
     };
     void Finish(const Job& job, bool filled, const std::string& message);
     void AnswerNext();
+    // The answer to the ad's load, unless the ad has moved on to another load since.
+    template <class Ad>
+    static void Settle(Ad& ad, const Answer& answer, const char* kind);
     void Deliver(std::function<void()> raise);
     double Now() const;
     void WorkerLoop();
