@@ -11,6 +11,7 @@
 #include "engine/render/ParticleEffect.h"
 #include "game/match/StandByCopies.h"
 #include "tests/support/AssetFixture.h"
+#include "tests/support/NewCalls.h"
 #include "tests/support/Recorder.h"
 
 namespace {
@@ -22,14 +23,19 @@ constexpr float DT = 0.05f;
 const eng::Quat UPRIGHT{1, 0, 0, 0};
 
 struct StandByCopiesTest : test::AssetFixture, ::testing::Test {
-    std::shared_ptr<eng::Template> burst;
+    std::shared_ptr<eng::Template> burst, pickup;
     eng::GameObject* gameplay = nullptr;
 
     StandByCopiesTest() {
         Write("templates/Burst.json", R"({"name": "Burst",
             "components": [{"type": "ParticleEffect", "count": 6, "lifetime": 0.5, "lifetimeSpread": 0, "speed": 0},
                            {"type": "HookRecorder", "label": "burst"}]})");
+        Write("templates/Pickup.json", R"({"name": "Pickup", "layer": 13,
+            "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 1.3}],
+            "children": [{"name": "Glow",
+                "components": [{"type": "ParticleEffect", "count": 6, "lifetime": 0.5, "lifetimeSpread": 0, "speed": 0}]}]})");
         burst = library->Load<eng::Template>("@templates/Burst").asset;
+        pickup = library->Load<eng::Template>("@templates/Pickup").asset;
         gameplay = &scene().CreateObject("GamePlay");
         Calls().clear();
     }
@@ -97,6 +103,30 @@ TEST_F(StandByCopiesTest, OnlyTheCopiesNeverShownAreRemoved) {
     StandByCopies none;
     none.Make(nullptr, 2, nullptr);
     EXPECT_EQ(none.Show(nullptr, {}, UPRIGHT, nullptr), nullptr);
+}
+
+// The match's point: with the copies made, showing one, its collider coming on and its removal
+// take nothing from the heap, in any match after the first.
+TEST_F(StandByCopiesTest, ShowingAndRemovingACopyTakesNothingFromTheHeapOnceWarmedUp) {
+    long calls = 0;
+    for (int match = 0; match < 3; ++match) {
+        eng::GameObject& gameplayOfMatch = scene().CreateObject("GamePlay");
+        StandByCopies copies;
+        copies.Make(pickup, 2, &gameplayOfMatch.GetTransform());
+        Frames(2, DT);
+        const long before = test::NewCalls();
+        for (int i = 0; i < 2; ++i) {
+            eng::GameObject* shown = copies.Show(pickup, {static_cast<float>(i), 1.5f, 0}, UPRIGHT,
+                                                 &gameplayOfMatch.GetTransform());
+            Frames(3, DT);
+            if (shown) scene().Destroy(*shown);
+            Frames(1, DT);
+        }
+        calls = test::NewCalls() - before;
+        scene().Destroy(gameplayOfMatch);
+        Frames(1, DT);
+    }
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace
