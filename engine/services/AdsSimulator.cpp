@@ -39,6 +39,19 @@ void TraceAds(const char* what, const char* kind, nlohmann::json fields = nlohma
 void TraceAdsLoad(const char* what, const char* kind, uint64_t load) {
     if (Trace::Active()) TraceAds(what, kind, {{"load", load}});
 }
+// The simulators alive now, each with the serial it was made with. A posted answer names its
+// simulator by address and serial, small and plain enough for the posted call to hold without
+// the heap, and finds it missing once it is gone (another one made at the same address has
+// another serial).
+struct Living {
+    std::mutex lock;
+    std::vector<std::pair<const AdsSimulator*, uint64_t>> list;
+    uint64_t next = 1;
+};
+Living& Alive() {
+    static Living* living = new Living;  // never destroyed: a late call may still look
+    return *living;
+}
 }  // namespace
 
 class AdsSimulator::Interstitial : public InterstitialAd, public std::enable_shared_from_this<Interstitial> {
@@ -76,9 +89,16 @@ AdsSimulator::AdsSimulator(Engine& e, Settings s)
     settings.latencySeconds = std::max(0.0, settings.latencySeconds);
     answers.reserve(16);
     serving.reserve(16);
+    servingHere.reserve(16);
     if (settings.headless && settings.viewer == Viewer::Player)
         settings.viewer = Viewer::Watch;  // nobody to press close
     engine.AddSystem(*this);
+    {
+        Living& living = Alive();
+        std::lock_guard<std::mutex> lock(living.lock);
+        serial = living.next++;
+        living.list.emplace_back(this, serial);
+    }
     if (settings.workerThread) worker = std::thread([this] { WorkerLoop(); });
 }
 
@@ -90,6 +110,9 @@ AdsSimulator::~AdsSimulator() {
     wake.notify_all();
     if (worker.joinable()) worker.join();
     engine.RemoveSystem(*this);
+    Living& living = Alive();
+    std::lock_guard<std::mutex> lock(living.lock);
+    std::erase(living.list, std::pair<const AdsSimulator*, uint64_t>(this, serial));
 }
 
 bool AdsSimulator::ParseViewer(std::string_view text, Viewer& viewer) {
@@ -218,7 +241,8 @@ void AdsSimulator::Serve(const Job& job) {
 
 void AdsSimulator::ServeDueOnMainThread() {
     const double now = settings.headless ? Now() : SteadySeconds();
-    std::vector<Job> due;
+    std::vector<Job>& due = servingHere;
+    due.clear();
     for (auto it = waiting.begin(); it != waiting.end();) {
         if (it->due <= now + 1e-9) {
             due.push_back(std::move(*it));
@@ -231,13 +255,20 @@ void AdsSimulator::ServeDueOnMainThread() {
 }
 
 void AdsSimulator::Finish(const Job& job, bool filled, const std::string& message) {
-    // The answer waits in the kept list; the posted call carries only a weak share of the
-    // simulator, small enough to be held without the heap. Queued and posted under one lock,
-    // so each call takes the answer posted with it.
+    // The answer waits in the kept list; the posted call names the simulator only (see Living).
+    // Queued and posted under one lock, so each call takes the answer posted with it.
     std::lock_guard<std::mutex> lock(answersMutex);
     answers.push_back({job.loadNumber, job.isVideo, filled, message, job.interstitial});
-    engine.Post([alive = std::weak_ptr<AdsSimulator*>(lifeToken)] {
-        if (const std::shared_ptr<AdsSimulator*> self = alive.lock()) (*self)->AnswerNext();
+    engine.Post([self = this, made = serial] {
+        {
+            Living& living = Alive();
+            std::lock_guard<std::mutex> held(living.lock);
+            if (std::find(living.list.begin(), living.list.end(),
+                          std::pair<const AdsSimulator*, uint64_t>(self, made)) == living.list.end())
+                return;
+        }
+        // Simulators are made and destroyed on the main thread, where this runs: it stays.
+        self->AnswerNext();
     });
 }
 
@@ -269,7 +300,7 @@ void AdsSimulator::Settle(Ad& ad, const Answer& answer, const char* kind) {
 }
 
 void AdsSimulator::Deliver(std::function<void()> raise) {
-    std::weak_ptr<AdsSimulator*> alive = lifeToken;
+    std::weak_ptr<int> alive = lifeToken;
     engine.Post([alive, raise = std::move(raise)] {
         if (alive.lock()) raise();
     });

@@ -120,8 +120,8 @@ private:
     Settings settings;
     std::string appId;
     std::unique_ptr<Video> video;
-    // Calls posted to the main thread hold it weakly and are dropped once the simulator is gone.
-    std::shared_ptr<AdsSimulator*> lifeToken = std::make_shared<AdsSimulator*>(this);
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
+    uint64_t serial = 0;  // among the simulators of the process (a load's answer names it)
     uint64_t loads = 0;
 
     // The shown ad (main thread only).
@@ -142,6 +142,7 @@ private:
     std::mutex answersMutex;
     std::vector<Answer> answers;
     std::vector<Job> serving;
+    std::vector<Job> servingHere;  // the same on the main thread, without a worker
     std::condition_variable finished;
     std::deque<Job> jobs;
     uint64_t handedOver = 0;
