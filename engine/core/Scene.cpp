@@ -420,11 +420,12 @@ void Scene::EndOfFrame() {
     // Kept between frames: removing objects during a match does not allocate.
     std::vector<GameObject*>& tops = removeScratch;
     // An OnDestroy may destroy other objects; they are removed in this frame too, hooks and all.
-    while (anyDestroyed) {
+    for (bool first = true; anyDestroyed; first = false) {
         anyDestroyed = false;
         tops.clear();
         for (auto& o : objects) {
-            if (!o->destroyPending || !o->live) continue;
+            // After the first round, only those marked since: the others are gone already.
+            if (!o->destroyPending || (!first && !o->live)) continue;
             Transform* p = o->transform.parent();
             if (!p || !p->Object().destroyPending) tops.push_back(o.get());
         }
