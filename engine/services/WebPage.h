@@ -1,5 +1,6 @@
 // The page around the web build: what the engine tells it and asks of it.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace eng {
@@ -9,6 +10,14 @@ void ShowPageNotice(const std::string& text);
 
 // The on-screen keyboard: shown while a text field has focus, for the typed text to reach the game.
 void SetPageTextEntry(bool on);
+
+// Holds the screen's wake lock while on (the browser lets it go while the page is hidden, and the
+// page takes it again when it is shown, for as long as it stays on).
+void SetPageWakeLock(bool on);
+
+// Called between two frames when the page is shown again after it was hidden or covered
+// (WebRunLoop.cpp).
+void OnPageReturn(std::function<void()> handler);
 
 // Emits `line` on the browser's console.
 void ConsoleLine(const std::string& line);

@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+import phone  # noqa: E402
 from png import read_png  # noqa: E402
 
 VIEW_W, VIEW_H, RATIO = 844, 390, 3
@@ -367,6 +368,10 @@ def main():
     check("the back gesture is the game's back key", back_gesture_is_the_back_key)
     failed_before, failed = failed, False
     check("a refused storage plays on in memory with one notice", refused_storage_plays_on)
+    failed = failed or failed_before
+    # The phone's moments, each on a page of its own.
+    failed_before, failed = failed, False
+    figures["phone"] = phone.run(sys.modules[__name__], check, browser, base + "?", k, args.build)
     failed = failed or failed_before
     browser.close()
     server.shutdown()
