@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/render/AdOverlay.h"
 #include "engine/services/AdsSimulator.h"
 #include "engine/services/Device.h"
@@ -34,8 +33,7 @@ constexpr const char* PAUSE_OP = "OnPauseButtonClick";
 
 eng::Engine* pageEngine = nullptr;
 
-// The match's pause button, when a tap on its middle would reach it now: the match is being
-// played, with no dialog, panel or video over it.
+// A match is being played: its pause button is there to tap, with no dialog, panel or video over it.
 eng::ui::Button* ReachablePauseButton(eng::Engine& engine) {
     if (!GameController::gameStarted || engine.clock.timeScale <= 0 || VideoShowing(engine)) return nullptr;
     const auto* ui = engine.FindSystem<eng::ui::UiSystem>();
@@ -59,21 +57,11 @@ eng::ui::Button* ReachablePauseButton(eng::Engine& engine) {
 WebPageLife::WebPageLife(eng::Engine& e) : engine(e) {
     pageEngine = &engine;
     engine.AddSystem(*this);
-    eng::OnPageReturn([this] { returned = true; });
 }
 
 WebPageLife::~WebPageLife() {
-    eng::OnPageReturn(nullptr);
     engine.RemoveSystem(*this);
     pageEngine = nullptr;
-}
-
-// In the first frame back, once the input has taken the page's size as it is now.
-void WebPageLife::OnInput(eng::Engine& e) {
-    if (!std::exchange(returned, false)) return;
-    eng::ui::Button* pause = ReachablePauseButton(e);
-    eng::Log::Engine("page", pause ? "back in a match: it pauses" : "back");
-    if (pause) eng::ui::CallBoundOp(*pause, pause->target, pause->onClick);
 }
 
 void WebPageLife::OnEndFrame(eng::Engine& e) {

@@ -1,7 +1,6 @@
-// What the game does at a phone's moments on the page: coming back to the page in a match opens
-// the pause dialog, as phone games do, instead of driving on under a thumb that is not ready; and
-// the screen is kept awake only while a match or a video plays (the game asks for it from the
-// start; in the menus a phone may dim as it likes).
+// The screen's wake lock on the page: held only while a match or a video plays (the game asks for
+// it from the start; in the menus and dialogs a phone may dim as it likes). Also what the page's
+// tests read of the interface.
 #pragma once
 #include "engine/core/EngineSystem.h"
 
@@ -18,14 +17,12 @@ public:
     WebPageLife(const WebPageLife&) = delete;
     WebPageLife& operator=(const WebPageLife&) = delete;
 
-    void OnInput(eng::Engine& engine) override;
     void OnEndFrame(eng::Engine& engine) override;
 
 private:
     static constexpr int CHECK_FRAMES = 15;
     eng::Engine& engine;
     bool wakeLock = false;
-    bool returned = false;  // the page was shown again after it was hidden or covered
     int frames = 0;
 };
 

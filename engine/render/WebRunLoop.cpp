@@ -4,11 +4,10 @@
 //
 // The page tells the loop what a phone does to it: every size change of its visual viewport and
 // the safe-area insets of a notch (the window takes them before the next frame), and when it is
-// hidden or covered (no frames then, so no game time passes) and shown again.
+// hidden or covered (no frames then, so no game time passes) and shown again (a match pauses).
 #include <SDL.h>
 #include <emscripten.h>
 
-#include <functional>
 #include <utility>
 
 #include "engine/core/Engine.h"
@@ -26,7 +25,6 @@ struct PageState {
     bool resized = false;
     bool idle = false;
     bool returned = false;
-    std::function<void()> onReturn;
     const Engine* engine = nullptr;
 };
 
@@ -40,10 +38,6 @@ EM_JS(void, kurvo_page_closed, (int status), {
 });
 
 }  // namespace
-
-void OnPageReturn(std::function<void()> handler) {
-    Page().onReturn = std::move(handler);
-}
 
 }  // namespace eng
 
@@ -101,9 +95,10 @@ int WindowedRunner::Run() {
                     {css.left * ratio, css.right * ratio, css.top * ratio, css.bottom * ratio});
             }
             if (std::exchange(page.returned, false)) {
-                // The time away is no frame's time: the game goes on from where it stood.
+                // The time away is no frame's time: the game goes on from where it stood, and a match
+                // from its pause dialog, as phone games do, instead of under a thumb that is not ready.
                 runner->last = SDL_GetPerformanceCounter();
-                if (page.onReturn) page.onReturn();
+                runner->engine->RequestPause();
             }
             const bool go = runner->Step();
             // The page's text field follows the game's: the phone's keyboard shows while one has focus.

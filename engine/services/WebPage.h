@@ -1,6 +1,5 @@
 // The page around the web build: what the engine tells it and asks of it.
 #pragma once
-#include <functional>
 #include <string>
 
 namespace eng {
@@ -14,10 +13,6 @@ void SetPageTextEntry(bool on);
 // Holds the screen's wake lock while on (the browser lets it go while the page is hidden, and the
 // page takes it again when it is shown, for as long as it stays on).
 void SetPageWakeLock(bool on);
-
-// Called between two frames when the page is shown again after it was hidden or covered
-// (WebRunLoop.cpp).
-void OnPageReturn(std::function<void()> handler);
 
 // Emits `line` on the browser's console.
 void ConsoleLine(const std::string& line);

@@ -398,8 +398,6 @@ def run(t, check, browser, base, k, build, only=()):
 if __name__ == "__main__":
     # These checks alone: python3 tests/web/phone.py [--build build/web]
     import argparse
-    import functools
-    import http.server
     import sys
     import threading
 
@@ -411,11 +409,7 @@ if __name__ == "__main__":
     ap.add_argument("--only", nargs="*", default=(), help="turning, thumbs, idle, notch")
     args = ap.parse_args()
 
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *a):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=args.build))
+    server = t.served_and_kept.serve_web.make_server(os.path.join(args.build, "site"))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     browser = cdp.Browser(args.browser)
     results = []
