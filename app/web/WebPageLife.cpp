@@ -88,10 +88,12 @@ EMSCRIPTEN_KEEPALIVE const char* kurvo_web_buttons() {
         const float ratio = std::max(engine->input.pixelsPerPoint, 1e-3f);
         const float height = static_cast<float>(engine->input.screenHeight);
         std::vector<std::pair<eng::ui::Selectable*, eng::ui::ScreenRect>> targets;
-        eng::ui::VisitUi(*engine, [&](const eng::ui::UiNode& node) {
-            if (auto* t = node.object->GetComponent<eng::ui::Selectable>(); t && t->IsInteractable())
-                targets.emplace_back(t, node.rect);
-        });
+        // A video covers the interface: only its own close button takes a tap.
+        if (!kurvo::VideoShowing(*engine))
+            eng::ui::VisitUi(*engine, [&](const eng::ui::UiNode& node) {
+                if (auto* t = node.object->GetComponent<eng::ui::Selectable>(); t && t->IsInteractable())
+                    targets.emplace_back(t, node.rect);
+            });
         for (const auto& [t, rect] : targets) {
             const eng::ui::Graphic* top = ui ? ui->Raycast(*engine, rect.center()) : nullptr;
             if (!top || eng::ui::UiSystem::HandlerOf(*top) != t) continue;

@@ -69,13 +69,13 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             Release(MOUSE_ID);
             break;
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            // A mouse that hovers with no finger down still points.
-            if (contacts.empty())
-                lastPixels = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            Move(MOUSE_ID, ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            const Vec2 at = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            if (contacts.empty()) lastPixels = at;  // a mouse that hovers with nothing down still points
+            Move(MOUSE_ID, at);
             break;
+        }
         case SDL_FINGERDOWN:
             Press(static_cast<int64_t>(e.tfinger.fingerId), fingerAt(e.tfinger));
             break;

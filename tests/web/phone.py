@@ -379,6 +379,20 @@ def run(t, check, browser, base, k, build, only=()):
         phone.tap_target("OnPauseButtonClick", 10 * k)
         phone.target("OnResumeButtonClick", 10 * k)
         all_inside("the pause dialog")
+        phone.screenshot(os.path.join(docs, "pause-notch.png"))
+        # A video over the game: its close button keeps clear of the notch too. Left to itself the
+        # car soon leaves the arena; the continue offer or the game over panel then offers a video.
+        phone.tap_target("OnResumeButtonClick", 10 * k)
+
+        def video_offer():
+            ops = {b["op"]: b for b in phone.targets()}
+            return next((ops[op] for op in ("OnGameContinueButtonClick", "OnEarnCoinsButtonClick") if op in ops), None)
+        offer = phone.page.wait_for("a video offered after the car is out", video_offer, 90 * k)
+        all_inside("the continue offer or the game over panel")
+        phone.s.tap(offer["x"] + offer["w"] / 2, offer["y"] + offer["h"] / 2)
+        phone.target("close the video", 20 * k)
+        state["notch_video"] = all_inside("the video")
+        phone.screenshot(os.path.join(docs, "video-notch.png"))
         phone.close()
 
     checks = [
@@ -387,7 +401,8 @@ def run(t, check, browser, base, k, build, only=()):
         ("thumbs", "two thumbs: the newest finger still down steers", two_thumbs),
         ("idle", "nothing runs behind the cover or in a hidden tab; the match pauses on the way back",
          still_when_covered_or_hidden),
-        ("notch", "a notch: every button inside the safe area and a thumb's size", notch),
+        ("notch", "a notch: every button (the video's close button too) inside the safe area and a thumb's size",
+         notch),
     ]
     for key, name, step in checks:
         if not only or key in only:
