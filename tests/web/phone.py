@@ -392,6 +392,11 @@ def run(t, check, browser, base, k, build, only=()):
         phone.s.tap(offer["x"] + offer["w"] / 2, offer["y"] + offer["h"] / 2)
         phone.target("close the video", 20 * k)
         state["notch_video"] = all_inside("the video")
+        # A phone must not dim during the video.
+        def lock_state():
+            said = [line for _, line, _ in phone.page.console if line.startswith("[page] wake lock")]
+            return said and said[-1] == "[page] wake lock held"
+        phone.page.wait_for("the wake lock held while the video plays", lock_state, 10 * k)
         phone.screenshot(os.path.join(docs, "video-notch.png"))
         phone.close()
 
