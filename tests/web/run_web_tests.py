@@ -16,6 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 from name_scripts import check_name_scripts  # noqa: E402
+import phone  # noqa: E402
 import served_and_kept  # noqa: E402
 from png import read_png  # noqa: E402
 
@@ -411,6 +412,8 @@ def main():
         state={"coins": state.get("coins"), "name": "Ana Ñ"}, play=state.get("play", (0, 0))[:2],
         near=near, PANEL_BLUE=PANEL_BLUE, play_button=play_button,
         screenshot=lambda session, name: session.screenshot(os.path.join(args.build, name))))
+    # The phone's moments, each on a page of its own.
+    figures["phone"] = phone.run(sys.modules[__name__], independent, browser, base + "?", k, args.build)
     browser.close()
     server.shutdown()
     for name, outcome in results:
