@@ -28,7 +28,7 @@ struct InputState {
     // The interface keeps the controls it anchors to an edge inside these; the world still fills
     // the whole screen.
     ScreenInsets safeInsets;
-    float pixelsPerPoint = 1;  // screen pixels per point of the window system (a CSS pixel on the web)
+    float pixelsPerPoint = 1;  // screen pixels per point of the windowing layer; on the web, per CSS pixel
 };
 
 class InputSource {
