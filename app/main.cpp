@@ -27,19 +27,22 @@
 
 namespace {
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform) {
     // The values were checked by CheckFlags.
     std::string error;
     eng::WindowedRunOptions options;
     if (cl.Has("--window-size"))
         kurvo::ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height);
     options.window.fullscreen = cl.Has("--fullscreen");
+    // The player sees why this window's progress will be gone, not only the terminal.
+    if (!platform.OwnsDataFolder())
+        options.window.title = "Kurvo (another copy of the game has the data folder: progress is not saved)";
     options.screenshotPath = cl.Get("--screenshot");
     options.screenshotAt = cl.GetNumber("--screenshot-at", 0.0, error).value_or(0.0);
     options.quitAfter = cl.GetNumber("--quit-after", -1.0, error).value_or(-1.0);
     if (cl.Has("--frame-time"))
         options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
-    options.ads = &ads;
+    options.ads = &platform.Ads();
 
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads());
+    if (!engine.headless) return RunWindowed(cl, engine, platform);
 
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.
