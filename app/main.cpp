@@ -34,9 +34,9 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
     if (cl.Has("--window-size"))
         kurvo::ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height);
     options.window.fullscreen = cl.Has("--fullscreen");
-    // The player sees why this window's progress will be gone, not only the terminal.
+    // The player sees that this window's progress will be gone, not only the terminal.
     if (!platform.OwnsDataFolder())
-        options.window.title = "Kurvo (another copy of the game has the data folder: progress is not saved)";
+        options.notice = "Another copy of the game is using this data folder: progress is not saved in this window";
     options.screenshotPath = cl.Get("--screenshot");
     options.screenshotAt = cl.GetNumber("--screenshot-at", 0.0, error).value_or(0.0);
     options.quitAfter = cl.GetNumber("--quit-after", -1.0, error).value_or(-1.0);

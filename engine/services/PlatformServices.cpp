@@ -46,7 +46,7 @@ PlatformServices::PlatformServices(Engine& engine, Options options)
     options.ads.headless = options.headless;
     // A second copy of the game on the same folder reads the progress and writes none of it, so
     // that neither copy's progress is written over by the other's.
-    lock = std::make_unique<FolderLock>(folder);
+    lock = std::make_shared<FolderLock>(folder);
     auto access = SqliteStore::Access::ReadWrite;
     if (lock->GetState() == FolderLock::State::InUse) {
         ownsFolder = false;

@@ -47,8 +47,9 @@ public:
 
 private:
     std::filesystem::path folder;
-    // Held for the whole run; none on the web.
-    std::unique_ptr<FolderLock> lock;
+    // Held for the whole run; none on the web, whose build has no FolderLock (a shared pointer
+    // needs the type only where it is made).
+    std::shared_ptr<FolderLock> lock;
     std::unique_ptr<KeyValueStore> settings;
     // Tries the settings writes the file did not take again now and then; none on the web.
     std::unique_ptr<EngineSystem> settingsRetry;

@@ -14,24 +14,13 @@
 
 #include "engine/prefs/SqliteStore.h"
 #include "game/data/DataStorage.h"
+#include "tests/support/PlayerFolder.h"
 #include "tests/support/RunKurvo.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A player's folder with progress in it: what a run on it must read and build on.
-void StoreProgress(const fs::path& folder) {
-    fs::create_directories(folder);
-    eng::SqliteStore store(folder / "settings.db");
-    kurvo::DataStorage::Use(store);
-    kurvo::DataStorage::StoreGameFirstRunStatus(0);
-    kurvo::DataStorage::StoreEarnedCoins(500);
-    kurvo::DataStorage::StoreCurrentRoundIndex(1);
-    kurvo::DataStorage::StoreCurrentLevelNumber(3);
-    kurvo::DataStorage::Detach();
-}
 
 // The summary without its wall-clock figures.
 nlohmann::json Summary(const test::KurvoRun& run) {
@@ -69,7 +58,7 @@ TEST(FailingStorage, AFileThatTakesNoWritesLosesNothingOfTheRunAndIsNeverMovedAs
     const std::string play = "--headless --bot --matches 3 --seed 1 --data-dir ";
     test::TempFolder dir;
     fs::permissions(dir.Path(), fs::perms::all);  // another user must reach the folders inside
-    StoreProgress(dir / "writable");
+    test::StoreProgress(dir / "writable");
     const test::KurvoRun baseline =
         test::RunKurvo(play + (dir / "writable").string(), (dir / "err").string());
     ASSERT_EQ(baseline.status, 0) << baseline.err;
@@ -127,7 +116,7 @@ TEST(FailingStorage, AFileThatTakesNoWritesLosesNothingOfTheRunAndIsNeverMovedAs
         SCOPED_TRACE(c.what);
         const fs::path folder = dir / "data";
         fs::remove_all(folder);
-        StoreProgress(folder);
+        test::StoreProgress(folder);
         c.prepare(folder);
         const std::string before = test::ReadFileBytes(folder / "settings.db");
         const std::string command = c.prefix + KURVO_EXE + " " + play + folder.string();

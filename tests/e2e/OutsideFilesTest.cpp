@@ -16,6 +16,7 @@
 
 #include "engine/prefs/SqliteStore.h"
 #include "game/data/DataStorage.h"
+#include "tests/support/PlayerFolder.h"
 #include "tests/support/RunKurvo.h"
 #include "tests/support/TempFolder.h"
 
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* PLAY = "--headless --bot --matches 2 --seed 1";
 // Far beyond what two matches take on a busy machine; only a run that hangs gets there.
-constexpr const char* BOUND = "timeout -k 10 300 ";
+constexpr const char* BOUND = "timeout -k 10 120 ";
 constexpr int STOPPED_BY_TIMEOUT = 124;
 
 struct Progress {
@@ -48,17 +49,6 @@ Progress StoredProgress(const fs::path& file) {
                kurvo::DataStorage::RetrieveCurrentRoundIndex()};
     kurvo::DataStorage::Detach();
     return p;
-}
-
-// A player's folder with progress in it.
-void StoreProgress(const fs::path& folder) {
-    fs::create_directories(folder);
-    eng::SqliteStore store(folder / "settings.db");
-    kurvo::DataStorage::Use(store);
-    kurvo::DataStorage::StoreGameFirstRunStatus(0);
-    kurvo::DataStorage::StoreEarnedCoins(500);
-    kurvo::DataStorage::StoreCurrentLevelNumber(3);
-    kurvo::DataStorage::Detach();
 }
 
 // The engine's tagged lines ("[prefs] ...", "[analytics] ...", "[services] ...") and the program's own.
@@ -88,7 +78,7 @@ enum class Outcome {
 
 TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
     test::TempFolder dir;
-    StoreProgress(dir / "baseline");
+    test::StoreProgress(dir / "baseline");
     const test::KurvoRun baseline = test::RunShell(
         BOUND + std::string(KURVO_EXE) + " " + PLAY + " --data-dir " + (dir / "baseline").string(),
         (dir / "err").string());
@@ -101,7 +91,8 @@ TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
     struct Case {
         const char* name;
         std::function<void(const fs::path& data)> prepare;
-        std::string args;  // besides PLAY and --data-dir; "@" stands for the case's scratch folder
+        std::string args;  // after PLAY unless it starts with --headless; "@" is the test's folder, here and
+                           // in `named`
         Outcome outcome;
         std::string named;  // what the one line names, "" when the run says nothing
         std::function<void(const fs::path& data)> clear = [](const fs::path&) {};
@@ -109,6 +100,9 @@ TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
         {"settings.db is a named pipe",
          [](const fs::path& d) { fs::remove(d / "settings.db"), MakePipe(d / "settings.db"); }, "",
          Outcome::InMemoryNotWritten, "settings.db"},
+        {"settings.db is a folder",
+         [](const fs::path& d) { fs::remove(d / "settings.db"), fs::create_directory(d / "settings.db"); },
+         "", Outcome::InMemoryNotWritten, "settings.db"},
         {"analytics.jsonl is a named pipe", [](const fs::path& d) { MakePipe(d / "analytics.jsonl"); }, "",
          Outcome::PlaysOnNothingLost, "analytics.jsonl"},
         {"a folder where the log should be",
@@ -118,6 +112,9 @@ TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
         {"a named pipe where the log's shared memory should be",
          [](const fs::path& d) { MakePipe(d / "settings.db-shm"); }, "", Outcome::PlaysOnNothingLost,
          "settings.db-shm", [](const fs::path& d) { fs::remove(d / "settings.db-shm"); }},
+        {"a named pipe where the rollback journal should be",
+         [](const fs::path& d) { MakePipe(d / "settings.db-journal"); }, "", Outcome::PlaysOnNothingLost,
+         "settings.db-journal", [](const fs::path& d) { fs::remove(d / "settings.db-journal"); }},
         {"settings.db is a link to a save in another folder",
          [&](const fs::path& d) {
              fs::remove_all(dir / "synced");
@@ -144,11 +141,11 @@ TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
              lockFd = -1;
          }},
         {"the trace is a named pipe", [&](const fs::path&) { MakePipe(dir / "trace"); }, "--trace @/trace",
-         Outcome::Status2NamingFile, "trace"},
+         Outcome::Status2NamingFile, "@/trace"},
         {"the record is a folder", [&](const fs::path&) { fs::create_directory(dir / "record"); },
-         "--record @/record", Outcome::Status2NamingFile, "record"},
+         "--record @/record", Outcome::Status2NamingFile, "@/record"},
         {"the replay is a named pipe", [&](const fs::path&) { MakePipe(dir / "replay"); },
-         "--replay @/replay", Outcome::Status2NamingFile, "replay"},
+         "--headless --replay @/replay", Outcome::Status2NamingFile, "@/replay"},
         {"the trace goes to /dev/null", [](const fs::path&) {}, "--trace /dev/null",
          Outcome::PlaysOnNothingLost, ""},
     };
@@ -157,25 +154,33 @@ TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
         const fs::path data = dir / "data";
         fs::remove_all(data);
         for (const char* scratch : {"trace", "record", "replay"}) fs::remove_all(dir / scratch);
-        StoreProgress(data);
+        test::StoreProgress(data);
         c.prepare(data);
         const fs::path save = fs::is_symlink(data / "settings.db") ? fs::read_symlink(data / "settings.db")
                                                                    : data / "settings.db";
         const std::string before = fs::is_regular_file(save) ? test::ReadFileBytes(save) : "";
-        std::string args = c.args;
-        if (const size_t at = args.find('@'); at != std::string::npos)
-            args.replace(at, 1, dir.Path().string());
-        const test::KurvoRun run = test::RunShell(
-            BOUND + std::string(KURVO_EXE) + " " + PLAY + " --data-dir " + data.string() + " " + args,
-            (dir / "err").string());
+        auto placed = [&](std::string text) {
+            if (const size_t at = text.find('@'); at != std::string::npos)
+                text.replace(at, 1, dir.Path().string());
+            return text;
+        };
+        const std::string args =
+            c.args.rfind("--headless", 0) == 0 ? placed(c.args) : std::string(PLAY) + " " + placed(c.args);
+        const test::KurvoRun run =
+            test::RunShell(BOUND + std::string(KURVO_EXE) + " " + args + " --data-dir " + data.string(),
+                           (dir / "err").string());
         c.clear(data);
-        ASSERT_NE(run.status, STOPPED_BY_TIMEOUT) << "the run hung";
+        if (run.status == STOPPED_BY_TIMEOUT) {
+            ADD_FAILURE() << "the run hung";
+            continue;
+        }
         const std::vector<std::string> lines = MessageLines(run.err);
         if (c.named.empty()) {
             EXPECT_TRUE(lines.empty()) << run.err;
         } else {
-            ASSERT_EQ(lines.size(), 1u) << run.err;
-            EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+            EXPECT_EQ(lines.size(), 1u) << run.err;
+            if (lines.empty()) continue;
+            EXPECT_NE(lines[0].find(placed(c.named)), std::string::npos) << lines[0];
         }
         switch (c.outcome) {
             case Outcome::PlaysOnNothingLost:
@@ -187,9 +192,11 @@ TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
                 break;
             case Outcome::InMemoryNotWritten:
                 EXPECT_EQ(run.status, 0) << run.err;
-                EXPECT_NE(lines.at(0).find("not being written"), std::string::npos) << lines[0];
+                EXPECT_NE(lines[0].find("not being written"), std::string::npos) << lines[0];
                 if (!before.empty()) {
                     EXPECT_EQ(test::ReadFileBytes(save), before) << "the save is left as it was";
+                } else {
+                    EXPECT_FALSE(fs::is_regular_file(save)) << "what stands there is left as it was";
                 }
                 break;
         }
