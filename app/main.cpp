@@ -36,7 +36,8 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
     options.window.fullscreen = cl.Has("--fullscreen");
     // The player sees that this window's progress will be gone, not only the terminal.
     if (!platform.OwnsDataFolder())
-        options.notice = "Another copy of the game is using this data folder: progress is not saved in this window";
+        options.notice =
+            "Another copy of the game is using this data folder: progress is not saved in this window";
     options.screenshotPath = cl.Get("--screenshot");
     options.screenshotAt = cl.GetNumber("--screenshot-at", 0.0, error).value_or(0.0);
     options.quitAfter = cl.GetNumber("--quit-after", -1.0, error).value_or(-1.0);
