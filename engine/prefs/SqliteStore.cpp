@@ -521,6 +521,7 @@ bool SqliteStore::MoveAside(std::string& error) {
         }
     }
     movedAside = target;
+    realFile = file;  // a link that was moved aside no longer leads anywhere for the new file
     return true;
 }
 

@@ -13,7 +13,8 @@ namespace eng {
 
 FolderLock::FolderLock(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / LOCK_FILE;
-    fd = OpenFileDescriptor(file, O_RDWR | O_CREAT, FileUse::Game, error);
+    // Read access is enough for flock, and a lock file left read-only still works.
+    fd = OpenFileDescriptor(file, O_RDONLY | O_CREAT, FileUse::Game, error);
     if (fd < 0) {
         error = file.string() + ": " + error;
         return;

@@ -448,6 +448,20 @@ TEST(SqliteStore, ALinkToASaveIsFollowed) {
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(FilesIn(dir / "data").size(), 1u) << "nothing moved aside";
     EXPECT_EQ(eng::SqliteStore(save).GetInt("EarnedCoins"), 740);
+
+    // Behind a link to a damaged file, the link is what is moved aside: the file stays where it is.
+    const fs::path damaged = dir / "synced" / "broken.db";
+    test::WriteFileBytes(damaged, std::string(5000, 'Z'));
+    fs::remove(file);
+    fs::create_symlink(damaged, file);
+    testing::internal::CaptureStderr();
+    {
+        eng::SqliteStore store(file);
+        EXPECT_TRUE(store.OnDisk());
+        EXPECT_TRUE(fs::is_symlink(store.MovedAsideTo()));
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::ReadFileBytes(damaged), std::string(5000, 'Z'));
 }
 
 // A second copy of the game on the same folder reads the progress and writes none of it.
