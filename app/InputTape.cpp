@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/FileCheck.h"
+#include "engine/core/Json.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
 
@@ -204,9 +205,10 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        nlohmann::json j;
+        std::string detail;
         const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (j.is_discarded() || !j.is_object()) {
+        if (!eng::ParseJson(line, j, detail) || !j.is_object()) {
             error = where + "not a line of a replay file";
             return std::nullopt;
         }

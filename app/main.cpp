@@ -17,6 +17,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/prefs/MemoryStore.h"
 #include "engine/prefs/SqliteStore.h"
 #include "engine/render/RenderSystem.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform, uint64_t seed) {
     // The values were checked by CheckFlags.
     std::string error;
     eng::WindowedRunOptions options;
@@ -54,11 +55,13 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
             std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
     }
+    // Said once the window is there, before the game's first line: --seed plays this run again.
+    eng::Log::Engine("app", "seed " + std::to_string(seed) + " (--seed repeats this run)");
     kurvo::GameSession session(engine, false);
     // With --bot the bot's pointer replaces the player's; the window still reports its size.
     eng::InputSource* live = engine.GetInputSource();
     kurvo::BotInput botInput(live);
-    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, cl.GetUnsigned("--seed", 1, error).value_or(1));
+    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, seed);
     bot.SetMatchLimit(1 << 30);
     if (cl.Has("--bot")) {
         botInput.scripted.beforePoll = [&](eng::ScriptedInput& in) { bot.Poll(in); };
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
     run.frames = static_cast<int>(cl.GetInteger("--frames", 600, error).value_or(600));
     run.frameTime = static_cast<float>(cl.GetNumber("--frame-time", 1.0 / 60.0, error).value_or(1.0 / 60.0));
     run.seed = cl.GetUnsigned("--seed", 1, error).value_or(1);
+    // A player's window draws a new lobby at each launch; headless runs keep their fixed default.
+    if (!headless && !cl.Has("--seed") && !cl.Has("--replay")) run.seed = eng::Random::FreshSeed();
     run.matches = static_cast<int>(cl.GetInteger("--matches", 1, error).value_or(1));
     run.adsLatency = cl.GetNumber("--ads-latency", 1.0, error).value_or(1.0);
     run.adsFill = cl.GetNumber("--ads-fill", 1.0, error).value_or(1.0);
@@ -154,7 +159,7 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine, platform);
+    if (!engine.headless) return RunWindowed(cl, engine, platform, run.seed);
 
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.

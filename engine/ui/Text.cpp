@@ -24,7 +24,7 @@ const FittedText& Text::Fitted(const Font& font, glm::vec2 box, float scale) con
     const FitKey& k = fitKey;  // compared field by field: no copy of the content each frame
     if (k.content == content && k.font == &font && k.box == box && k.scale == scale &&
         k.fontSize == fontSize && k.minFontSize == minFontSize && k.maxLines == maxLines &&
-        k.bestFit == bestFit)
+        k.bestFit == bestFit && k.fontGeneration == Font::Generation())
         return fitted;
     const float size = static_cast<float>(std::max(fontSize, 1)) * scale;
     if (bestFit) {
@@ -32,7 +32,7 @@ const FittedText& Text::Fitted(const Font& font, glm::vec2 box, float scale) con
     } else {
         fitted = {content, size, font.Measure(content, size)};
     }
-    fitKey = {content, &font, box, scale, fontSize, minFontSize, maxLines, bestFit};
+    fitKey = {content, &font, box, scale, fontSize, minFontSize, maxLines, bestFit, Font::Generation()};
     return fitted;
 }
 
@@ -43,12 +43,12 @@ void Text::SetChangeHook(ChangeHook hook) {
 void Text::Describe(TypeBuilder<Text>& t) {
     t.Base("Graphic")
         .Field("text", &Text::content)
-        .Field("fontSize", &Text::fontSize)
+        .Field("fontSize", &Text::fontSize, Within{1, 1e3})
         .Field("bold", &Text::bold)
         .Field("alignment", &Text::alignment)
         .Field("bestFit", &Text::bestFit)
-        .Field("minFontSize", &Text::minFontSize)
-        .Field("maxLines", &Text::maxLines);
+        .Field("minFontSize", &Text::minFontSize, Within{1, 1e3})
+        .Field("maxLines", &Text::maxLines, Within{0, 1e3});
 }
 
 }  // namespace eng::ui

@@ -101,6 +101,29 @@ enum Kind : int { BOX = 0, PLAIN = 1, GLYPH = 2 };
 // The compilations of the fragment shader (see UI_FS).
 enum Variant : int { ANY_KIND = 0, GLYPHS_ONLY = 1, BOXES_ONLY = 2, VARIANT_COUNT = 3 };
 
+// What the fragment shader makes of one quad's pixels: the two vectors every vertex of it carries.
+struct QuadShape {
+    glm::vec4 shape{0.0f};  // a box: half width, half height, corner radius, stroke (0: filled)
+    glm::vec4 extra{0.0f};  // the kind, then for a box its radial fill, start angle and direction,
+                            // for a glyph the edge's softness and the field's cut
+
+    // A rounded box of half size `half`; `radial` < 1 fills that share of a turn from `startAngle`.
+    static QuadShape Box(glm::vec2 half, float radius, float stroke, float radial, float startAngle,
+                         float direction) {
+        return {glm::vec4(half, radius, stroke), glm::vec4(BOX, radial, startAngle, direction)};
+    }
+    // A glyph of the distance-field atlas, cut at `threshold` with an edge `softness` wide.
+    static QuadShape Glyph(float softness, float threshold) {
+        return {glm::vec4(0.0f), glm::vec4(GLYPH, 2.0f, softness, threshold)};
+    }
+};
+
+// Two opposite corners of a rectangle: top-left and bottom-right.
+struct Corners {
+    glm::vec2 min;
+    glm::vec2 max;
+};
+
 struct UiVertex {
     glm::vec2 pos;
     glm::vec2 uv;
@@ -122,7 +145,21 @@ struct Command {
 struct Texture {
     std::unique_ptr<GlTexture> gl;
     int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // kept to fill it again after a lost context
 };
+
+// Gives `texture` its pixels and a smooth, clamped sampling.
+void FillTexture(GLuint texture, GLint format, int width, int height, GLenum layout, const uint8_t* pixels,
+                 GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, layout, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
 
 PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -152,6 +189,10 @@ struct UiPainter::Impl {
     std::vector<float> lineScratch;
     glm::ivec2 viewport{0};
 
+    // The programs, the vertex layout and the two built-in textures: what Create makes and a
+    // rebuild makes again.
+    bool BuildGpuState(std::string& error);
+
     GLuint GlName(TextureId id) const {
         if (id == WHITE_TEXTURE) return white.id;
         const auto it = textures.find(id);
@@ -172,9 +213,11 @@ struct UiPainter::Impl {
         commands.back().count += n;
     }
 
-    // A quad with corners p0 (top-left) .. p1 (bottom-right).
-    void Quad(GLuint texture, Variant variant, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1,
-              const glm::vec4& color, glm::vec2 localCenter, const glm::vec4& shape, const glm::vec4& extra) {
+    // A quad over `at` in pixels, textured from `uv`; its shape is measured from `localCenter`.
+    void Quad(GLuint texture, Variant variant, const Corners& at, const Corners& uv, const glm::vec4& color,
+              glm::vec2 localCenter, const QuadShape& look) {
+        const glm::vec2 p0 = at.min, p1 = at.max, uv0 = uv.min, uv1 = uv.max;
+        const glm::vec4 &shape = look.shape, &extra = look.extra;
         const UiVertex a{p0, uv0, color, p0 - localCenter, shape, extra};
         const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, color, glm::vec2(p1.x, p0.y) - localCenter,
                          shape,        extra};
@@ -225,8 +268,8 @@ struct UiPainter::Impl {
         }
         // The shape is measured from the full rectangle, so a partly filled bar keeps its end caps.
         const Variant variant = texture == white.id && radial >= 1.0f ? BOXES_ONLY : ANY_KIND;
-        Quad(texture, variant, p0, p1, uv0, uv1, color, r.Center(), glm::vec4(half, radius, stroke),
-             glm::vec4(BOX, radial, fill.startAngle, direction));
+        Quad(texture, variant, {p0, p1}, {uv0, uv1}, color, r.Center(),
+             QuadShape::Box(half, radius, stroke, radial, fill.startAngle, direction));
     }
 
     void UploadAtlas() {
@@ -248,8 +291,8 @@ struct UiPainter::Impl {
             if (g.size.x <= 0.0f) continue;
             const glm::vec2 p0 = origin + pg.pen + g.offset * scale;
             const glm::vec2 p1 = p0 + g.size * scale;
-            Quad(atlasTexture.id, GLYPHS_ONLY, p0, p1, g.texMin, g.texMax, color, p0, glm::vec4(0.0f),
-                 glm::vec4(GLYPH, 2.0f, soft, threshold));
+            Quad(atlasTexture.id, GLYPHS_ONLY, {p0, p1}, {g.texMin, g.texMax}, color, p0,
+                 QuadShape::Glyph(soft, threshold));
         }
     }
 
@@ -300,18 +343,23 @@ std::unique_ptr<UiPainter> UiPainter::Create(const FontSet& fonts, std::string& 
     }
     auto impl = std::make_unique<Impl>();
     impl->fonts = &fonts;
+    if (!impl->BuildGpuState(error)) return nullptr;
+    return std::unique_ptr<UiPainter>(new UiPainter(std::move(impl)));
+}
+
+bool UiPainter::Impl::BuildGpuState(std::string& error) {
     const char* names[VARIANT_COUNT] = {"ui", "ui glyphs", "ui boxes"};
     const char* defines[VARIANT_COUNT] = {"", "#define GLYPHS 1\n", "#define BOXES 1\n"};
     for (int i = 0; i < VARIANT_COUNT; ++i) {
-        GlProgram& program = impl->programs[i];
-        if (!program.Build(names[i], UI_VS, (std::string(defines[i]) + UI_FS).c_str(), error)) return nullptr;
-        impl->projLocs[i] = program.Uniform("uProj");
+        GlProgram& program = programs[i];
+        if (!program.Build(names[i], UI_VS, (std::string(defines[i]) + UI_FS).c_str(), error)) return false;
+        projLocs[i] = program.Uniform("uProj");
         program.Use();
         glUniform1i(program.Uniform("uTex"), 0);
     }
 
-    glBindVertexArray(impl->vao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, impl->vbo.id);
+    glBindVertexArray(vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
     const auto attrib = [](GLuint index, GLint n, size_t offset) {
         glEnableVertexAttribArray(index);
         glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
@@ -326,17 +374,29 @@ std::unique_ptr<UiPainter> UiPainter::Create(const FontSet& fonts, std::string& 
     glBindVertexArray(0);
 
     const uint8_t whitePixel[4] = {255, 255, 255, 255};
-    glBindTexture(GL_TEXTURE_2D, impl->white.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, impl->atlasTexture.id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return std::unique_ptr<UiPainter>(new UiPainter(std::move(impl)));
+    FillTexture(white.id, GL_RGBA8, 1, 1, GL_RGBA, whitePixel, GL_NEAREST);
+    // The glyphs go up on the next text drawn.
+    atlasVersion = 0;
+    FillTexture(atlasTexture.id, GL_R8, 1, 1, GL_RED, whitePixel, GL_LINEAR);
+    return true;
+}
+
+bool UiPainter::Rebuild(bool contextLost, std::string& error) {
+    Impl& m = *impl;
+    if (contextLost)
+        for (GlProgram& p : m.programs) p.Forget();
+    m.vao.Renew(contextLost);
+    m.vbo.Renew(contextLost);
+    m.capacity = 0;
+    m.white.Renew(contextLost);
+    m.atlasTexture.Renew(contextLost);
+    if (!m.BuildGpuState(error)) return false;
+    for (auto& [id, texture] : m.textures) {
+        texture.gl->Renew(contextLost);
+        FillTexture(texture.gl->id, GL_RGBA8, texture.width, texture.height, GL_RGBA, texture.rgba.data(),
+                    GL_LINEAR);
+    }
+    return true;
 }
 
 TextureId UiPainter::CreateTexture(int width, int height, const uint8_t* rgba) {
@@ -345,14 +405,8 @@ TextureId UiPainter::CreateTexture(int width, int height, const uint8_t* rgba) {
     t.gl = std::make_unique<GlTexture>();
     t.width = width;
     t.height = height;
-    glBindTexture(GL_TEXTURE_2D, t.gl->id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    t.rgba.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    FillTexture(t.gl->id, GL_RGBA8, width, height, GL_RGBA, rgba, GL_LINEAR);
     const TextureId id = impl->nextTexture++;
     impl->textures.emplace(id, std::move(t));
     return id;
