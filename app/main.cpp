@@ -28,7 +28,8 @@
 
 namespace {
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform, uint64_t seed) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform,
+                uint64_t seed) {
     // The values were checked by CheckFlags.
     std::string error;
     eng::WindowedRunOptions options;
