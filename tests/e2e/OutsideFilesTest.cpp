@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* PLAY = "--headless --bot --matches 2 --seed 1";
+constexpr const char* PLAY = "--headless --bot --matches 2";
 // Far beyond what two matches take on a busy machine; only a run that hangs gets there.
 constexpr const char* BOUND = "timeout -k 10 120 ";
 constexpr int STOPPED_BY_TIMEOUT = 124;
@@ -78,21 +78,28 @@ enum class Outcome {
 
 TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
     test::TempFolder dir;
-    test::StoreProgress(dir / "baseline");
-    const test::KurvoRun baseline = test::RunShell(
-        BOUND + std::string(KURVO_EXE) + " " + PLAY + " --data-dir " + (dir / "baseline").string(),
-        (dir / "err").string());
-    ASSERT_EQ(baseline.status, 0) << baseline.err;
-    ASSERT_TRUE(MessageLines(baseline.err).empty()) << baseline.err;
-    const Progress earned = StoredProgress(dir / "baseline" / "settings.db");
-    ASSERT_GT(earned.wins, 0) << "the run must win something it has to store";
+    // The first seed whose run wins something it has to store.
+    std::string play;
+    Progress earned;
+    for (int seed = 1; seed <= 20 && earned.wins == 0; ++seed) {
+        play = PLAY + (" --seed " + std::to_string(seed));
+        fs::remove_all(dir / "baseline");
+        test::StoreProgress(dir / "baseline");
+        const test::KurvoRun baseline = test::RunShell(
+            BOUND + std::string(KURVO_EXE) + " " + play + " --data-dir " + (dir / "baseline").string(),
+            (dir / "err").string());
+        ASSERT_EQ(baseline.status, 0) << baseline.err;
+        ASSERT_TRUE(MessageLines(baseline.err).empty()) << baseline.err;
+        earned = StoredProgress(dir / "baseline" / "settings.db");
+    }
+    ASSERT_GT(earned.wins, 0) << "no seed of 1 to 20 wins in 2 matches";
 
     int lockFd = -1;
     struct Case {
         const char* name;
         std::function<void(const fs::path& data)> prepare;
-        std::string args;  // after PLAY unless it starts with --headless; "@" is the test's folder, here and
-                           // in `named`
+        std::string args;  // after the play flags unless it starts with --headless; "@" is the test's folder,
+                           // here and in `named`
         Outcome outcome;
         std::string named;  // what the one line names, "" when the run says nothing
         std::function<void(const fs::path& data)> clear = [](const fs::path&) {};
@@ -165,7 +172,7 @@ TEST(OutsideFiles, EachFileThatIsNotWhatItSeemsEndsOneOfThreeWays) {
             return text;
         };
         const std::string args =
-            c.args.rfind("--headless", 0) == 0 ? placed(c.args) : std::string(PLAY) + " " + placed(c.args);
+            c.args.rfind("--headless", 0) == 0 ? placed(c.args) : play + " " + placed(c.args);
         const test::KurvoRun run =
             test::RunShell(BOUND + std::string(KURVO_EXE) + " " + args + " --data-dir " + data.string(),
                            (dir / "err").string());
