@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/core/FileCheck.h"
 #include "engine/core/Json.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
@@ -189,6 +190,11 @@ std::string HeaderProblem(const nlohmann::json& h) {
 }  // namespace
 
 std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
+    // A named pipe or a folder given as the replay would hold the run before its first frame.
+    if (std::string refused = eng::NotAFile(path, eng::FileUse::Game); !refused.empty()) {
+        error = "cannot read the replay file " + path + ": " + refused;
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the replay file " + path;

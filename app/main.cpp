@@ -28,19 +28,24 @@
 
 namespace {
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads, uint64_t seed) {
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform,
+                uint64_t seed) {
     // The values were checked by CheckFlags.
     std::string error;
     eng::WindowedRunOptions options;
     if (cl.Has("--window-size"))
         kurvo::ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height);
     options.window.fullscreen = cl.Has("--fullscreen");
+    // The player sees that this window's progress will be gone, not only the terminal.
+    if (!platform.OwnsDataFolder())
+        options.notice =
+            "Another copy of the game is using this data folder: progress is not saved in this window";
     options.screenshotPath = cl.Get("--screenshot");
     options.screenshotAt = cl.GetNumber("--screenshot-at", 0.0, error).value_or(0.0);
     options.quitAfter = cl.GetNumber("--quit-after", -1.0, error).value_or(-1.0);
     if (cl.Has("--frame-time"))
         options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
-    options.ads = &ads;
+    options.ads = &platform.Ads();
 
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads(), run.seed);
+    if (!engine.headless) return RunWindowed(cl, engine, platform, run.seed);
 
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.

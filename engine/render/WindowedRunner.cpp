@@ -33,6 +33,8 @@ constexpr double FREED_CHECK_SECONDS = 2.0;
 
 // How long a failure stays on the screen when nobody closes it.
 constexpr double FAILURE_SECONDS = 30.0;
+// How long a start-up notice stays, on the unscaled clock; its last second fades it out.
+constexpr double NOTICE_SECONDS = 8.0;
 
 // A message broken into lines of at most about `width` characters, at spaces.
 std::string Wrapped(const std::string& text, size_t width) {
@@ -101,6 +103,25 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
         // Above every interface canvas.
         r->render->AddPainter(
             [overlay](Engine& en, UiPainter& p, glm::ivec2 vp) { overlay->Paint(en, p, vp); }, 1000);
+    }
+    if (!options.notice.empty()) {
+        const std::string notice = options.notice;
+        // Above the interface and the ad overlay, under an engine failure's screen.
+        r->render->AddPainter(
+            [notice](Engine& en, UiPainter& p, glm::ivec2 viewport) {
+                const double left = NOTICE_SECONDS - en.clock.unscaledTime;
+                if (left <= 0) return;
+                const float fade = static_cast<float>(left < 1.0 ? left : 1.0);
+                const float w = static_cast<float>(viewport.x), s = static_cast<float>(viewport.y) / 720.0f;
+                p.FillRect({0, 0, w, 56 * s}, {0.06f, 0.06f, 0.1f, 0.85f * fade});
+                PaintTextStyle text;
+                text.size = 22 * s;
+                text.align = PaintHAlign::Center;
+                text.valign = PaintVAlign::Middle;
+                text.color = {1.0f, 0.79f, 0.24f, fade};
+                p.DrawText(notice, {w * 0.03f, 0, w * 0.94f, 56 * s}, text);
+            },
+            1500);
     }
     engine.AddSystem(*r->render);
     Log::Engine("render", r->window->GlDescription());

@@ -31,6 +31,9 @@ struct WindowedRunOptions {
     float fixedFrameTime = 0.0f;
     // When given, a shown ad covers the game as a full-screen overlay with a close button.
     AdsSimulator* ads = nullptr;
+    // When not empty, shown in a band at the top of the window for the first NOTICE_SECONDS of
+    // the run: what the player must know before playing (this session's progress is not saved).
+    std::string notice;
 };
 
 class WindowedRunner {

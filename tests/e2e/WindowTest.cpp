@@ -2,7 +2,10 @@
 // pixel statistics of screen regions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -397,6 +400,38 @@ TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
     const eng::Bitmap img = eng::ReadImage(shot, error);
     EXPECT_EQ(img.width, 640) << error;
     EXPECT_EQ(img.height, 360);
+}
+
+// A second copy of the game on a data folder writes no progress; the player must see that in the
+// window, not only in a terminal nobody looks at: a dark band with a line of amber text at the top.
+TEST_F(WindowTest, ASecondCopyOnTheDataFolderSaysOnScreenThatProgressIsNotSaved) {
+    auto amberAtTheTop = [&](const std::string& data, bool held) {
+        std::filesystem::create_directories(dir / data);
+        const int lock = ::open((dir / data / "kurvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(lock, 0);
+        if (held) {
+            EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        const std::string shot = (dir / (data + ".png")).string();
+        const RunResult r =
+            Windowed("--frame-time 0.0166667 --screenshot " + shot + " --screenshot-at 2 --quit-after 2.5",
+                     false, data);
+        ::close(lock);
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::string error;
+        const eng::Bitmap img = eng::ReadImage(shot, error);
+        EXPECT_EQ(img.width, 1280) << error;
+        if (img.width != 1280) return 0.0;
+        long amber = 0, n = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 400; x < 880; ++x, ++n) {
+                const glm::u8vec4 p = img.At(x, y);
+                if (p.r > 200 && p.g > 140 && p.g < 230 && p.b < 120) ++amber;
+            }
+        return static_cast<double>(amber) / static_cast<double>(n);
+    };
+    EXPECT_GT(amberAtTheTop("held", true), 0.01);
+    EXPECT_LT(amberAtTheTop("free", false), 0.001);
 }
 
 TEST_F(WindowTest, BadFlagsAndNoDisplayFailWithOneLineAndStatusTwo) {
