@@ -66,20 +66,7 @@ eng::CommandLine MakeFlags() {
     return cl;
 }
 
-bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
-    const auto fail = [&](std::string message) {
-        error = std::move(message);
-        return false;
-    };
-    const bool headless = cl.Has("--headless");
-    for (const char* flag :
-         {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames", "--check-invariants"})
-        if (!headless && cl.Has(flag)) return fail(std::string(flag) + " needs --headless");
-    if (cl.Has("--bot") && cl.Has("--monkey")) return fail("--bot and --monkey exclude each other");
-    if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))
-        return fail("--replay plays a recorded run; it takes no --bot, --monkey or --record");
-
-    // Every number flag, within what it is stored in and what it may mean.
+bool CheckRunSettings(const eng::CommandLine& cl, std::string& error) {
     if (!cl.GetInteger("--frames", 600, 0, INT_MAX, error) ||
         !cl.GetInteger("--matches", 1, 1, INT_MAX, error) ||
         !cl.GetNumber("--frame-time", 1.0 / 60.0, FlagLimits::MIN_FRAME_TIME, FlagLimits::MAX_FRAME_TIME,
@@ -88,6 +75,34 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
         !cl.GetNumber("--ads-latency", 1.0, 0.0, FlagLimits::MAX_ADS_LATENCY, error) ||
         !cl.GetNumber("--ads-fill", 1.0, 0.0, 1.0, error))
         return false;
+    eng::AdsSimulator::Viewer viewer{};
+    if (cl.Has("--ads-viewer") && !ParseAdsViewer(cl.Get("--ads-viewer"), viewer)) {
+        error = "--ads-viewer must be watch, close, click, lost or player";
+        return false;
+    }
+    return true;
+}
+
+bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
+    const auto fail = [&](std::string message) {
+        error = std::move(message);
+        return false;
+    };
+    const bool headless = cl.Has("--headless");
+    for (const char* flag : {"--matches", "--monkey", "--frames", "--check-invariants"})
+        if (!headless && cl.Has(flag)) return fail(std::string(flag) + " needs --headless");
+    for (const char* flag : {"--window-size", "--fullscreen", "--screenshot", "--screenshot-at",
+                             "--quit-after", "--render-test"})
+        if (headless && cl.Has(flag))
+            return fail(std::string(flag) + " is for the window; --headless opens none");
+    if (cl.Has("--bot") && cl.Has("--monkey")) return fail("--bot and --monkey exclude each other");
+    if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))
+        return fail("--replay plays a recorded run; it takes no --bot, --monkey or --record");
+
+    // Every number flag, within what it is stored in and what it may mean.
+    if (!CheckRunSettings(cl, error)) return false;
+    if (cl.Has("--matches") && !cl.Has("--bot") && !cl.Has("--monkey"))
+        return fail("--matches counts the matches of --bot or --monkey; without either nobody plays them");
     constexpr double FOREVER = 1e300;  // any finite time: the clock only compares with it
     if (!cl.GetNumber("--screenshot-at", 0.0, 0.0, FOREVER, error) ||
         !cl.GetNumber("--quit-after", 0.0, 0.0, FOREVER, error))
@@ -98,10 +113,6 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
     if (cl.Has("--window-size") && !ParseWindowSize(cl.Get("--window-size"), width, height))
         return fail("--window-size wants WIDTHxHEIGHT from 64 to 16384, e.g. 1280x720 (got \"" +
                     eng::CommandLine::Printable(cl.Get("--window-size")) + "\")");
-    eng::AdsSimulator::Viewer viewer{};
-    if (cl.Has("--ads-viewer") && !ParseAdsViewer(cl.Get("--ads-viewer"), viewer))
-        return fail("--ads-viewer must be watch, close, click, lost or player");
-
     // An empty name would quietly mean the player's real data folder.
     if (cl.Has("--data-dir") && cl.Get("--data-dir").empty()) return fail("--data-dir needs a folder name");
     for (const char* flag : {"--trace", "--record", "--replay", "--screenshot"})

@@ -48,11 +48,12 @@ constexpr bool FREED_MEMORY_HELD = false;
 // Polls the scripted input and keeps what the engine was given, for a tape.
 class RecordingInput : public eng::InputSource {
 public:
-    explicit RecordingInput(eng::ScriptedInput& i) : inner(i) {}
+    RecordingInput(eng::Engine& e, eng::ScriptedInput& i) : engine(e), inner(i) {}
     void Poll(eng::InputState& state) override {
         inner.Poll(state);
-        if (writer) writer->Write(state);
+        if (writer) writer->Write(state, engine.clock.unscaledDeltaTime);
     }
+    eng::Engine& engine;
     eng::ScriptedInput& inner;
     TapeWriter* writer = nullptr;
 };
@@ -171,7 +172,7 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
         return 2;
     }
     eng::ScriptedInput scripted;
-    RecordingInput input(scripted);
+    RecordingInput input(engine, scripted);
     TapeWriter writer;
     if (!options.recordPath.empty()) {
         nlohmann::json header = {{"seed", options.seed},
@@ -205,7 +206,7 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
 
     // A generous bound: no match lasts anywhere near ten minutes of game time.
     const long long budget =
-        replay ? static_cast<long long>(replay->frames.size())
+        replay ? static_cast<long long>(replay->FrameCount())
         : bot  ? static_cast<long long>(options.matches) * static_cast<long long>(600.0f / options.frameTime)
                : options.frames;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -213,14 +214,16 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
     bool finished = !bot;
     double matchGame = 0, matchWall = 0;
     while (frames < budget && !engine.QuitRequested()) {
+        // A tape recorded in the window gives every frame its own step.
+        const float step = player ? player->NextStep() : options.frameTime;
         if (InMatchPlay()) {
             const double before = engine.clock.time;
             const auto frameStart = std::chrono::steady_clock::now();
-            engine.Frame(options.frameTime);
+            engine.Frame(step);
             matchWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
             matchGame += engine.clock.time - before;
         } else {
-            engine.Frame(options.frameTime);
+            engine.Frame(step);
         }
         ++frames;
         if (options.checkInvariants) watch.AfterFrame(frames);

@@ -1,5 +1,9 @@
 // The kurvo executable: the game in a window, or headless runs of it.
 #include <chrono>
+#include <new>
+#include <system_error>
+
+#include <unistd.h>
 #include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -74,9 +78,7 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
 #if defined(__GLIBC__)
     // The audio clips are synthesized on short-lived threads at start-up; glibc would give each
     // its own heap arena and keep their freed scratch memory for the whole run (about 15 MB).
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     run.recordPath = cl.Get("--record");
     if (tape) {
         // A replay runs with the recorded settings, whatever the command line says.
+        // ReadTape checked them as the flags are checked.
         const nlohmann::json& h = tape->header;
         run.seed = h.value("seed", run.seed);
         run.matches = h.value("matches", run.matches);
@@ -163,4 +166,29 @@ int main(int argc, char** argv) {
     const int status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
     kurvo::DataStorage::Use(platform.Settings());
     return status;
+}
+
+// Out of memory, wherever it happens (a huge input, a tight limit, any thread): one line and
+// status 2 at once. Unwinding would run destructors that allocate again and end in an abort;
+// the settings store commits every write, so nothing of the player's is lost by not unwinding.
+[[noreturn]] void OutOfMemory() {
+    static constexpr char MESSAGE[] = "kurvo: out of memory\n";
+    (void)!write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);
+    _exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::set_new_handler(OutOfMemory);
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();  // an array size past any allocation, which never asks the handler
+    } catch (const std::system_error& e) {
+        // A thread that cannot start for want of memory.
+        std::fprintf(stderr, "kurvo: out of memory (%s)\n", e.what());
+        std::fflush(stderr);
+        _exit(2);
+    }
 }

@@ -72,8 +72,10 @@ AdsSimulator::AdsSimulator(Engine& e, Settings s)
     settings.latencySeconds = std::max(0.0, settings.latencySeconds);
     if (settings.headless && settings.viewer == Viewer::Player)
         settings.viewer = Viewer::Watch;  // nobody to press close
-    engine.AddSystem(*this);
+    // The worker first: when it cannot start (no memory left) the simulator is not left
+    // registered with the engine as it unwinds.
     if (settings.workerThread) worker = std::thread([this] { WorkerLoop(); });
+    engine.AddSystem(*this);
 }
 
 AdsSimulator::~AdsSimulator() {
