@@ -12,6 +12,7 @@
 
 #include "app/Flags.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
 
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
@@ -105,6 +106,11 @@ void TapeWriter::Write(const eng::InputState& s, float step) {
     }
     line += "}\n";
     out.Write(line);
+}
+
+void RecordingInput::Poll(eng::InputState& state) {
+    inner.Poll(state);
+    if (writer) writer->Write(state, engine.clock.unscaledDeltaTime);
 }
 
 namespace {

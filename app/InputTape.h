@@ -14,6 +14,10 @@
 #include "app/OutputFile.h"
 #include "engine/input/Input.h"
 
+namespace eng {
+class Engine;
+}
+
 namespace kurvo {
 
 // The stored progress a run starts from, read and written through the game's own storage.
@@ -48,6 +52,19 @@ private:
     OutputFile out;
     float lastStep = 1.0f / 60.0f;
     int lastWidth = 1280, lastHeight = 720;
+};
+
+// Polls the input the game plays from and writes what the engine was given, with the frame's
+// step, to a tape.
+class RecordingInput : public eng::InputSource {
+public:
+    RecordingInput(const eng::Engine& engine, eng::InputSource& inner) : engine(engine), inner(inner) {}
+    void Poll(eng::InputState& state) override;
+    TapeWriter* writer = nullptr;
+
+private:
+    const eng::Engine& engine;
+    eng::InputSource& inner;
 };
 
 // The frames of a tape, kept as runs of equal frames: an idle stretch of any length costs one

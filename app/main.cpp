@@ -16,11 +16,13 @@
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
+#include "app/RunTrace.h"
 #include "app/StartupProbe.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/SdlInput.h"
 #include "engine/prefs/MemoryStore.h"
 #include "engine/prefs/SqliteStore.h"
 #include "engine/render/RenderSystem.h"
@@ -31,12 +33,32 @@
 
 namespace {
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads) {
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kurvo: %s\n", message.c_str());
+    return 2;
+}
+
+// How a window run's input is wired: the overlay decides over ads only when the player is the
+// viewer, as in the headless replay of what it records.
+struct WindowPlay {
+    const kurvo::HeadlessOptions& run;
+    const kurvo::Tape* tape = nullptr;
+    bool overlayDecides = true;
+};
+
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads,
+                const WindowPlay& play) {
     // The values were checked by CheckFlags.
     std::string error;
     eng::WindowedRunOptions options;
-    if (cl.Has("--window-size"))
+    if (cl.Has("--window-size")) {
         kurvo::ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height);
+    } else if (play.tape && play.tape->FrameCount() > 0) {
+        // The screen the tape was recorded on, so that its pointer lands where it did.
+        const kurvo::TapeFrame first = play.tape->At(0);
+        options.window.width = first.screenWidth;
+        options.window.height = first.screenHeight;
+    }
     options.window.fullscreen = cl.Has("--fullscreen");
     options.screenshotPath = cl.Get("--screenshot");
     options.screenshotAt = cl.GetNumber("--screenshot-at", 0.0, error).value_or(0.0);
@@ -44,6 +66,14 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     if (cl.Has("--frame-time"))
         options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
     options.ads = &ads;
+    eng::ScriptedInput scripted;
+    std::optional<kurvo::TapePlayer> player;
+    if (play.tape) {
+        player.emplace(*play.tape);
+        scripted.beforePoll = [&](eng::ScriptedInput& in) { player->Poll(in); };
+        // Each frame at its recorded step; the run ends with the tape.
+        options.replayStep = [&] { return player->Finished() ? -1.0f : player->NextStep(); };
+    }
 
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
@@ -56,26 +86,41 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     }
     kurvo::GameSession session(engine, false);
     // With --bot the bot's pointer replaces the player's; the window still reports its size.
-    eng::InputSource* live = engine.GetInputSource();
-    kurvo::BotInput botInput(live);
-    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, cl.GetUnsigned("--seed", 1, error).value_or(1));
+    kurvo::BotInput botInput(&runner->Input());
+    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, play.run.seed);
     bot.SetMatchLimit(1 << 30);
-    if (cl.Has("--bot")) {
+    eng::InputSource* gameInput = &runner->Input();
+    if (play.tape) {
+        gameInput = &scripted;
+    } else if (play.run.bot) {
         botInput.scripted.beforePoll = [&](eng::ScriptedInput& in) { bot.Poll(in); };
-        engine.SetInputSource(&botInput);
+        gameInput = &botInput;
     }
+    kurvo::RecordingInput recorder(engine, *gameInput);
+    kurvo::TapeWriter writer;
+    if (!play.run.recordPath.empty()) {
+        nlohmann::json header = kurvo::TapeHeader(play.run);
+        header["window"] = true;
+        if (!writer.Open(play.run.recordPath, header, error)) return Fail(error);
+        recorder.writer = &writer;
+        gameInput = &recorder;
+    }
+    if (play.overlayDecides && !play.run.bot)
+        runner->SetGameInput(*gameInput);
+    else
+        engine.SetInputSource(gameInput);
+    kurvo::RunTrace trace(play.run.tracePath, {});
+    if (!trace.Ok()) return Fail(trace.Error());
     if (cl.Has("--render-test"))
         eng::BuildRenderTestScene(engine, runner->Render());
     else
         session.Start();
-    const int status = runner->Run();
-    if (engine.GetInputSource() == &botInput) engine.SetInputSource(live);
+    int status = runner->Run();
+    engine.SetInputSource(nullptr);
+    const bool traceKept = trace.Close();
+    const bool tapeKept = writer.Close();
+    if (!traceKept || !tapeKept) status = Fail(!traceKept ? trace.Error() : writer.Error());
     return status;
-}
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "kurvo: %s\n", message.c_str());
-    return 2;
 }
 
 int Main(int argc, char** argv) {
@@ -138,8 +183,19 @@ int Main(int argc, char** argv) {
     services.ads.seed = run.seed;
     if (!run.adsViewer.empty() && !kurvo::ParseAdsViewer(run.adsViewer, services.ads.viewer))
         return Fail("--ads-viewer must be watch, close, click, lost or player");
+    using Viewer = eng::AdsSimulator::Viewer;
     // Nobody presses the overlay's close button while the bot plays in the window.
-    if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
+    if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = Viewer::Watch;
+    // The player watched a window run's ads through the overlay; a script watched a headless
+    // run's. A tape plays back with the same viewer, and its ads run on the game clock as they were
+    // recorded.
+    const bool windowTape = tape && tape->FromWindow();
+    if (tape && !windowTape && services.ads.viewer == Viewer::Player) services.ads.viewer = Viewer::Watch;
+    const bool overlayDecides = (windowTape || !tape) && services.ads.viewer == Viewer::Player;
+    if (tape || !run.recordPath.empty()) services.ads.gameClock = true;
+    if (headless && tape && overlayDecides) services.ads.headless = false;
+    if (!headless && !run.recordPath.empty() && run.adsViewer.empty())
+        run.adsViewer = services.ads.viewer == Viewer::Player ? "player" : "watch";
 
     // Declared before the engine, which calls its systems until it is gone.
     kurvo::StartupProbe startupProbe;
@@ -153,8 +209,6 @@ int Main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads());
-
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.
     eng::MemoryStore replayStore;
@@ -162,8 +216,14 @@ int Main(int argc, char** argv) {
         kurvo::DataStorage::Use(replayStore);
         if (auto it = tape->header.find("progress"); it != tape->header.end()) kurvo::RestoreProgress(*it);
     }
-    kurvo::GameSession session(engine, true);
-    const int status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
+    int status = 0;
+    if (!engine.headless) {
+        status = RunWindowed(cl, engine, platform.Ads(), {run, tape ? &*tape : nullptr, overlayDecides});
+    } else {
+        if (tape && overlayDecides) run.overlayAds = &platform.Ads();
+        kurvo::GameSession session(engine, true);
+        status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
+    }
     kurvo::DataStorage::Use(platform.Settings());
     return status;
 }

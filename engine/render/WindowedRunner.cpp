@@ -62,8 +62,7 @@ void ReturnFreedMemory() {
 WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
-        const InputSource* in = engine->GetInputSource();
-        if (in == input.get() || in == adOverlay.get()) engine->SetInputSource(nullptr);
+        engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
     render.reset();
@@ -105,6 +104,13 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     return r;
 }
 
+void WindowedRunner::SetGameInput(InputSource& source) {
+    if (adOverlay)
+        adOverlay->SetInner(source);
+    else
+        engine->SetInputSource(&source);
+}
+
 void WindowedRunner::BeginRun() {
     screenshotDone = options.screenshotPath.empty();
     screenshotFailed = false;
@@ -130,7 +136,13 @@ bool WindowedRunner::Step() {
         ReturnFreedMemory();
         lastFreedCheck = now;
     }
-    e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    if (options.replayStep) {
+        const float step = options.replayStep();
+        if (step < 0) return false;
+        e.Frame(step);
+    } else {
+        e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    }
     const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
     // A dialog that freezes the game clock would keep its time from ever coming: the last
     // frame before quitting is the one that shows the dialog.

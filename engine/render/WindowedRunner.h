@@ -1,6 +1,7 @@
 // The game in a window: owns the window, the renderer and the live input, and runs the
 // engine's frame loop paced by the display until the player or the engine quits.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@ class AdOverlay;
 class AdsSimulator;
 class Engine;
 class RenderSystem;
+class InputSource;
 class SdlInput;
 
 struct WindowedRunOptions {
@@ -30,6 +32,9 @@ struct WindowedRunOptions {
     float fixedFrameTime = 0.0f;
     // When given, a shown ad covers the game as a full-screen overlay with a close button.
     AdsSimulator* ads = nullptr;
+    // When given, each frame advances the game by the step this returns (a replayed tape's)
+    // instead of the measured or fixed one; a negative step ends the run.
+    std::function<float()> replayStep;
 };
 
 class WindowedRunner {
@@ -48,6 +53,10 @@ public:
     // could not be written or was never reached, 2 after the engine failed). On the web the browser's
     // animation frame calls each frame and Run never returns: the page lives on after main.
     int Run();
+
+    // The game plays from `source` (a replayed tape, a recorder around the live input) instead of
+    // the live input; the ad overlay, when there is one, stays above it.
+    void SetGameInput(InputSource& source);
 
     Window& GetWindow() { return *window; }
     RenderSystem& Render() { return *render; }

@@ -42,7 +42,8 @@ PlatformServices::PlatformServices(Engine& engine, Options options)
     std::string error;
     // Without the folder the store falls back to memory and analytics to the trace, each saying so.
     if (!EnsureDataFolder(folder, error)) Log::Engine("services", error);
-    options.ads.headless = options.headless;
+    // A headless replay of a window run keeps the window's viewer (the replayed overlay decides).
+    options.ads.headless = options.headless && options.ads.headless;
     auto store = std::make_unique<SqliteStore>(folder / SETTINGS_FILE);
     settingsRetry = std::make_unique<SettingsRetry>(engine, *store);
     settings = std::move(store);

@@ -18,6 +18,12 @@ SdlVibration::SdlVibration(bool headless) {
         return;
     }
     useDevice = true;
+    // Said at start-up, before any trace listens: a window run's trace is then the same as its
+    // headless replay's, which has no device to find.
+    if (!FindController()) {
+        reportedMissing = true;
+        Log::Engine("vibration", "no game controller found; vibration requests are traced only");
+    }
 }
 
 SdlVibration::~SdlVibration() {
