@@ -111,6 +111,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
         engine.SetInputSource(gameInput);
     kurvo::RunTrace trace(play.run.tracePath, {});
     if (!trace.Ok()) return Fail(trace.Error());
+    trace.WriteLinesAtOnce();
     if (cl.Has("--render-test"))
         eng::BuildRenderTestScene(engine, runner->Render());
     else
