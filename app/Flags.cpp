@@ -52,9 +52,9 @@ eng::CommandLine MakeFlags() {
     cl.Add("--monkey", "", "headless: random presses, back keys, pauses and garage visits");
     cl.Add("--check-invariants", "",
            "headless: after every match check what must hold between matches; status 3 if any fails");
-    cl.Add("--trace", "FILE", "headless: write every event of the run as JSON lines");
-    cl.Add("--record", "FILE", "headless: write the seed, the flags and every frame's input");
-    cl.Add("--replay", "FILE", "headless: play a recorded run again");
+    cl.Add("--trace", "FILE", "write every event of the run as JSON lines");
+    cl.Add("--record", "FILE", "write the seed, the flags and every frame's input and step");
+    cl.Add("--replay", "FILE", "play a recorded run again, in the window or with --headless");
     cl.Add("--ads-latency", "SECONDS", "time until an ad load answers, 0 to 86400 (default 1)");
     cl.Add("--ads-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
     cl.Add("--startup-probe", "",
