@@ -41,7 +41,7 @@ struct HeadlessOptions {
 // and the stored progress it starts from.
 nlohmann::json TapeHeader(const HeadlessOptions& options);
 
-struct Tape;
+class Tape;
 
 // Runs the game set up on `engine` (scene loader, services, session); `start` loads the first
 // scene once the trace listens. With a tape, its input is played instead of a player's.

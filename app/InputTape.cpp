@@ -264,6 +264,7 @@ std::string HeaderProblem(const nlohmann::json& h) {
         words.push_back(it->is_string() ? it->get<std::string>() : it->dump());
     }
     std::vector<const char*> argv;
+    argv.reserve(words.size());
     for (const std::string& w : words) argv.push_back(w.c_str());
     eng::CommandLine cl = MakeFlags();
     std::string problem;

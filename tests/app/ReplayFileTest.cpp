@@ -157,12 +157,13 @@ TEST(ReplayFile, LinesAndFilesPastTheBoundsAreRefusedCheaplyWithTheLineNamed) {
                      "\n{}\n";
     const std::string bad = R"({"h":"x"})"
                             "\n";
+    std::string brackets(10'000'000, '[');  // NOLINT(bugprone-string-constructor): that large on purpose
     struct Case {
         const char* what;
         std::string text;
         std::string message;
     } cases[] = {
-        {"a 10 MB line of brackets", std::string(10'000'000, '[') + "\n", ":1: a line longer than 64 KB"},
+        {"a 10 MB line of brackets", brackets + "\n", ":1: a line longer than 64 KB"},
         {"a short line nested deeply", header + std::string(60'000, '[') + "\n", ":2: nested too deeply"},
         {"30 MB of idle frames, then a bad one", idleTape + bad, ":10000002: a frame's values"},
         {"22 MB of frames that differ one from the next, then a bad one", mixedTape + bad,
