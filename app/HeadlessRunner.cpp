@@ -67,16 +67,6 @@ struct Tally {
     }
 };
 
-// Whether the frame about to run is match play: after the go, before the human's car is out or has
-// won (no lobby, no screens around the match).
-bool InMatchPlay() {
-    const GameController* match = GameController::Instance();
-    if (!match || !GameController::gameStarted) return false;
-    const PlayerCarMovement* human = match->playerCarObject.Get();
-    const GameManager* state = GameManager::Instance();
-    return human && !human->isDead && !(state && state->IsPlayerWin());
-}
-
 // Checks after each game over, and again once the next gameplay has replaced the one that ended.
 class InvariantWatch {
 public:
@@ -144,6 +134,14 @@ private:
 };
 
 }  // namespace
+
+bool InMatchPlay() {
+    const GameController* match = GameController::Instance();
+    if (!match || !GameController::gameStarted) return false;
+    const PlayerCarMovement* human = match->playerCarObject.Get();
+    const GameManager* state = GameManager::Instance();
+    return human && !human->isDead && !(state && state->IsPlayerWin());
+}
 
 nlohmann::json TapeHeader(const HeadlessOptions& options) {
     return {{"seed", options.seed},

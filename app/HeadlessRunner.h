@@ -43,6 +43,10 @@ nlohmann::json TapeHeader(const HeadlessOptions& options);
 
 class Tape;
 
+// Whether the frame about to run is match play: after the go, before the human's car is out or
+// has won (no lobby, no screens around the match).
+bool InMatchPlay();
+
 // Runs the game set up on `engine` (scene loader, services, session); `start` loads the first
 // scene once the trace listens. With a tape, its input is played instead of a player's.
 // Returns the exit status: 0 when every match went through, 1 when the run got stuck, 2 when a

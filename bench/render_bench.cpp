@@ -1,4 +1,5 @@
 // Frames per second in a real window, in one run: an empty frame (clear and swap only), the
+// floor frame (clear, one screen-covering triangle of the cheapest program, swap), the
 // renderer's 14-car test scene (lit meshes, physics, trails, shadows, particles, a label and the
 // interface), and a real 14-car match (round index 2) played by the bot through the game's
 // screens. Needs a display; for the reference figures run it as
@@ -25,6 +26,10 @@
 #include "game/data/DataStorage.h"
 
 namespace {
+
+// Every figure is taken over the same number of frames, whatever the machine's speed: a fixed
+// time would measure a different stretch of the match on a slower or busier machine.
+constexpr int TIMED_FRAMES = 300;
 
 // One window for the whole run: every benchmark draws into the same one.
 eng::Window* OpenWindow(benchmark::State& state) {
@@ -105,7 +110,34 @@ void BM_EmptyFrame(benchmark::State& state) {
     state.counters["process_cpu_ms"] =
         (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(TIMED_FRAMES)->UseRealTime();
+
+// The floor under any real frame: clear, one depth-tested triangle over the whole screen with a
+// one-colour program, and the swap. What a match frame costs above this is the game's drawing.
+void BM_FloorFrame(benchmark::State& state) {
+    eng::Window* window = OpenWindow(state);
+    if (!window) return;
+    std::string error;
+    auto render = eng::RenderSystem::Create(*window, error);
+    if (!render) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double cpuStart = eng::GlRenderer::PassTime::Now().cpu;
+    for (auto _ : state) {
+        window->PollEvents();
+        if (!render->Renderer().DrawFloorFrame(window->DrawableSize(), error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        render->Renderer().Finish();
+        window->Present();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["process_cpu_ms"] =
+        (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond)->Iterations(TIMED_FRAMES)->UseRealTime();
 
 void BM_TestSceneFrame(benchmark::State& state) {
     eng::Window* window = OpenWindow(state);
@@ -142,7 +174,7 @@ void BM_TestSceneFrame(benchmark::State& state) {
     engine.RemoveSystem(*render);
     engine.GetScene().Clear();
 }
-BENCHMARK(BM_TestSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TestSceneFrame)->Unit(benchmark::kMillisecond)->Iterations(TIMED_FRAMES)->UseRealTime();
 
 void BM_MatchFrame(benchmark::State& state) {
     eng::Window* window = OpenWindow(state);
@@ -206,7 +238,7 @@ void BM_MatchFrame(benchmark::State& state) {
     engine.GetScene().Clear();
     kurvo::DataStorage::Detach();
 }
-BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond)->Iterations(TIMED_FRAMES)->UseRealTime();
 
 }  // namespace
 

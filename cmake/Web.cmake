@@ -88,3 +88,21 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/page.stamp
   DEPENDS ${KURVO_WEB_PAGE} kurvo ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
   VERBATIM)
 add_custom_target(kurvo_page ALL DEPENDS ${CMAKE_BINARY_DIR}/page.stamp)
+
+# The headless runner under Node.js, for measuring what the wasm build itself costs against the
+# native one (bench/run): the desktop's own main, the real file system, no page. Built only when
+# asked for (cmake --build build/web --target kurvo_node).
+add_executable(kurvo_node EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/app/main.cpp ${APP_SOURCES})
+target_compile_options(kurvo_node PRIVATE ${KURVO_WEB_WARNINGS})
+target_include_directories(kurvo_node PRIVATE ${KURVO_INCLUDE_ROOTS}/app ${KURVO_WEB_PREFIX}/include/SDL2)
+target_link_libraries(kurvo_node PRIVATE kurvo_web_game kurvo_web_engine
+  ${KURVO_WEB_PREFIX}/lib/libSDL2.a ${KURVO_WEB_PREFIX}/lib/libBulletDynamics.a
+  ${KURVO_WEB_PREFIX}/lib/libBulletCollision.a ${KURVO_WEB_PREFIX}/lib/libLinearMath.a ${KURVO_WEB_PREFIX}/lib/libmd.a)
+target_link_options(kurvo_node PRIVATE ${KURVO_WEB_FLAGS}
+  # Compiled at once, not streamed: this emscripten streams through fetch, which Node.js 18 and
+  # later have but cannot point at a file.
+  -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library_kurvo.js"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node-environment.js")
+set_target_properties(kurvo_node PROPERTIES SUFFIX ".js")

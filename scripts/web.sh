@@ -4,13 +4,14 @@
 #   scripts/web.sh            build
 #   scripts/web.sh --serve    build, then serve build/web on port 8080 (PORT=... to change)
 #   scripts/web.sh --test     build, then run the browser tests (tests/web)
+#   scripts/web.sh --node     build, and the headless runner for Node.js (build/web/kurvo_node.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=${JOBS:-4}
 MODE=${1:-build}
-case "$MODE" in build | --serve | --test) ;; *)
-    echo "usage: scripts/web.sh [--serve|--test]" >&2
+case "$MODE" in build | --serve | --test | --node) ;; *)
+    echo "usage: scripts/web.sh [--serve|--test|--node]" >&2
     exit 2
     ;;
 esac
@@ -132,6 +133,7 @@ if [ ! -f build/web/CMakeCache.txt ]; then
         { tail -30 build/web-configure.log; exit 1; }
 fi
 cmake --build build/web -j "$JOBS"
+if [ "$MODE" = --node ]; then cmake --build build/web -j "$JOBS" --target kurvo_node; fi
 
 case "$MODE" in
 --serve)

@@ -199,6 +199,19 @@ void main() {
 }
 )";
 
+// One triangle whose middle covers the whole screen, in one colour: the floor frame.
+const char* FLOOR_VS = R"(
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.5, 1.0);
+}
+)";
+
+const char* FLOOR_FS = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(0.4, 0.5, 0.6, 1.0); }
+)";
+
 struct EffectVertex {
     glm::vec3 pos;
     glm::vec4 color;
@@ -297,6 +310,7 @@ struct GlRenderer::Impl {
     const LitProgram* current = nullptr;
     GlProgram sky;
     GlProgram effects[2];  // without fog, fogged
+    GlProgram floor;       // built the first time a floor frame is asked for
     // Per-frame light and fog, set on a lit program when it is first used in a frame.
     glm::mat4 viewProj{1.0f};
     glm::vec3 toSun{0, 1, 0};
@@ -539,6 +553,20 @@ void GlRenderer::Clear(const glm::vec4& color, glm::ivec2 viewport) {
     glDepthMask(GL_TRUE);
     glClearColor(color.r, color.g, color.b, color.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+bool GlRenderer::DrawFloorFrame(glm::ivec2 viewport, std::string& error) {
+    Impl& m = *impl;
+    if (m.floor.Id() == 0 && !m.floor.Build("floor", FLOOR_VS, FLOOR_FS, error)) return false;
+    Clear({0.2f, 0.3f, 0.5f, 1.0f}, viewport);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    m.floor.Use();
+    glBindVertexArray(m.emptyVao.id);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    return true;
 }
 
 void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {

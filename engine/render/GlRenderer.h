@@ -53,6 +53,10 @@ public:
     void Render(const RenderFrame& frame, glm::ivec2 viewport);
     // Clears colour and depth only.
     void Clear(const glm::vec4& color, glm::ivec2 viewport);
+    // Clears, then covers the viewport once with one depth-tested triangle of a one-colour
+    // program: the least any frame that fills the screen costs (benchmarks set frames against it).
+    // False, with the compiler's word in `error`, when that program does not build.
+    bool DrawFloorFrame(glm::ivec2 viewport, std::string& error);
     // Waits until the GPU has drawn everything asked so far (honest timings in benchmarks).
     void Finish() const;
     // For measuring where a frame's time goes (benchmarks only).

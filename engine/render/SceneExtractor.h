@@ -7,13 +7,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/render/RenderFrame.h"
 
 namespace eng {
 
 class Engine;
 class GameObject;
+class MeshRenderer;
+class ParticleEffect;
 class PhysicsSystem;
+class TrailRenderer;
+namespace ui {
+class Text;
+}
 struct MeshData;
 struct ViewMesh;
 
@@ -38,6 +45,13 @@ public:
 private:
     void Visit(GameObject& object, Engine& engine, RenderFrame& frame, const MeshUploader& upload,
                float alpha);
+    // What one object adds to the frame, one kind of drawable each; `model` and `at` are the
+    // object's interpolated pose and position.
+    void AddMesh(MeshRenderer& renderer, const Mat4& model, RenderFrame& frame, const MeshUploader& upload);
+    void AddShadow(const GameObject& object, const Vec3& at, RenderFrame& frame) const;
+    static void AddRibbons(const TrailRenderer& trail, const Vec3& at, RenderFrame& frame);
+    static void AddSprites(const ParticleEffect& fx, RenderFrame& frame);
+    void AddLabel(const GameObject& object, const ui::Text& text, const Vec3& at, RenderFrame& frame) const;
 
     MeshId ViewMeshId(const ViewMesh& view, const MeshUploader& upload);
 

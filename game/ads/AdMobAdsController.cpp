@@ -128,8 +128,9 @@ void AdMobAdsController::ScheduleRetry(LoadRetry& retry) {
 bool AdMobAdsController::RetryDue(LoadRetry& retry, const char* ad) {
     if (retry.due < 0 || eng::Engine::Current().clock.unscaledTime < retry.due) return false;
     ++retry.attempt;
-    eng::Trace::Emit("ads",
-                     {{"ad", ad}, {"event", "retry"}, {"attempt", retry.attempt}, {"after", retry.delay}});
+    if (eng::Trace::Active())
+        eng::Trace::Emit(
+            "ads", {{"ad", ad}, {"event", "retry"}, {"attempt", retry.attempt}, {"after", retry.delay}});
     retry.due = -1;
     retry.delay = std::min(retry.delay * 2, LONGEST_RETRY_DELAY);
     return true;

@@ -11,7 +11,7 @@
 namespace kurvo {
 
 void ScreenController::Switch(const char* op, const eng::Ref<eng::GameObject>& screen, bool flag) {
-    eng::Trace::Emit("screen", {{"op", op}, {"flag", flag}});
+    if (eng::Trace::Active()) eng::Trace::Emit("screen", {{"op", op}, {"flag", flag}});
     Show(screen, flag);
 }
 
@@ -26,7 +26,7 @@ void ScreenController::InstantiateRoundTemplate(const std::vector<std::shared_pt
     eng::Instantiate(*templates[static_cast<size_t>(round)]);
 }
 void ScreenController::ActivateGamePlay(bool flag) {
-    eng::Trace::Emit("screen", {{"op", "ActivateGamePlay"}, {"flag", flag}});
+    if (eng::Trace::Active()) eng::Trace::Emit("screen", {{"op", "ActivateGamePlay"}, {"flag", flag}});
     if (flag == true) {
         InstantiateRoundTemplate(gamePlayPrefs, "gamePlayPrefs");
         return;
@@ -35,7 +35,7 @@ void ScreenController::ActivateGamePlay(bool flag) {
 }
 
 void ScreenController::ActivateEnvironment(bool flag) {
-    eng::Trace::Emit("screen", {{"op", "ActivateEnvironment"}, {"flag", flag}});
+    if (eng::Trace::Active()) eng::Trace::Emit("screen", {{"op", "ActivateEnvironment"}, {"flag", flag}});
     if (flag == true) {
         InstantiateRoundTemplate(environmentsPrefs, "environmentsPrefs");
         return;

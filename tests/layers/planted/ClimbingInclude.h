@@ -1,0 +1,2 @@
+// Planted: a path spelled from the source root that still climbs on the way.
+#include "engine/render/../../game/match/MatchScreens.h"
