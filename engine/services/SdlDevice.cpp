@@ -18,12 +18,6 @@ SdlVibration::SdlVibration(bool headless) {
         return;
     }
     useDevice = true;
-    // Said at start-up, before any trace listens: a window run's trace is then the same as its
-    // headless replay's, which has no device to find.
-    if (!FindController()) {
-        reportedMissing = true;
-        Log::Engine("vibration", "no game controller found; vibration requests are traced only");
-    }
 }
 
 SdlVibration::~SdlVibration() {
@@ -50,7 +44,7 @@ void SdlVibration::Vibrate(int64_t milliseconds) {
         rumbled = SDL_GameControllerRumble(controller, 0xC000, 0xFFFF, static_cast<Uint32>(ms)) == 0;
     if (useDevice && !controller && !reportedMissing) {
         reportedMissing = true;
-        Log::Engine("vibration", "no game controller found; vibration requests are traced only");
+        Log::Device("vibration", "no game controller found; vibration requests are traced only");
     }
     if (Trace::Active()) Trace::Emit("vibrate", {{"ms", milliseconds}, {"rumble", rumbled}});
 }
