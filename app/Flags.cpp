@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/ReplayPlayer.h"
+
 namespace kurvo {
 
 namespace {
@@ -55,6 +57,9 @@ eng::CommandLine MakeFlags() {
     cl.Add("--trace", "FILE", "write every event of the run as JSON lines");
     cl.Add("--record", "FILE", "write the seed, the flags and every frame's input and step");
     cl.Add("--replay", "FILE", "play a recorded run again, in the window or with --headless");
+    cl.Add("--replay-speed", "X",
+           "window, with --replay: start at 0.25, 0.5, 1, 2, 4 or 8 times the recorded speed (default 1)");
+    cl.Add("--replay-from", "FRAME", "window, with --replay: run the first FRAME frames unseen, then pause");
     cl.Add("--ads-latency", "SECONDS", "time until an ad load answers, 0 to 86400 (default 1)");
     cl.Add("--ads-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
     cl.Add("--startup-probe", "",
@@ -92,7 +97,7 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
     for (const char* flag : {"--matches", "--monkey", "--frames", "--check-invariants"})
         if (!headless && cl.Has(flag)) return fail(std::string(flag) + " needs --headless");
     for (const char* flag : {"--window-size", "--fullscreen", "--screenshot", "--screenshot-at",
-                             "--quit-after", "--render-test"})
+                             "--quit-after", "--render-test", "--replay-speed", "--replay-from"})
         if (headless && cl.Has(flag))
             return fail(std::string(flag) + " is for the window; --headless opens none");
     if (cl.Has("--bot") && cl.Has("--monkey")) return fail("--bot and --monkey exclude each other");
@@ -103,6 +108,13 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
     if (!CheckRunSettings(cl, error)) return false;
     if (cl.Has("--matches") && !cl.Has("--bot") && !cl.Has("--monkey"))
         return fail("--matches counts the matches of --bot or --monkey; without either nobody plays them");
+    for (const char* flag : {"--replay-speed", "--replay-from"})
+        if (cl.Has(flag) && !cl.Has("--replay")) return fail(std::string(flag) + " needs --replay");
+    if (!cl.GetInteger("--replay-from", 0, 0, INT_MAX, error) || !cl.GetNumber("--replay-speed", 1.0, error))
+        return false;
+    if (!ReplayPlayer::KnownSpeed(cl.GetNumber("--replay-speed", 1.0, error).value_or(1.0)))
+        return fail("--replay-speed must be 0.25, 0.5, 1, 2, 4 or 8, got '" +
+                    eng::CommandLine::Printable(cl.Get("--replay-speed")) + "'");
     constexpr double FOREVER = 1e300;  // any finite time: the clock only compares with it
     if (!cl.GetNumber("--screenshot-at", 0.0, 0.0, FOREVER, error) ||
         !cl.GetNumber("--quit-after", 0.0, 0.0, FOREVER, error))

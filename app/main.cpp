@@ -1,5 +1,7 @@
 // The kurvo executable: the game in a window, or headless runs of it.
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -10,12 +12,14 @@
 #endif
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Bot.h"
 #include "app/Flags.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
+#include "app/ReplayPlayer.h"
 #include "app/RunTrace.h"
 #include "app/StartupProbe.h"
 #include "engine/audio/AudioClip.h"
@@ -29,6 +33,7 @@
 #include "engine/render/RenderTestScene.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/PlatformServices.h"
+#include "engine/ui/UiPainter.h"
 #include "game/data/DataStorage.h"
 
 namespace {
@@ -44,7 +49,11 @@ struct WindowPlay {
     const kurvo::HeadlessOptions& run;
     const kurvo::Tape* tape = nullptr;
     bool overlayDecides = true;
+    std::vector<std::string> argv;
 };
+
+// The command line to start again with once the window has closed (a replay going back).
+std::vector<std::string> relaunch;
 
 int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads,
                 const WindowPlay& play) {
@@ -68,11 +77,18 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     options.ads = &ads;
     eng::ScriptedInput scripted;
     std::optional<kurvo::TapePlayer> player;
+    std::optional<kurvo::ReplayPlayer> watch;
     if (play.tape) {
         player.emplace(*play.tape);
         scripted.beforePoll = [&](eng::ScriptedInput& in) { player->Poll(in); };
+        kurvo::ReplayPlayer::Options watching;
+        watching.speed = static_cast<float>(cl.GetNumber("--replay-speed", 1.0, error).value_or(1.0));
+        watching.startFrame = cl.GetInteger("--replay-from", -1, error).value_or(-1);
+        watch.emplace(*play.tape, *player, watching);
         // Each frame at its recorded step; the run ends with the tape.
-        options.replayStep = [&] { return player->Finished() ? -1.0f : player->NextStep(); };
+        options.framesToRun = [&] { return watch->FramesToRun(); };
+        options.replayStep = [&] { return watch->NextStep(); };
+        options.onKey = [&](const std::string& key) { watch->OnKey(key); };
     }
 
     eng::WindowedRunner::Failure failure{};
@@ -109,6 +125,10 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
         runner->SetGameInput(*gameInput);
     else
         engine.SetInputSource(gameInput);
+    if (watch)
+        runner->Render().AddPainter(
+            [&](eng::Engine& e, eng::UiPainter& p, glm::ivec2 viewport) { watch->Paint(e, p, viewport); },
+            900);
     kurvo::RunTrace trace(play.run.tracePath, {});
     if (!trace.Ok()) return Fail(trace.Error());
     trace.WriteLinesAtOnce();
@@ -121,6 +141,20 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     const bool traceKept = trace.Close();
     const bool tapeKept = writer.Close();
     if (!traceKept || !tapeKept) status = Fail(!traceKept ? trace.Error() : writer.Error());
+    if (watch && watch->RestartAt() && status == 0) {
+        // Going back: the same command line, started again up to the frame wanted.
+        relaunch.assign(play.argv.begin(), play.argv.end());
+        for (size_t i = 1; i + 1 < relaunch.size();)
+            if (relaunch[i] == "--replay-from" || relaunch[i] == "--replay-speed")
+                relaunch.erase(relaunch.begin() + static_cast<long>(i),
+                               relaunch.begin() + static_cast<long>(i) + 2);
+            else
+                ++i;
+        char speed[16];
+        std::snprintf(speed, sizeof speed, "%g", watch->Speed());
+        relaunch.insert(relaunch.end(),
+                        {"--replay-from", std::to_string(*watch->RestartAt()), "--replay-speed", speed});
+    }
     return status;
 }
 
@@ -219,7 +253,8 @@ int Main(int argc, char** argv) {
     }
     int status = 0;
     if (!engine.headless) {
-        status = RunWindowed(cl, engine, platform.Ads(), {run, tape ? &*tape : nullptr, overlayDecides});
+        status = RunWindowed(cl, engine, platform.Ads(),
+                             {run, tape ? &*tape : nullptr, overlayDecides, {argv, argv + argc}});
     } else {
         if (tape && overlayDecides) run.overlayAds = &platform.Ads();
         kurvo::GameSession session(engine, true);
@@ -243,7 +278,15 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::set_new_handler(OutOfMemory);
     try {
-        return Main(argc, argv);
+        const int status = Main(argc, argv);
+        if (relaunch.empty()) return status;
+        std::vector<char*> args;
+        args.reserve(relaunch.size() + 1);
+        for (std::string& a : relaunch) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv("/proc/self/exe", args.data());
+        std::fprintf(stderr, "kurvo: cannot start the replay again: %s\n", std::strerror(errno));
+        return 2;
     } catch (const std::bad_alloc&) {
         OutOfMemory();  // an array size past any allocation, which never asks the handler
     } catch (const std::system_error& e) {

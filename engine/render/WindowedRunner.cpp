@@ -123,7 +123,11 @@ bool WindowedRunner::Step() {
     Engine& e = *engine;
     if (!e.Failure().empty()) return StepFailure();
     if (window->QuitRequested() || e.QuitRequested()) return false;
-    window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
+    window->PollEvents([this](const SDL_Event& ev) {
+        input->HandleEvent(ev);
+        if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
+            options.onKey(SDL_GetKeyName(ev.key.keysym.sym));
+    });
     const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
     input->SetScreen(size.x, size.y, pixels.x, pixels.y);
     const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
@@ -136,10 +140,21 @@ bool WindowedRunner::Step() {
         ReturnFreedMemory();
         lastFreedCheck = now;
     }
-    if (options.replayStep) {
-        const float step = options.replayStep();
-        if (step < 0) return false;
-        e.Frame(step);
+    if (options.framesToRun) {
+        const int frames = options.framesToRun();
+        if (frames < 0) return false;
+        bool drawn = false;
+        for (int i = 0; i < frames; ++i) {
+            const float step = options.replayStep();
+            if (step < 0) break;
+            // Frames run on the way to the batch's last are not drawn: nobody would see them.
+            e.headless = i + 1 < frames;
+            e.Frame(step);
+            drawn = !e.headless;
+        }
+        e.headless = false;
+        // Paused, or stopped short: the frame as it stands.
+        if (!drawn) render->OnRender(e, e.StepInterpolation());
     } else {
         e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
     }
@@ -155,7 +170,7 @@ bool WindowedRunner::Step() {
             std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
             screenshotFailed = true;
         } else {
-            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+            Log::Device("render", "screenshot written to " + options.screenshotPath);
         }
     }
     window->Present();
@@ -205,7 +220,7 @@ bool WindowedRunner::StepFailure() {
         screenshotDone = true;
         std::string error;
         if (WritePng(options.screenshotPath, render->Renderer().ReadPixels(window->DrawableSize()), error))
-            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+            Log::Device("render", "screenshot written to " + options.screenshotPath);
     }
     window->Present();
     return !(options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter);

@@ -32,9 +32,14 @@ struct WindowedRunOptions {
     float fixedFrameTime = 0.0f;
     // When given, a shown ad covers the game as a full-screen overlay with a close button.
     AdsSimulator* ads = nullptr;
-    // When given, each frame advances the game by the step this returns (a replayed tape's)
-    // instead of the measured or fixed one; a negative step ends the run.
+    // A replay's player, when given: each displayed frame runs framesToRun() frames of the game
+    // (none while paused, several when fast; a negative count ends the run), each advancing the
+    // game by the step replayStep() gives instead of the measured or fixed one (a negative step
+    // ends the batch early). Only the batch's last frame is drawn.
+    std::function<int()> framesToRun;
     std::function<float()> replayStep;
+    // Every key pressed, by its SDL name ("Space", "Right", "N"), for the replay's player.
+    std::function<void(const std::string& key)> onKey;
 };
 
 class WindowedRunner {

@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        if (!dir.empty() && !std::getenv("KEEPDIR")) std::filesystem::remove_all(dir, ec);
     }
     // The executable in a 1280x720 virtual screen.
     // With `script`, `args` is a shell line run inside the virtual display after the
@@ -312,8 +312,8 @@ double UnscaledTimeAt(const std::string& tape, long long frames) {
 
 // Real clicks through X, each sent once the game's trace shows the screen it is meant for: Cars
 // on the main menu opens the garage. The session's tape replays headless to the very same trace,
-// and in the window shows the garage, whose orange Choose button fills the bottom right corner,
-// at a game time taken from the trace.
+// and watched in the window at 8x too, where it shows the garage, whose orange Choose button fills
+// the bottom right corner, at a game time taken from the trace.
 TEST_F(WindowTest, AClickedSessionIsRecordedReplaysHeadlessToItsTraceAndShowsTheGarage) {
     if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
     const std::string tape = (dir / "garage.tape").string(), trace = (dir / "live.jsonl").string();
@@ -337,11 +337,15 @@ TEST_F(WindowTest, AClickedSessionIsRecordedReplaysHeadlessToItsTraceAndShowsThe
     EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(replayed))
         << "the headless replay's trace differs from the window's";
 
-    const std::string shot = (dir / "garage.png").string();
+    // Watched at eight times the speed: the same frames at the same steps, only fewer drawn.
+    const std::string shot = (dir / "garage.png").string(), watchedTrace = (dir / "watched.jsonl").string();
     std::ostringstream args;
-    args << "--replay " << tape << " --screenshot " << shot << " --screenshot-at " << garageAt + 1.0;
+    args << "--replay " << tape << " --replay-speed 8 --trace " << watchedTrace << " --screenshot " << shot
+         << " --screenshot-at " << garageAt + 1.0;
     const RunResult watched = Windowed(args.str(), false, "watched");
     ASSERT_EQ(watched.status, 0) << watched.output;
+    EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(watchedTrace))
+        << "the trace of the replay watched at 8x differs from the recorded session's";
     std::string error;
     const eng::Bitmap img = eng::ReadImage(shot, error);
     ASSERT_EQ(img.width, 1280) << error;
@@ -386,6 +390,53 @@ TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
         const RegionStats badge = Stats(img, 812, y - 25, 840, y + 25);  // left of the word
         EXPECT_GT(badge.saturated, 0.8) << "an orange ON badge at y " << y;
     }
+}
+
+// The replay's player, driven by keys through X: paused at the start, N runs on to the frame of
+// the match's next event (a death, a shield, the hole ...) and pauses on it, twice; B goes back to
+// the first, by starting the run again. Each key is sent once the player has said where it paused.
+TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
+    if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string tape = (dir / "bot.tape").string(), trace = (dir / "bot.jsonl").string();
+    const RunResult recorded =
+        RunCommand(std::string(KURVO_EXE) + " --headless --bot --seed 4 --data-dir " +
+                   (dir / "headless").string() + " --record " + tape + " --trace " + trace);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    std::vector<long long> eventFrames;
+    {
+        std::ifstream in(trace);
+        const std::set<std::string> kinds = {"died", "shield", "hole", "respawn", "won", "outcome"};
+        for (std::string line; std::getline(in, line);) {
+            const auto e = nlohmann::json::parse(line, nullptr, false);
+            if (!e.is_discarded() && e.value("kind", "") == "match" && kinds.count(e.value("event", "")) &&
+                (eventFrames.empty() || eventFrames.back() != e.value("frame", 0LL)))
+                eventFrames.push_back(e.value("frame", 0LL));
+        }
+    }
+    ASSERT_GE(eventFrames.size(), 2u) << "the bot's match has too few events";
+
+    const std::string said = (dir / "player.err").string();
+    // `paused N` waits until the player has said it paused N times.
+    const std::string paused =
+        "paused() { for i in $(seq 600); do [ $(grep -c \"paused at frame\" " + said +
+        ") -ge $1 ] && return 0; sleep 0.1; done; echo \"never paused $1 times\"; exit 9; }; ";
+    const RunResult watched =
+        Windowed("--replay " + tape + " --replay-from 0 2>" + said + " & game=$!; " + paused +
+                     "paused 1; xdotool search --sync --name Kurvo >/dev/null; xdotool key n; paused 2; "
+                     "xdotool key n; "
+                     "paused 3; xdotool key b; paused 4; kill -TERM $game; wait $game",
+                 true);
+    ASSERT_EQ(watched.status, 0) << watched.output << test::ReadFileBytes(said);
+    std::vector<long long> at;
+    {
+        std::ifstream in(said);
+        for (std::string line; std::getline(in, line);) {
+            long long frame = -1;
+            if (std::sscanf(line.c_str(), "[replay] paused at frame %lld", &frame) == 1) at.push_back(frame);
+        }
+    }
+    const std::vector<long long> expected = {0, eventFrames[0], eventFrames[1], eventFrames[0]};
+    EXPECT_EQ(at, expected);
 }
 
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
