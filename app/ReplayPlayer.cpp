@@ -128,7 +128,8 @@ void ReplayPlayer::OnKey(const std::string& key) {
 
 void ReplayPlayer::Paint(eng::Engine& engine, eng::UiPainter& p, glm::ivec2 viewport) const {
     constexpr std::chrono::seconds SHOWN_AFTER_KEY{3};
-    if (!paused && std::chrono::steady_clock::now() - lastKey > SHOWN_AFTER_KEY) return;
+    const bool seeking = seekTo >= 0 || seekEvent;
+    if (!paused && !seeking && std::chrono::steady_clock::now() - lastKey > SHOWN_AFTER_KEY) return;
     const float w = static_cast<float>(viewport.x), h = static_cast<float>(viewport.y);
     const float s = h / 720.0f;
     const float barH = 64 * s, top = h - barH;
@@ -149,8 +150,8 @@ void ReplayPlayer::Paint(eng::Engine& engine, eng::UiPainter& p, glm::ivec2 view
     char state[160];
     const float speed = Speed();
     std::snprintf(state, sizeof state, "%s  %s%g x   frame %lld / %zu   %.1f s",
-                  paused ? "PAUSED" : "PLAYING", speed < 1 ? "1/" : "", speed < 1 ? 1 / speed : speed,
-                  Frame(), tape.FrameCount(), engine.clock.time);
+                  paused || seeking ? "PAUSED" : "PLAYING", speed < 1 ? "1/" : "",
+                  speed < 1 ? 1 / speed : speed, Frame(), tape.FrameCount(), engine.clock.time);
     text.font = p.Fonts().bold.get();
     p.DrawText(state, {x0, top + 24 * s, w * 0.5f, 36 * s}, text);
     text.font = nullptr;
