@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
-        if (!dir.empty() && !std::getenv("KEEPDIR")) std::filesystem::remove_all(dir, ec);
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
     // The executable in a 1280x720 virtual screen.
     // With `script`, `args` is a shell line run inside the virtual display after the
