@@ -90,64 +90,72 @@ void CountParts(benchmark::State& state, eng::Engine& engine, eng::RenderSystem&
     }
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-    eng::Window* window = OpenWindow(state);
-    if (!window) return;
+// The window and a renderer for one benchmark; null (the benchmark skipped, with the reason) when
+// either cannot be had.
+std::unique_ptr<eng::RenderSystem> OpenRender(benchmark::State& state, eng::Window*& window) {
+    window = OpenWindow(state);
+    if (!window) return nullptr;
     std::string error;
     auto render = eng::RenderSystem::Create(*window, error);
-    if (!render) {
-        state.SkipWithError(error.c_str());
-        return;
+    if (!render) state.SkipWithError(error.c_str());
+    return render;
+}
+
+// Frames that are not timed: each drawn, finished and shown.
+void Settle(eng::Engine& engine, eng::RenderSystem& render, eng::Window& window, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        engine.Frame(1.0f / 60.0f);
+        render.Renderer().Finish();
+        window.Present();
     }
+}
+
+// The timed frames: `draw` makes one (false stops the benchmark, which it has skipped), then it is
+// finished on the GPU and shown. Counts the process's CPU time per frame.
+template <class Draw>
+void TimeFrames(benchmark::State& state, eng::RenderSystem& render, eng::Window& window, Draw draw) {
     const double cpuStart = eng::GlRenderer::PassTime::Now().cpu;
     for (auto _ : state) {
-        window->PollEvents();
-        render->Renderer().Clear({0.2f, 0.3f, 0.5f, 1.0f}, window->DrawableSize());
-        render->Renderer().Finish();
-        window->Present();
+        window.PollEvents();
+        if (!draw()) return;
+        render.Renderer().Finish();
+        window.Present();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["process_cpu_ms"] =
         (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+    eng::Window* window = nullptr;
+    auto render = OpenRender(state, window);
+    if (!render) return;
+    TimeFrames(state, *render, *window, [&] {
+        render->Renderer().Clear({0.2f, 0.3f, 0.5f, 1.0f}, window->DrawableSize());
+        return true;
+    });
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(TIMED_FRAMES)->UseRealTime();
 
 // The floor under any real frame: clear, one depth-tested triangle over the whole screen with a
 // one-colour program, and the swap. What a match frame costs above this is the game's drawing.
 void BM_FloorFrame(benchmark::State& state) {
-    eng::Window* window = OpenWindow(state);
-    if (!window) return;
+    eng::Window* window = nullptr;
+    auto render = OpenRender(state, window);
+    if (!render) return;
     std::string error;
-    auto render = eng::RenderSystem::Create(*window, error);
-    if (!render) {
+    TimeFrames(state, *render, *window, [&] {
+        if (render->Renderer().DrawFloorFrame(window->DrawableSize(), error)) return true;
         state.SkipWithError(error.c_str());
-        return;
-    }
-    const double cpuStart = eng::GlRenderer::PassTime::Now().cpu;
-    for (auto _ : state) {
-        window->PollEvents();
-        if (!render->Renderer().DrawFloorFrame(window->DrawableSize(), error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        render->Renderer().Finish();
-        window->Present();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["process_cpu_ms"] =
-        (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
+        return false;
+    });
 }
 BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond)->Iterations(TIMED_FRAMES)->UseRealTime();
 
 void BM_TestSceneFrame(benchmark::State& state) {
-    eng::Window* window = OpenWindow(state);
-    if (!window) return;
-    std::string error;
-    auto render = eng::RenderSystem::Create(*window, error);
-    if (!render) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    eng::Window* window = nullptr;
+    auto render = OpenRender(state, window);
+    if (!render) return;
     eng::Engine engine;
     engine.headless = false;
     eng::ScriptedInput input;
@@ -157,19 +165,11 @@ void BM_TestSceneFrame(benchmark::State& state) {
     eng::PhysicsSystem::Of(engine);
     engine.AddSystem(*render);
     eng::BuildRenderTestScene(engine, *render);
-    // Settle: meshes uploaded, shaders compiled, trails grown.
-    for (int i = 0; i < 60; ++i) {
+    Settle(engine, *render, *window, 60);  // meshes uploaded, shaders compiled, trails grown
+    TimeFrames(state, *render, *window, [&] {
         engine.Frame(1.0f / 60.0f);
-        render->Renderer().Finish();
-        window->Present();
-    }
-    for (auto _ : state) {
-        window->PollEvents();
-        engine.Frame(1.0f / 60.0f);
-        render->Renderer().Finish();
-        window->Present();
-    }
-    state.SetItemsProcessed(state.iterations());
+        return true;
+    });
     state.counters["draw_items"] = static_cast<double>(render->LastFrame().items.size());
     engine.RemoveSystem(*render);
     engine.GetScene().Clear();
@@ -177,14 +177,9 @@ void BM_TestSceneFrame(benchmark::State& state) {
 BENCHMARK(BM_TestSceneFrame)->Unit(benchmark::kMillisecond)->Iterations(TIMED_FRAMES)->UseRealTime();
 
 void BM_MatchFrame(benchmark::State& state) {
-    eng::Window* window = OpenWindow(state);
-    if (!window) return;
-    std::string error;
-    auto render = eng::RenderSystem::Create(*window, error);
-    if (!render) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    eng::Window* window = nullptr;
+    auto render = OpenRender(state, window);
+    if (!render) return;
     eng::Engine engine;
     engine.headless = false;
     eng::PlatformServices::Options services;
@@ -204,11 +199,7 @@ void BM_MatchFrame(benchmark::State& state) {
     engine.AddSystem(*render);
     session.Start();
     // Into the match: splash, menu, Play, the lobby filling with 14 cars, the go.
-    for (int i = 0; i < 60 * 9; ++i) {
-        engine.Frame(1.0f / 60.0f);
-        render->Renderer().Finish();
-        window->Present();
-    }
+    Settle(engine, *render, *window, 60 * 9);
     // The same frame of the same match every run (fixed frame time, seeded bot): to compare the
     // pictures of two builds, KURVO_RENDER_BENCH_PNG names a file for it.
     if (const char* png = std::getenv("KURVO_RENDER_BENCH_PNG")) {
@@ -219,16 +210,10 @@ void BM_MatchFrame(benchmark::State& state) {
             state.SkipWithError(writeError.c_str());
         window->Present();
     }
-    const double cpuStart = eng::GlRenderer::PassTime::Now().cpu;
-    for (auto _ : state) {
-        window->PollEvents();
+    TimeFrames(state, *render, *window, [&] {
         engine.Frame(1.0f / 60.0f);
-        render->Renderer().Finish();
-        window->Present();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["process_cpu_ms"] =
-        (eng::GlRenderer::PassTime::Now().cpu - cpuStart) / static_cast<double>(state.iterations());
+        return true;
+    });
     const eng::RenderFrame& last = render->LastFrame();
     state.counters["draw_items"] = static_cast<double>(last.items.size());
     state.counters["ribbon_points"] = static_cast<double>(last.ribbonPoints.size());

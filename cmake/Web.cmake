@@ -25,7 +25,8 @@ set(KURVO_WEB_DESKTOP_ONLY
     engine/prefs/SqliteStore.cpp           # settings: WebStorage on the browser's storage
     engine/services/PlatformServices.cpp   # WebPlatformServices: no worker thread, browser vibration
     engine/render/WindowedRunLoop.cpp      # WebRunLoop: the browser's animation frame calls each frame
-    engine/core/Threads.cpp)               # WebThreads: a page starts no threads
+    engine/core/Threads.cpp                # WebThreads: a page starts no threads
+    engine/ui/FontFiles.cpp)               # WebFontFiles: fallback faces fetched beside the page
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 foreach(f ${KURVO_WEB_DESKTOP_ONLY})
   list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${f})
@@ -65,19 +66,34 @@ target_link_libraries(kurvo PRIVATE kurvo_web_game kurvo_web_engine
   ${KURVO_WEB_PREFIX}/lib/libSDL2.a ${KURVO_WEB_PREFIX}/lib/libBulletDynamics.a
   ${KURVO_WEB_PREFIX}/lib/libBulletCollision.a ${KURVO_WEB_PREFIX}/lib/libLinearMath.a ${KURVO_WEB_PREFIX}/lib/libmd.a)
 
+# The fonts cut down to what the game draws (scripts/subset_fonts.py): the interface's two go into
+# kurvo.data at the folder the engine looks in; the fallback faces are fetched from fonts/ beside
+# the page when a name first needs one.
 set(KURVO_WEB_FONTS /usr/share/fonts/truetype/dejavu)
+set(KURVO_WEB_PACKED_FONTS ${CMAKE_BINARY_DIR}/font-subsets)
+set(KURVO_WEB_FONT_OUTPUTS ${KURVO_WEB_PACKED_FONTS}/DejaVuSans.ttf ${KURVO_WEB_PACKED_FONTS}/DejaVuSans-Bold.ttf
+    ${CMAKE_BINARY_DIR}/fonts/DroidSansFallbackFull.ttf ${CMAKE_BINARY_DIR}/fonts/NanumGothic.ttf
+    ${CMAKE_BINARY_DIR}/fonts/Lohit-Devanagari.ttf ${CMAKE_BINARY_DIR}/fonts/Symbola_hint.ttf)
+add_custom_command(OUTPUT ${KURVO_WEB_FONT_OUTPUTS}
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/subset_fonts.py ${KURVO_WEB_PACKED_FONTS} ${CMAKE_BINARY_DIR}/fonts
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/subset_fonts.py
+  COMMENT "Cutting the fonts down to the scripts the game draws"
+  VERBATIM)
+add_custom_target(kurvo_fonts DEPENDS ${KURVO_WEB_FONT_OUTPUTS})
+add_dependencies(kurvo kurvo_fonts)
 target_link_options(kurvo PRIVATE ${KURVO_WEB_FLAGS}
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=[ccall] "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library_kurvo.js"
  
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${KURVO_WEB_FONTS}/DejaVuSans.ttf@${KURVO_WEB_FONTS}/DejaVuSans.ttf"
-  "SHELL:--preload-file ${KURVO_WEB_FONTS}/DejaVuSans-Bold.ttf@${KURVO_WEB_FONTS}/DejaVuSans-Bold.ttf")
+  "SHELL:--preload-file ${KURVO_WEB_PACKED_FONTS}/DejaVuSans.ttf@${KURVO_WEB_FONTS}/DejaVuSans.ttf"
+  "SHELL:--preload-file ${KURVO_WEB_PACKED_FONTS}/DejaVuSans-Bold.ttf@${KURVO_WEB_FONTS}/DejaVuSans-Bold.ttf")
 set_target_properties(kurvo PROPERTIES SUFFIX ".js")
 # Any change of the content repacks the data file.
 file(GLOB_RECURSE KURVO_WEB_ASSET_FILES CONFIGURE_DEPENDS assets/*)
-set_property(TARGET kurvo APPEND PROPERTY LINK_DEPENDS ${KURVO_WEB_ASSET_FILES} ${CMAKE_SOURCE_DIR}/web/library_kurvo.js)
+set_property(TARGET kurvo APPEND PROPERTY LINK_DEPENDS ${KURVO_WEB_ASSET_FILES} ${CMAKE_SOURCE_DIR}/web/library_kurvo.js
+             ${KURVO_WEB_PACKED_FONTS}/DejaVuSans.ttf ${KURVO_WEB_PACKED_FONTS}/DejaVuSans-Bold.ttf)
 
 # The page around the game: copied beside kurvo.js, with the cache name of this build's files.
 file(GLOB KURVO_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)

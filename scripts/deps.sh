@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(cmake g++ clang libclang-rt-dev clang-format-14 clang-tidy-14 make pkg-config libsdl2-dev libbullet-dev libglm-dev libepoxy-dev libstb-dev
       nlohmann-json3-dev libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-      fonts-dejavu-core fonts-droid-fallback xvfb xauth mesa-utils xdotool python3)
+      fonts-dejavu-core fonts-droid-fallback fonts-nanum fonts-lohit-deva fonts-symbola xvfb xauth mesa-utils xdotool python3)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

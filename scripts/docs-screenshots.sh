@@ -42,8 +42,8 @@ clicked settings-dialog 8 8.5 "xdotool mousemove 287 616 click 1; sleep 1; xdoto
 # UNLOCK on car 3 (500 coins) with the first 50 coins, tapped again and again so that the warning
 # is up whenever the shot is taken.
 clicked garage-not-enough-coins 9 9.5 "xdotool mousemove 100 616 click 1; sleep 1.5; xdotool mousemove 810 360 click 1; sleep 0.5; xdotool click 1; sleep 0.5; xdotool click 1; sleep 0.7; xdotool mousemove 1102 643; for i in \$(seq 12); do xdotool click 1; sleep 0.4; done"
-# A name typed in other scripts: Japanese from the fallback face, a car emoji that no face has.
-clicked name-any-script 9 9.5 "xdotool mousemove 275 280 click 1; sleep 0.5; xdotool type --delay 100 'Zoë 龍の名前 🚗'; sleep 3"
+# A name typed in other scripts: Japanese, Korean and an emoji, each from a face loaded for it.
+clicked name-any-script 9 9.5 "xdotool mousemove 275 280 click 1; sleep 0.5; xdotool type --delay 100 'Zoë 龍の名前 김민준 🚗'; sleep 3"
 # The garage: the player clicks Cars on the main menu (xdotool drives the virtual screen).
 rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "

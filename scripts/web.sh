@@ -20,9 +20,11 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
 # Debian's own packages only: the compiler, its optimizer's parser for the Node.js in use, the
-# browser the tests drive, and what apt-get source needs.
+# browser the tests drive, what apt-get source needs, and the fonts with the tool that cuts them
+# down to the scripts the game draws.
 PKGS=(emscripten binaryen node-acorn nodejs chromium dpkg-dev xz-utils python3 gzip cmake make
-      libglm-dev libstb-dev nlohmann-json3-dev fonts-dejavu-core)
+      libglm-dev libstb-dev nlohmann-json3-dev python3-fonttools fonts-dejavu-core fonts-droid-fallback
+      fonts-nanum fonts-lohit-deva fonts-symbola)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -120,10 +120,10 @@ void Component::InvokeRepeating(std::string_view op, float delay, float rate) {
     GetScene().ScheduleInvoke(*this, op, delay, rate);
 }
 void Component::CancelInvoke(std::string_view op) {
-    GetScene().CancelInvokes(*this, op, false);
+    GetScene().CancelInvokes(*this, op);
 }
 void Component::CancelInvoke() {
-    GetScene().CancelInvokes(*this, {}, true);
+    GetScene().CancelAllInvokes(*this);
 }
 bool Component::IsInvoking(std::string_view op) const {
     return GetScene().HasInvoke(*this, op);

@@ -248,9 +248,14 @@ void Scene::ScheduleInvoke(Component& c, std::string_view op, float delay, float
     invokes.push_back(e);
 }
 
-void Scene::CancelInvokes(const Component& c, std::string_view op, bool all) {
+void Scene::CancelInvokes(const Component& c, std::string_view op) {
     for (auto& e : invokes)
-        if (e.target.Get() == &c && (all || e.op->name == op)) e.cancelled = true;
+        if (e.target.Get() == &c && e.op->name == op) e.cancelled = true;
+}
+
+void Scene::CancelAllInvokes(const Component& c) {
+    for (auto& e : invokes)
+        if (e.target.Get() == &c) e.cancelled = true;
 }
 
 bool Scene::HasInvoke(const Component& c, std::string_view op) const {

@@ -72,7 +72,9 @@ public:
 
     // Delayed calls and routines (reached through Component).
     void ScheduleInvoke(Component& c, std::string_view op, float delay, float rate);
-    void CancelInvokes(const Component& c, std::string_view op, bool all);
+    // The pending calls of `op` on c, or every pending call on c.
+    void CancelInvokes(const Component& c, std::string_view op);
+    void CancelAllInvokes(const Component& c);
     bool HasInvoke(const Component& c, std::string_view op) const;
     RoutineHandle AddRoutine(Component& owner, Routine routine);
     void StopRoutine(RoutineHandle h);

@@ -199,5 +199,12 @@ int SphereOnBoxSize();
 void KeepBulletMemory();
 // Writes a world pose into the transform without counting it as a game write.
 void SetWorldPoseSilently(Transform& t, const Vec3& pos, const Quat& rot);
+// The broadphase filter of an object on `layer`: its own bit, and the layers it collides with.
+int FilterGroup(int layer);
+int FilterMask(int layer);
+// Two world scales that build the same shape.
+bool SameScale(const Vec3& a, const Vec3& b);
+// Where collider `c` sits in the frame of the body's transform.
+void RelativePose(const Transform& bodyT, const Collider& c, Vec3& relPos, Quat& relRot);
 
 }  // namespace eng

@@ -40,8 +40,8 @@ TweenId TweenSystem::MoveY(Transform& t, float target, float duration, std::func
     return {tweens.back().id};
 }
 
-TweenId TweenSystem::ShakePosition(Transform& t, float duration, Vec3 strength, int vibrato, float randomness,
-                                   bool snapping, bool fadeOut) {
+TweenId TweenSystem::ShakePosition(Transform& t, const Shake& shake) {
+    const auto& [duration, strength, vibrato, randomness, snapping, fadeOut] = shake;
     Random& rng = Engine::Current().random;
     Item item;
     item.id = nextId++;

@@ -26,10 +26,17 @@ public:
     // Moves the world y of the object to target; onComplete runs once when it arrives.
     TweenId MoveY(Transform& t, float target, float duration, std::function<void()> onComplete = {},
                   Ease ease = DEFAULT_EASE);
+    // How a position shakes.
+    struct Shake {
+        float duration = 0.0f;
+        Vec3 strength{1.0f};       // the farthest it moves on each axis
+        int vibrato = 10;          // shakes per second
+        float randomness = 90.0f;  // degrees of direction change between shakes
+        bool snapping = false;     // whole units only
+        bool fadeOut = true;       // weaker towards the end
+    };
     // Shakes the local position around where it is now and ends exactly there.
-    // vibrato: shakes per second; randomness: degrees of direction change between shakes.
-    TweenId ShakePosition(Transform& t, float duration, Vec3 strength, int vibrato = 10,
-                          float randomness = 90, bool snapping = false, bool fadeOut = true);
+    TweenId ShakePosition(Transform& t, const Shake& shake);
     // Stops a tween; with complete it jumps to the end first (a shake back to its start).
     void Kill(TweenId id, bool complete = false);
     void KillAll(const Transform& t, bool complete = false);

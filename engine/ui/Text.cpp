@@ -24,7 +24,7 @@ const FittedText& Text::Fitted(const Font& font, glm::vec2 box, float scale) con
     const FitKey& k = fitKey;  // compared field by field: no copy of the content each frame
     if (k.content == content && k.font == &font && k.box == box && k.scale == scale &&
         k.fontSize == fontSize && k.minFontSize == minFontSize && k.maxLines == maxLines &&
-        k.bestFit == bestFit)
+        k.bestFit == bestFit && k.fontGeneration == Font::Generation())
         return fitted;
     const float size = static_cast<float>(std::max(fontSize, 1)) * scale;
     if (bestFit) {
@@ -32,7 +32,7 @@ const FittedText& Text::Fitted(const Font& font, glm::vec2 box, float scale) con
     } else {
         fitted = {content, size, font.Measure(content, size)};
     }
-    fitKey = {content, &font, box, scale, fontSize, minFontSize, maxLines, bestFit};
+    fitKey = {content, &font, box, scale, fontSize, minFontSize, maxLines, bestFit, Font::Generation()};
     return fitted;
 }
 

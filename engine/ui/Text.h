@@ -1,5 +1,6 @@
 // A line or block of UTF-8 text.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,7 @@ private:
         float scale = 0.0f;
         int fontSize = 0, minFontSize = 0, maxLines = 0;
         bool bestFit = false;
+        uint64_t fontGeneration = 0;  // a face that arrives later may change the measure
     };
     mutable FitKey fitKey;
     mutable FittedText fitted;

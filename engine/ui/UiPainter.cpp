@@ -101,6 +101,29 @@ enum Kind : int { BOX = 0, PLAIN = 1, GLYPH = 2 };
 // The compilations of the fragment shader (see UI_FS).
 enum Variant : int { ANY_KIND = 0, GLYPHS_ONLY = 1, BOXES_ONLY = 2, VARIANT_COUNT = 3 };
 
+// What the fragment shader makes of one quad's pixels: the two vectors every vertex of it carries.
+struct QuadShape {
+    glm::vec4 shape{0.0f};  // a box: half width, half height, corner radius, stroke (0: filled)
+    glm::vec4 extra{0.0f};  // the kind, then for a box its radial fill, start angle and direction,
+                            // for a glyph the edge's softness and the field's cut
+
+    // A rounded box of half size `half`; `radial` < 1 fills that share of a turn from `startAngle`.
+    static QuadShape Box(glm::vec2 half, float radius, float stroke, float radial, float startAngle,
+                         float direction) {
+        return {glm::vec4(half, radius, stroke), glm::vec4(BOX, radial, startAngle, direction)};
+    }
+    // A glyph of the distance-field atlas, cut at `threshold` with an edge `softness` wide.
+    static QuadShape Glyph(float softness, float threshold) {
+        return {glm::vec4(0.0f), glm::vec4(GLYPH, 2.0f, softness, threshold)};
+    }
+};
+
+// Two opposite corners of a rectangle: top-left and bottom-right.
+struct Corners {
+    glm::vec2 min;
+    glm::vec2 max;
+};
+
 struct UiVertex {
     glm::vec2 pos;
     glm::vec2 uv;
@@ -172,9 +195,11 @@ struct UiPainter::Impl {
         commands.back().count += n;
     }
 
-    // A quad with corners p0 (top-left) .. p1 (bottom-right).
-    void Quad(GLuint texture, Variant variant, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1,
-              const glm::vec4& color, glm::vec2 localCenter, const glm::vec4& shape, const glm::vec4& extra) {
+    // A quad over `at` in pixels, textured from `uv`; its shape is measured from `localCenter`.
+    void Quad(GLuint texture, Variant variant, const Corners& at, const Corners& uv, const glm::vec4& color,
+              glm::vec2 localCenter, const QuadShape& look) {
+        const glm::vec2 p0 = at.min, p1 = at.max, uv0 = uv.min, uv1 = uv.max;
+        const glm::vec4 &shape = look.shape, &extra = look.extra;
         const UiVertex a{p0, uv0, color, p0 - localCenter, shape, extra};
         const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, color, glm::vec2(p1.x, p0.y) - localCenter,
                          shape,        extra};
@@ -225,8 +250,8 @@ struct UiPainter::Impl {
         }
         // The shape is measured from the full rectangle, so a partly filled bar keeps its end caps.
         const Variant variant = texture == white.id && radial >= 1.0f ? BOXES_ONLY : ANY_KIND;
-        Quad(texture, variant, p0, p1, uv0, uv1, color, r.Center(), glm::vec4(half, radius, stroke),
-             glm::vec4(BOX, radial, fill.startAngle, direction));
+        Quad(texture, variant, {p0, p1}, {uv0, uv1}, color, r.Center(),
+             QuadShape::Box(half, radius, stroke, radial, fill.startAngle, direction));
     }
 
     void UploadAtlas() {
@@ -248,8 +273,8 @@ struct UiPainter::Impl {
             if (g.size.x <= 0.0f) continue;
             const glm::vec2 p0 = origin + pg.pen + g.offset * scale;
             const glm::vec2 p1 = p0 + g.size * scale;
-            Quad(atlasTexture.id, GLYPHS_ONLY, p0, p1, g.texMin, g.texMax, color, p0, glm::vec4(0.0f),
-                 glm::vec4(GLYPH, 2.0f, soft, threshold));
+            Quad(atlasTexture.id, GLYPHS_ONLY, {p0, p1}, {g.texMin, g.texMax}, color, p0,
+                 QuadShape::Glyph(soft, threshold));
         }
     }
 

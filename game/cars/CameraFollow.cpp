@@ -96,9 +96,11 @@ void CameraFollow::NoteFollowedCar(eng::GameObject* car) {
 void CameraFollow::StartCameraShaking() {
     eng::GameObject* camera = cameraNode.Get();
     if (!camera) return;
-    eng::Engine::Current().Tweens().ShakePosition(camera->GetTransform(), SHAKE_DURATION,
-                                                  eng::Vec3(SHAKE_STRENGTH), SHAKE_VIBRATO, SHAKE_RANDOMNESS,
-                                                  false, true);
+    eng::Engine::Current().Tweens().ShakePosition(camera->GetTransform(),
+                                                  {.duration = SHAKE_DURATION,
+                                                   .strength = eng::Vec3(SHAKE_STRENGTH),
+                                                   .vibrato = SHAKE_VIBRATO,
+                                                   .randomness = SHAKE_RANDOMNESS});
 }
 
 }  // namespace kurvo

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     words.push_back(word);
     std::vector<const char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& w : words) argv.push_back(w.c_str());
     argv.push_back(nullptr);
 

@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+from name_scripts import check_name_scripts  # noqa: E402
 from png import read_png  # noqa: E402
 
 VIEW_W, VIEW_H, RATIO = 844, 390, 3
@@ -333,6 +334,8 @@ def main():
           loads_to_menu)
     check("main menu drawn in its colours", menu_drawn)
     check("the name field takes the phone's keyboard", name_takes_the_keyboard)
+    check("names in every script drawn, their fonts fetched on demand and kept",
+          lambda: check_name_scripts(s, state["name_field"], k, Failure, "Ana \u00d1"))
     check("tap on PLAY reaches \"Lobby Full!\"", tap_play_reaches_lobby)
     check("holding the left half turns the car", left_half_turns)
     def plays_offline():

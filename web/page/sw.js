@@ -13,8 +13,14 @@ self.addEventListener("activate", (event) => {
 });
 
 // The cached copy first (the page's address options do not change the files), else the network.
+// A fallback font is fetched the first time a name needs it and kept from then on, offline too.
 self.addEventListener("fetch", (event) => {
-  if (event.request.method !== "GET" || new URL(event.request.url).origin !== location.origin) return;
+  const url = new URL(event.request.url);
+  if (event.request.method !== "GET" || url.origin !== location.origin) return;
+  const keep = url.pathname.includes("/fonts/");
   event.respondWith(caches.open(CACHE).then((cache) =>
-    cache.match(event.request, { ignoreSearch: true }).then((hit) => hit || fetch(event.request))));
+    cache.match(event.request, { ignoreSearch: true }).then((hit) => hit || fetch(event.request).then((response) => {
+      if (keep && response.ok) cache.put(event.request, response.clone());
+      return response;
+    }))));
 });

@@ -154,7 +154,7 @@ TEST(Tweens, ShakeEndsExactlyWhereItBeganAndFreezesAtTimeScaleZero) {
     auto& o = f.scene().CreateObject("o");
     const eng::Vec3 start(0.25f, 12.0f, -10.0f);
     o.GetTransform().SetLocalPosition(start);
-    f.engine.Tweens().ShakePosition(o.GetTransform(), 0.5f, eng::Vec3(1.0f), 20, 90, false, true);
+    f.engine.Tweens().ShakePosition(o.GetTransform(), {.duration = 0.5f, .vibrato = 20});
     f.Frames(10);
     eng::Vec3 during = o.GetTransform().localPosition();
     EXPECT_NE(during, start);
