@@ -392,7 +392,8 @@ TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
     }
 }
 
-// The replay's player, driven by keys through X: paused at the start, N runs on to the frame of
+// A headless bot's tape in the window: at 8x it gives the headless trace. The replay's player,
+// driven by keys through X: paused at the start, N runs on to the frame of
 // the match's next event (a death, a shield, the hole ...) and pauses on it, twice; B goes back to
 // the first, by starting the run again. Each key is sent once the player has said where it paused.
 TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
@@ -414,6 +415,13 @@ TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
         }
     }
     ASSERT_GE(eventFrames.size(), 2u) << "the bot's match has too few events";
+    // Watched at 8x with nobody at the keys, it is the run that was recorded, ads and all.
+    const std::string watchedTrace = (dir / "watched.jsonl").string();
+    const RunResult fast =
+        Windowed("--replay " + tape + " --replay-speed 8 --trace " + watchedTrace, false, "fast");
+    ASSERT_EQ(fast.status, 0) << fast.output;
+    EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(watchedTrace))
+        << "the headless run's tape watched at 8x gives another trace";
 
     const std::string said = (dir / "player.err").string();
     // `paused N` waits until the player has said it paused N times.
