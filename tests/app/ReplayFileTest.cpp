@@ -127,18 +127,10 @@ TEST(ReplayFile, HostileHeadersAndFramesAreRefusedWithTheLineNamed) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-constexpr bool SANITIZED = __has_feature(address_sanitizer);
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // The run under an address-space limit of `megabytes` (none in a sanitized build, whose shadow
 // memory needs terabytes of address space).
 test::KurvoRun RunLimited(int megabytes, const std::string& args, const std::string& errFile) {
-    const std::string limit = SANITIZED ? "" : "ulimit -v " + std::to_string(megabytes * 1024) + "; ";
+    const std::string limit = test::SANITIZED ? "" : "ulimit -v " + std::to_string(megabytes * 1024) + "; ";
     return test::RunShell(limit + std::string(KURVO_EXE) + " " + args, errFile);
 }
 

@@ -263,18 +263,10 @@ TEST(HeadlessRunner, TwentyMonkeyMatchesEndCleanly) {
     EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-constexpr bool SANITIZED = __has_feature(address_sanitizer);
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // Wherever memory runs out (loading the libraries, starting the ads worker, building the scene),
 // the run ends with one line and status 2, never with an abort or a crash while unwinding.
 TEST(HeadlessRunner, RunningOutOfMemoryAnywhereEndsWithOneLineAndStatusTwo) {
-    if (SANITIZED) GTEST_SKIP() << "a sanitized build cannot run under an address-space limit";
+    if (test::SANITIZED) GTEST_SKIP() << "a sanitized build cannot run under an address-space limit";
     test::TempFolder dir;
     int outOfMemory = 0, played = 0;
     // From too little to load the program up to enough to play, in 2 MB steps (bounded).
