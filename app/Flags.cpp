@@ -40,7 +40,8 @@ eng::CommandLine MakeFlags() {
     cl.Add("--frame-time", "SECONDS",
            "fixed frame time, 0.0001 to 0.1 (headless default 1/60); in the window every frame then "
            "advances the game by exactly this, whatever the machine's speed");
-    cl.Add("--seed", "S", "seed of every random draw, 0 to 2^64-1 (default 1)");
+    cl.Add("--seed", "S",
+           "seed of every random draw, 0 to 2^64-1 (headless default 1; the window takes a fresh one)");
     cl.Add("--data-dir", "DIR", "folder for settings and analytics (default $XDG_DATA_HOME/kurvo)");
     cl.Add("--window-size", "WxH", "window: size in screen coordinates (default 1280x720)");
     cl.Add("--fullscreen", "", "window: start fullscreen (F11 toggles)");

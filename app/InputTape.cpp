@@ -14,6 +14,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 
+#include "engine/core/Json.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
 
@@ -298,30 +299,6 @@ bool ReadSide(const nlohmann::json& j, const char* key, int& out) {
     return true;
 }
 
-// How deep the line's brackets nest, counted outside strings, so that a line nested past any
-// tape's depth is refused before a parser builds it.
-int Depth(std::string_view line) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : line) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 // Reads a file line by line, never holding more than one line of at most `limit` bytes.
 class LineReader {
 public:
@@ -402,10 +379,13 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
             tape.Append(f);
             continue;
         }
-        if (Depth(line) > TapeLimits::MAX_LINE_DEPTH)
-            return fail(number, "nested too deeply for a replay file");
-        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) return fail(number, "not a line of a replay file");
+        // Nested past any tape's depth, a line is refused as soon as the parser gets there.
+        nlohmann::json j;
+        std::string detail;
+        if (!eng::ParseJson(line, j, detail, TapeLimits::MAX_LINE_DEPTH))
+            return fail(number, detail.rfind("nested", 0) == 0 ? "nested too deeply for a replay file"
+                                                               : "not a line of a replay file");
+        if (!j.is_object()) return fail(number, "not a line of a replay file");
         if (number == 1) {
             if (std::string problem = HeaderProblem(j); !problem.empty()) return fail(number, problem);
             step = f.step = static_cast<float>(j.value("frameTime", 1.0 / 60.0));

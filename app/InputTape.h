@@ -104,7 +104,7 @@ private:
 struct TapeLimits {
     static constexpr size_t MAX_LINE_BYTES = 64 * 1024;
     static constexpr uint64_t MAX_FILE_BYTES = 128ull * 1024 * 1024;
-    // The header nests three deep; a line nested deeper is refused before it is parsed.
+    // The header nests three deep; a line nested deeper is refused where it goes past this.
     static constexpr int MAX_LINE_DEPTH = 8;
 };
 

@@ -26,6 +26,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/input/SdlInput.h"
 #include "engine/prefs/MemoryStore.h"
 #include "engine/prefs/SqliteStore.h"
@@ -100,6 +101,8 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
             std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
     }
+    // Said once the window is there, before the game's first line: --seed plays this run again.
+    eng::Log::Engine("app", "seed " + std::to_string(play.run.seed) + " (--seed repeats this run)");
     kurvo::GameSession session(engine, false);
     // With --bot the bot's pointer replaces the player's; the window still reports its size.
     kurvo::BotInput botInput(&runner->Input());
@@ -190,6 +193,8 @@ int Main(int argc, char** argv) {
     run.frames = static_cast<int>(cl.GetInteger("--frames", 600, error).value_or(600));
     run.frameTime = static_cast<float>(cl.GetNumber("--frame-time", 1.0 / 60.0, error).value_or(1.0 / 60.0));
     run.seed = cl.GetUnsigned("--seed", 1, error).value_or(1);
+    // A player's window draws a new lobby at each launch; headless runs keep their fixed default.
+    if (!headless && !cl.Has("--seed") && !cl.Has("--replay")) run.seed = eng::Random::FreshSeed();
     run.matches = static_cast<int>(cl.GetInteger("--matches", 1, error).value_or(1));
     run.adsLatency = cl.GetNumber("--ads-latency", 1.0, error).value_or(1.0);
     run.adsFill = cl.GetNumber("--ads-fill", 1.0, error).value_or(1.0);

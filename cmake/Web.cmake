@@ -26,7 +26,8 @@ set(KURVO_WEB_DESKTOP_ONLY
     engine/services/PlatformServices.cpp   # WebPlatformServices: no worker thread, browser vibration
     engine/render/WindowedRunLoop.cpp      # WebRunLoop: the browser's animation frame calls each frame
     engine/core/Threads.cpp                # WebThreads: a page starts no threads
-    engine/ui/FontFiles.cpp)               # WebFontFiles: fallback faces fetched beside the page
+    engine/ui/FontFiles.cpp                # WebFontFiles: fallback faces fetched beside the page
+    engine/render/SdlGraphicsContext.cpp)  # WebGraphicsContext: WebGL's lost and restored context
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 foreach(f ${KURVO_WEB_DESKTOP_ONLY})
   list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${f})
@@ -95,13 +96,15 @@ file(GLOB_RECURSE KURVO_WEB_ASSET_FILES CONFIGURE_DEPENDS assets/*)
 set_property(TARGET kurvo APPEND PROPERTY LINK_DEPENDS ${KURVO_WEB_ASSET_FILES} ${CMAKE_SOURCE_DIR}/web/library_kurvo.js
              ${KURVO_WEB_PACKED_FONTS}/DejaVuSans.ttf ${KURVO_WEB_PACKED_FONTS}/DejaVuSans-Bold.ttf)
 
-# The page around the game: copied beside kurvo.js, with the cache name of this build's files.
+# The page around the game and the built game, alone in build/web/site (the folder to publish),
+# with the cache name of this build's files, the icons and compressed copies.
 file(GLOB KURVO_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/page.stamp
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_SOURCE_DIR}/web/page -DOUT_DIR=${CMAKE_BINARY_DIR}
           -DMAX_PIXEL_RATIO=${KURVO_WEB_MAX_PIXEL_RATIO} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/page.stamp
   DEPENDS ${KURVO_WEB_PAGE} kurvo ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake
+  COMMENT "Putting the page together in site/"
   VERBATIM)
 add_custom_target(kurvo_page ALL DEPENDS ${CMAKE_BINARY_DIR}/page.stamp)
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the screenshots in docs/ from the real game in a virtual 1280x720 screen:
+# Takes the screenshots in docs/ from the real game in a virtual 1280x720 screen (every run with
+# a fixed seed: a launch without one draws a new lobby):
 #   scripts/docs-screenshots.sh [path/to/kurvo]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,10 +20,10 @@ clicked() {  # name, shot time, quit time, then the xdotool steps once the windo
     local name="$1" at="$2" quit="$3" steps="$4"
     rm -rf "$data"/*
     xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-        '$exe' --data-dir '$data' --screenshot '$out/$name.png' --screenshot-at $at --quit-after $quit >/dev/null 2>&1 &
+        '$exe' --data-dir '$data' --seed 1 --screenshot '$out/$name.png' --screenshot-at $at --quit-after $quit >/dev/null 2>&1 &
         xdotool search --sync --name Kurvo >/dev/null; sleep 3; $steps; wait"
 }
-shot main-menu --screenshot-at 3 --quit-after 3.5
+shot main-menu --seed 1 --screenshot-at 3 --quit-after 3.5
 shot lobby --bot --seed 3 --screenshot-at 3.4 --quit-after 4
 shot match --bot --seed 3 --screenshot-at 9 --quit-after 9.5
 # The bot wins its first match with seed 3 at about 40 s of game time (which stops while a video
@@ -32,7 +33,7 @@ shot game-over --bot --seed 3 --screenshot-at 46 --quit-after 90
 # The longest winner message, broken onto two lines (seed 5 wins with it at about 20 s).
 shot victory-long-message --bot --seed 5 --screenshot-at 20.5 --quit-after 60
 # Other window shapes: every control on the screen, the arena's whole width in view.
-screen=720x1280 shot main-menu-portrait --window-size 720x1280 --screenshot-at 3 --quit-after 3.5
+screen=720x1280 shot main-menu-portrait --window-size 720x1280 --seed 1 --screenshot-at 3 --quit-after 3.5
 screen=720x1280 shot match-portrait --window-size 720x1280 --bot --seed 3 --screenshot-at 9 --quit-after 9.5
 screen=1024x768 shot lobby-4x3 --window-size 1024x768 --bot --seed 3 --screenshot-at 3.4 --quit-after 4
 # Screens the player opens (xdotool drives the virtual screen). The pause dialog stops the game
@@ -47,12 +48,12 @@ clicked name-any-script 9 9.5 "xdotool mousemove 275 280 click 1; sleep 0.5; xdo
 # The garage: the player clicks Cars on the main menu (xdotool drives the virtual screen).
 rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-    '$exe' --data-dir '$data' --screenshot '$out/garage.png' --screenshot-at 5 --quit-after 5.5 >/dev/null 2>&1 &
+    '$exe' --data-dir '$data' --seed 1 --screenshot '$out/garage.png' --screenshot-at 5 --quit-after 5.5 >/dev/null 2>&1 &
     sleep 3; xdotool mousemove 100 616 click 1; wait"
 # The pause dialog's Retry: Play, pause once the match runs, Retry; the game clock stands still
 # while the dialog is open, so the shot at 10.8 s shows the new lobby filling.
 rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-    '$exe' --data-dir '$data' --screenshot '$out/pause-retry.png' --screenshot-at 10.8 --quit-after 16 >/dev/null 2>&1 &
+    '$exe' --data-dir '$data' --seed 1 --screenshot '$out/pause-retry.png' --screenshot-at 10.8 --quit-after 16 >/dev/null 2>&1 &
     sleep 4; xdotool mousemove 275 496 click 1; sleep 6; xdotool mousemove 1215 64 click 1
     sleep 1; xdotool mousemove 640 553 click 1; wait"

@@ -2,29 +2,37 @@
 # The web build: installs what is missing, builds the libraries it links from Debian's source
 # packages (pinned, cached under build/web-deps), then the game with emscripten into build/web.
 #   scripts/web.sh            build
-#   scripts/web.sh --serve    build, then serve build/web on port 8080 (PORT=... to change)
+#   scripts/web.sh --serve    build, then serve build/web/site on localhost:8080 (PORT=... to change)
+#   scripts/web.sh --serve --lan   the same on every interface, for a phone on the same network
 #   scripts/web.sh --test     build, then run the browser tests (tests/web)
 #   scripts/web.sh --node     build, and the headless runner for Node.js (build/web/kurvo_node.js)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=${JOBS:-4}
-MODE=${1:-build}
-case "$MODE" in build | --serve | --test | --node) ;; *)
-    echo "usage: scripts/web.sh [--serve|--test|--node]" >&2
+usage() {
+    echo "usage: scripts/web.sh [--serve [--lan]|--test|--node]" >&2
     exit 2
-    ;;
-esac
+}
+MODE=build
+LAN=""
+case "${1:-}" in "") ;; --serve | --test | --node) MODE=$1 ;; *) usage ;; esac
+if [ "$MODE" = --serve ] && [ "${2:-}" = --lan ]; then
+    LAN=--lan
+    shift
+fi
+[ $# -le 1 ] || usage
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
 # Debian's own packages only: the compiler, its optimizer's parser for the Node.js in use, the
-# browser the tests drive, what apt-get source needs, and the fonts with the tool that cuts them
-# down to the scripts the game draws.
-PKGS=(emscripten binaryen node-acorn nodejs chromium dpkg-dev xz-utils python3 gzip cmake make
-      libglm-dev libstb-dev nlohmann-json3-dev python3-fonttools fonts-dejavu-core fonts-droid-fallback
-      fonts-nanum fonts-lohit-deva fonts-symbola)
+# browser the tests drive, what apt-get source needs, what draws the PNG icons from the SVG one and
+# compresses the page's files, what tells who holds the package lock, and the fonts with the tool
+# that cuts them down to the scripts the game draws.
+PKGS=(emscripten binaryen node-acorn nodejs chromium dpkg-dev xz-utils python3 gzip brotli librsvg2-bin
+      psmisc cmake make libglm-dev libstb-dev nlohmann-json3-dev python3-fonttools fonts-dejavu-core
+      fonts-droid-fallback fonts-nanum fonts-lohit-deva fonts-symbola)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -43,12 +51,15 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
     need_update=1
 fi
+# Another install (an update, another build) may hold the package lock: apt_get waits for it.
+# shellcheck source=scripts/apt-lock.sh
+source scripts/apt-lock.sh
 if [ ${#missing[@]} -gt 0 ] || [ $need_update = 1 ]; then
-    $SUDO apt-get update -qq
+    apt_get update -qq
 fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "[web] installing: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 # Debian's acorn lives outside a non-Debian Node.js's own module path.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -139,9 +150,8 @@ if [ "$MODE" = --node ]; then cmake --build build/web -j "$JOBS" --target kurvo_
 
 case "$MODE" in
 --serve)
-    PORT=${PORT:-8080}
-    echo "[web] serving build/web on http://0.0.0.0:$PORT/ (Ctrl-C stops)"
-    exec python3 -m http.server --directory build/web --bind 0.0.0.0 "$PORT"
+    # Only the page's own folder, never the build tree around it (its cache holds build secrets).
+    exec python3 scripts/serve_web.py build/web/site --port "${PORT:-8080}" $LAN
     ;;
 --test)
     exec python3 tests/web/run_web_tests.py --build build/web

@@ -3,6 +3,7 @@
 // (from its address: ?trace, ?seed=S).
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "app/web/WebTraceProbe.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/PlatformServices.h"
 #include "game/data/DataStorage.h"
@@ -23,13 +26,15 @@ int main(int argc, char** argv) {
     kurvo_web_link_sdl_helpers();
     eng::CommandLine cl;
     cl.Add("--trace", "FILE", "every event of the run as JSON lines (/dev/stdout: the browser's console)");
-    cl.Add("--seed", "S", "seed of every random draw (default 1)");
+    cl.Add("--seed", "S", "seed of every random draw (default: a fresh one at each launch)");
     std::string error;
     if (!cl.Parse(argc, argv, error)) {
         std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
     }
-    const auto seed = cl.GetInteger("--seed", 1, error);
+    // A player's page draws a new lobby at each launch; ?seed=S repeats one.
+    std::optional<uint64_t> seed = eng::Random::FreshSeed();
+    if (cl.Has("--seed")) seed = cl.GetUnsigned("--seed", 1, error);
     if (!seed) {
         std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
@@ -39,19 +44,22 @@ int main(int argc, char** argv) {
     // Systems before the engine, which calls them until it is gone.
     kurvo::WebTraceProbe traceProbe;
     eng::Engine engine;
-    engine.random.Seed(static_cast<uint64_t>(*seed));
+    engine.random.Seed(*seed);
     engine.headless = false;
-    eng::PlatformServices::Options services;
-    services.dataFolder = "/data";
-    services.headless = false;
-    services.ads.seed = static_cast<uint64_t>(*seed);
-    eng::PlatformServices platform(engine, services);
-    kurvo::DataStorage::Use(platform.Settings());
+    // The trace first, so that the seed is its first line.
     std::optional<kurvo::RunTrace> trace;
     if (cl.Has("--trace")) {
         trace.emplace(cl.Get("--trace"), nullptr);
         engine.AddSystem(traceProbe);
     }
+    eng::Log::Engine(
+        "app", "seed " + std::to_string(*seed) + " (?seed=" + std::to_string(*seed) + " repeats this run)");
+    eng::PlatformServices::Options services;
+    services.dataFolder = "/data";
+    services.headless = false;
+    services.ads.seed = *seed;
+    eng::PlatformServices platform(engine, services);
+    kurvo::DataStorage::Use(platform.Settings());
 
     eng::WindowedRunOptions options;
     options.window.width = EM_ASM_INT({ return window.innerWidth; });

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -43,9 +44,7 @@ std::string AssetError(std::string_view file, std::string_view jsonPath, std::st
 }
 
 std::string Shown(const nlohmann::json& value) {
-    std::string s = value.dump();
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
-    return s;
+    return ShownJson(value);
 }
 
 bool ReadJsonFile(const AssetSource& source, nlohmann::json& out, std::string& error) {
@@ -68,17 +67,8 @@ bool ReadJsonFile(const AssetSource& source, nlohmann::json& out, std::string& e
         error = AssetError(source.file, "", "expected a readable file");
         return false;
     }
-    out = nlohmann::json::parse(text, nullptr, false);
-    if (out.is_discarded()) {
-        // Parse again with exceptions only to get the parser's position in the message.
-        std::string detail = "syntax error";
-        try {
-            nlohmann::json ignored = nlohmann::json::parse(text);
-            (void)ignored;
-        } catch (const nlohmann::json::parse_error& e) {
-            detail = e.what();
-            if (auto at = detail.find("parse error"); at != std::string::npos) detail = detail.substr(at);
-        }
+    std::string detail;
+    if (!ParseJson(text, out, detail)) {
         error = AssetError(source.file, "", "expected valid JSON, " + detail);
         return false;
     }
@@ -137,7 +127,7 @@ LoadResult<Asset> AssetLibrary::Load(std::string_view requested) {
         r.badReference = true;
         std::string kinds;
         for (auto& k : Kinds()) kinds += (kinds.empty() ? "" : ", ") + k.folder;
-        r.error = "\"@" + path + "\" is not in a known asset folder (" + kinds + ")";
+        r.error = "\"@" + ShownText(path) + "\" is not in a known asset folder (" + kinds + ")";
         return r;
     }
     AssetSource src;
@@ -148,13 +138,13 @@ LoadResult<Asset> AssetLibrary::Load(std::string_view requested) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(src.fullPath, ec)) {
         r.badReference = true;
-        r.error = "no asset \"@" + path + "\" (no file " + src.file + ")";
+        r.error = "no asset \"@" + ShownText(path) + "\" (no file " + ShownText(src.file) + ")";
         return r;
     }
     if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
         std::string chain;
         for (auto& l : loading) chain += l + " -> ";
-        r.error = "\"@" + path + "\" includes itself: " + chain + path;
+        r.error = "\"@" + ShownText(path) + "\" includes itself: " + chain + ShownText(path);
         r.badReference = true;
         return r;
     }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 
 #include "engine/assets/TemplateData.h"
 #include "engine/assets/ValueReaders.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
@@ -17,11 +19,17 @@ using nlohmann::json;
 
 namespace {
 
+// Shipped objects are scaled from 0.6 to 1.2; a thousand times larger is no longer a game object.
+constexpr Within NODE_SCALE_RANGE{-1e3, 1e3};
+
 constexpr std::string_view NODE_KEYS[] = {"base",     "name",  "tag",        "layer",    "active", "position",
                                           "rotation", "scale", "components", "children", "remove"};
 
-// Every node, component and field gets one of these, so each is built in one piece.
+// Every node, component and field gets one of these, so each is built in one piece. Only a key
+// the file made up can be long, and only a message shows it: it is cut there.
 std::string Pointer(const std::string& path, std::string_view key) {
+    const std::string cut = key.size() > 60 ? ShownText(key) : std::string();
+    if (!cut.empty()) key = cut;
     std::string p;
     p.reserve(path.size() + 1 + key.size());
     p += path;
@@ -124,6 +132,9 @@ private:
     bool Value(const json& j, const char* key, const std::string& path, T& out) {
         auto it = j.find(key);
         if (it == j.end()) return true;
+        const Within range = std::string_view(key) == "scale" ? NODE_SCALE_RANGE : FILE_NUMBER_RANGE;
+        if (std::string problem = OutOfRange(*it, range); !problem.empty())
+            return Fail(Pointer(path, key), problem);
         std::string expected;
         if (!(*FindValueReader(typeid(T)))(&out, *it, expected))
             return Fail(Pointer(path, key), "expected " + expected + ", got " + Shown(*it));
@@ -427,6 +438,14 @@ private:
         }
         const ValueReader* reader = FindValueReader(info.valueType);
         if (!reader) return Fail(at, "expected a field that templates can fill; its type has no reader");
+        // Ranges first: a number too large for a float would otherwise be "not a number". Whole-number
+        // fields (counts, layer masks) say their own range where they need one.
+        const std::optional<Within> range = info.range ? info.range
+                                            : info.valueType == typeid(int)
+                                                ? std::nullopt
+                                                : std::optional(FILE_NUMBER_RANGE);
+        if (range)
+            if (std::string problem = OutOfRange(v, *range); !problem.empty()) return Fail(at, problem);
         std::string expected;
         if (!(*reader)(slot, v, expected)) return Fail(at, "expected " + expected + ", got " + Shown(v));
         return true;
@@ -504,7 +523,8 @@ bool Bind(const CompiledField& f, void* slot, const RefTarget& t, const Built& b
     for (auto& c : g.Components())
         if (f.info->assignRef(slot, *c) && seen++ == t.index) return true;
     error = AssetError(*f.file, *f.path,
-                       "expected the object \"" + g.Name() + "\" to have a component of the field's type" +
+                       "expected the object \"" + ShownText(g.Name()) +
+                           "\" to have a component of the field's type" +
                            (t.index ? " (number " + std::to_string(t.index) + ")" : ""));
     return false;
 }

@@ -1,9 +1,11 @@
 #include "engine/assets/ValueReaders.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
+#include "engine/core/Json.h"
 #include "engine/core/Math.h"
 
 namespace eng {
@@ -107,6 +109,8 @@ std::map<std::type_index, ValueReader> BuiltIns() {
             if (v.is_string()) return HexColor(v.get_ref<const std::string&>(), out);
             float f[4] = {1, 1, 1, 1};
             if (!Numbers(v, 3, 4, f)) return false;
+            for (float c : f)
+                if (c < 0 || c > 1) return false;
             out = {f[0], f[1], f[2], f[3]};
             return true;
         });
@@ -119,6 +123,20 @@ std::map<std::type_index, ValueReader>& Readers() {
 }
 
 }  // namespace
+
+std::string OutOfRange(const json& v, Within range) {
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        if (d >= range.low && d <= range.high) return {};
+        char text[80];
+        std::snprintf(text, sizeof text, "expected numbers from %g to %g, got ", range.low, range.high);
+        return text + ShownJson(v);
+    }
+    if (v.is_array() || v.is_object())
+        for (const json& e : v)
+            if (std::string problem = OutOfRange(e, range); !problem.empty()) return problem;
+    return {};
+}
 
 void RegisterValueReader(std::type_index type, ValueReader reader) {
     Readers()[type] = std::move(reader);

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Reflection.h"
+
 namespace eng {
 
 // Writes `value` into `slot` (an object of the registered type). On a mismatch returns false
@@ -16,6 +18,16 @@ using ValueReader = std::function<bool(void* slot, const nlohmann::json& value, 
 
 void RegisterValueReader(std::type_index type, ValueReader reader);
 const ValueReader* FindValueReader(std::type_index type);
+
+// What a file may give a number that has no range of its own (a field that names none, a node's
+// position and rotation, a material's offset): the largest shipped one is 1,920, a screen's
+// reference width in pixels.
+inline constexpr double FILE_NUMBER_LIMIT = 1e6;
+inline constexpr Within FILE_NUMBER_RANGE{-FILE_NUMBER_LIMIT, FILE_NUMBER_LIMIT};
+
+// What is wrong with the first number of `v` (itself, or inside its arrays and objects) outside
+// `range`, or an empty text.
+std::string OutOfRange(const nlohmann::json& v, Within range);
 
 template <class T, class F>
 void RegisterValueReader(F&& read) {

@@ -13,8 +13,8 @@ namespace eng {
 
 ENG_REGISTER_COMPONENT(AudioSource, [](TypeBuilder<AudioSource>& t) {
     t.Field("clip", &AudioSource::clip)
-        .Field("volume", &AudioSource::volume)
-        .Field("pitch", &AudioSource::pitch)
+        .Field("volume", &AudioSource::volume, Within{0, 1})
+        .Field("pitch", &AudioSource::pitch, Within{-10, 10})
         .Field("loop", &AudioSource::loop)
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Field("mute", &AudioSource::mute)

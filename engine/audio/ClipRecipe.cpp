@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/Json.h"
+
 namespace eng {
 
 namespace {
@@ -133,7 +135,7 @@ public:
         }
         std::string list;
         for (std::string_view n : names) list += (list.empty() ? "" : ", ") + std::string(n);
-        throw RecipeError{PathOf(key), "expected one of " + list + ", got \"" + s + "\""};
+        throw RecipeError{PathOf(key), "expected one of " + list + ", got " + ShownJson(At(key))};
     }
 
 private:
@@ -368,13 +370,9 @@ float NoteFrequency(std::string_view name) {
 RecipeParse ParseClipRecipe(std::string_view jsonText, const std::string& name, std::string_view fileName) {
     RecipeParse result;
     json doc;
-    try {
-        doc = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        size_t cut = what.find("] ");
-        result.error =
-            std::string(fileName) + ": " + (cut == std::string::npos ? what : what.substr(cut + 2));
+    std::string detail;
+    if (!ParseJson(jsonText, doc, detail)) {
+        result.error = std::string(fileName) + ": " + detail;
         return result;
     }
     return ReadClipRecipe(doc, name, fileName);

@@ -137,6 +137,7 @@ void Engine::Frame(float realDeltaTime) {
     if (!headless)
         for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnRender(*this, alpha);
     // 9. end of frame
+    pauseRequested = false;
     scene->EndOfFrame();
     for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnEndFrame(*this);
     if (!pendingScene.empty()) {

@@ -71,6 +71,11 @@ public:
     // follows a body on screen (a camera) reads it to stay with the drawn body.
     float StepInterpolation() const;
 
+    // The platform stopped the game for a while on its own (its graphics were lost and made
+    // again): asked for the next frame, in which a match opens its pause dialog.
+    void RequestPause() { pauseRequested = true; }
+    bool PauseRequested() const { return pauseRequested; }
+
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
 
@@ -100,6 +105,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems;  // destroyed after the scene
     InputSource* inputSource = nullptr;
     bool quitRequested = false;
+    bool pauseRequested = false;
     std::string failure;
     std::string pendingScene;
     std::mutex postMutex;

@@ -1,9 +1,16 @@
 #include "engine/core/Random.h"
 
+#include <random>
+
 namespace eng {
 
 void Random::Seed(uint64_t seed) {
     state = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+}
+
+uint64_t Random::FreshSeed() {
+    std::random_device source;
+    return (uint64_t{source()} << 32) ^ uint64_t { source() };
 }
 
 // splitmix64: small, fast and fully specified, so draws match across compilers.

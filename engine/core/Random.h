@@ -16,6 +16,8 @@ public:
     float Value();  // uniform in [0, 1], both ends included
     bool Chance(float probability) { return Value() < probability; }
     uint64_t State() const { return state; }
+    // A seed from the system's random source, for a player's launch (a new lobby each time).
+    static uint64_t FreshSeed();
 
 private:
     uint64_t state = 0;

@@ -8,6 +8,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -26,8 +27,17 @@ struct IsRef<Ref<T>> : std::true_type {
     using Target = T;
 };
 
+// The numbers a field may take from a file, both ends included: every number of its value (each
+// element of a list, each component of a vector or colour) must lie within.
+struct Within {
+    double low;
+    double high;
+};
+
 struct FieldInfo {
     std::string name;
+    // Without one, a file's numbers are held to FILE_NUMBER_LIMIT (engine/assets/ValueReaders.h).
+    std::optional<Within> range;
     std::type_index type = typeid(void);
     // For Ref<T> and std::vector<Ref<T>> fields: typeid(T); otherwise typeid(void).
     std::type_index refTarget = typeid(void);
@@ -180,6 +190,13 @@ public:
         }
         f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
         info.fields.push_back(std::move(f));
+        return *this;
+    }
+    // A field whose numbers must lie within `range`, checked when a template is loaded.
+    template <class M>
+    TypeBuilder& Field(std::string name, M T::*member, Within range) {
+        Field(std::move(name), member);
+        info.fields.back().range = range;
         return *this;
     }
     TypeBuilder& Op(std::string name, void (T::*method)()) {

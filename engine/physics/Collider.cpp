@@ -11,28 +11,28 @@
 namespace eng {
 
 ENG_REGISTER_COMPONENT(Collider, [](TypeBuilder<Collider>& t) {
-    t.Field("center", &Collider::center)
+    t.Field("center", &Collider::center, Within{-1e3, 1e3})
         .Field("isTrigger", &Collider::isTrigger)
-        .Field("friction", &Collider::friction)
-        .Field("bounciness", &Collider::bounciness);
+        .Field("friction", &Collider::friction, Within{0, 10})
+        .Field("bounciness", &Collider::bounciness, Within{0, 1});
 });
 ENG_REGISTER_COMPONENT(BoxCollider, [](TypeBuilder<BoxCollider>& t) {
-    t.Base("Collider").Field("size", &BoxCollider::size);
+    t.Base("Collider").Field("size", &BoxCollider::size, Within{1e-3, 5e3});
 });
 ENG_REGISTER_COMPONENT(SphereCollider, [](TypeBuilder<SphereCollider>& t) {
-    t.Base("Collider").Field("radius", &SphereCollider::radius);
+    t.Base("Collider").Field("radius", &SphereCollider::radius, Within{1e-3, 1e3});
 });
 ENG_REGISTER_COMPONENT(CapsuleCollider, [](TypeBuilder<CapsuleCollider>& t) {
     t.Base("Collider")
-        .Field("radius", &CapsuleCollider::radius)
-        .Field("height", &CapsuleCollider::height)
-        .Field("direction", &CapsuleCollider::direction);
+        .Field("radius", &CapsuleCollider::radius, Within{1e-3, 1e3})
+        .Field("height", &CapsuleCollider::height, Within{1e-3, 1e3})
+        .Field("direction", &CapsuleCollider::direction, Within{0, 2});
 });
 ENG_REGISTER_COMPONENT(CylinderCollider, [](TypeBuilder<CylinderCollider>& t) {
     t.Base("Collider")
-        .Field("radius", &CylinderCollider::radius)
-        .Field("height", &CylinderCollider::height)
-        .Field("direction", &CylinderCollider::direction);
+        .Field("radius", &CylinderCollider::radius, Within{1e-3, 1e3})
+        .Field("height", &CylinderCollider::height, Within{1e-3, 1e3})
+        .Field("direction", &CylinderCollider::direction, Within{0, 2});
 });
 
 Collider::~Collider() {

@@ -13,11 +13,11 @@
 namespace eng {
 
 void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
-    t.Field("mass", &RigidBody::massValue)
+    t.Field("mass", &RigidBody::massValue, Within{1e-3, 1e3})
         .Field("useGravity", &RigidBody::gravity)
         .Field("isKinematic", &RigidBody::kinematic)
-        .Field("drag", &RigidBody::linearDrag)
-        .Field("angularDrag", &RigidBody::rotationalDrag)
+        .Field("drag", &RigidBody::linearDrag, Within{0, 100})
+        .Field("angularDrag", &RigidBody::rotationalDrag, Within{0, 100})
         .Field("freezePositionX", &RigidBody::freezePositionX)
         .Field("freezePositionY", &RigidBody::freezePositionY)
         .Field("freezePositionZ", &RigidBody::freezePositionZ)

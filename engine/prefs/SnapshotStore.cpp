@@ -3,6 +3,8 @@
 #include <cassert>
 #include <limits>
 
+#include "engine/core/Json.h"
+
 namespace eng {
 
 namespace {
@@ -16,22 +18,30 @@ std::string Check(const nlohmann::json& stored) {
         return "not a settings snapshot of format 1";
     auto it = stored.find(VALUES_KEY);
     if (it == stored.end() || !it->is_object()) return "no values object";
-    for (const auto& [key, value] : it->items()) {
-        const bool isInt = value.is_number_integer() &&
-                           value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                           value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
-        if (!isInt && !value.is_string())
-            return "value of \"" + key + "\" is neither a 32-bit integer nor a text";
-    }
     return {};
+}
+
+bool Readable(const nlohmann::json& value) {
+    if (value.is_string()) return true;
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>() <= uint64_t{std::numeric_limits<int32_t>::max()};
+    return value.is_number_integer() && value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+           value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
 }
 }  // namespace
 
 SnapshotStore::SnapshotStore(std::string_view stored, Writer w) : writer(std::move(w)) {
     if (stored.empty()) return;
-    nlohmann::json parsed = nlohmann::json::parse(stored, nullptr, false);
-    damage = parsed.is_discarded() ? "not JSON" : Check(parsed);
-    if (damage.empty()) values = std::move(parsed[VALUES_KEY]);
+    nlohmann::json parsed;
+    std::string detail;
+    damage = ParseJson(stored, parsed, detail) ? Check(parsed) : "not JSON (" + detail + ")";
+    if (!damage.empty()) return;
+    for (auto& [key, value] : parsed[VALUES_KEY].items()) {
+        if (Readable(value))
+            values[key] = std::move(value);
+        else
+            dropped.push_back("\"" + key + "\" is neither a 32-bit integer nor a text");
+    }
 }
 
 std::string SnapshotStore::Snapshot(const nlohmann::json& v) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +19,10 @@ public:
     // Stores the snapshot; false when the storage refused it (full, or switched off).
     using Writer = std::function<bool(const std::string& snapshot)>;
 
-    // `stored` is the snapshot read back ("" when there is none). One that does not parse
-    // starts the store on defaults, with Damage() saying why; it is not written over until the
-    // first write, so the caller can keep it aside first.
+    // `stored` is the snapshot read back ("" when there is none). It is read entry by entry: an
+    // entry that is neither a 32-bit integer nor a text is left out alone, named in Dropped().
+    // A text that is no snapshot at all starts the store on defaults, with Damage() saying why;
+    // it is not written over until the first write, so the caller can keep it aside first.
     SnapshotStore(std::string_view stored, Writer writer);
 
     void SetInt(std::string_view key, int32_t value) override;
@@ -33,6 +35,8 @@ public:
     void CommitGroup() override;
 
     const std::string& Damage() const { return damage; }
+    // One line per entry left out on reading: its key and why.
+    const std::vector<std::string>& Dropped() const { return dropped; }
     // False once the writer refused a snapshot: values written since live for this session only.
     bool Persistent() const { return persistent; }
     // Called once, on the first refused snapshot.
@@ -48,6 +52,7 @@ private:
     Writer writer;
     std::function<void()> refused;
     std::string damage;
+    std::vector<std::string> dropped;
     int groupDepth = 0;
     bool dirty = false;
     bool persistent = true;

@@ -42,6 +42,10 @@ EM_JS(int, kurvo_storage_write, (const char* key, const char* text), {
 constexpr const char* REFUSED_NOTICE =
     "This browser keeps no saved progress here: this session's progress lasts until the page closes.";
 
+constexpr const char* UNREADABLE_NOTICE =
+    "The saved progress could not be read, so the game starts afresh; the old copy is kept in this "
+    "browser.";
+
 }  // namespace
 
 std::unique_ptr<SnapshotStore> WebStorage::Open() {
@@ -62,12 +66,14 @@ std::unique_ptr<SnapshotStore> WebStorage::Open() {
         // Said once: the refused writes that follow add nothing to it.
         store->OnRefused({});
     }
+    for (const std::string& why : store->Dropped()) Log::Engine("prefs", "stored entry left out: " + why);
     if (!store->Damage().empty()) {
         const std::string aside = std::string(KEY) + ".damaged-" + UtcNow("%Y%m%dT%H%M%SZ");
         const bool kept = kurvo_storage_write(aside.c_str(), stored.c_str()) == 1;
         Log::Engine("prefs",
                     "settings unreadable (" + store->Damage() + "), starting on defaults; " +
                         (kept ? "kept aside as " + aside : std::string("could not keep them aside")));
+        ShowPageNotice(UNREADABLE_NOTICE);
     }
     return store;
 }

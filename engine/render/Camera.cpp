@@ -56,18 +56,18 @@ std::optional<Vec3> Camera::WorldToScreenPoint(const Vec3& world, Vec2 screenSiz
 }
 
 ENG_REGISTER_COMPONENT(Camera, [](TypeBuilder<Camera>& t) {
-    t.Field("fieldOfView", &Camera::fieldOfView)
-        .Field("minAspect", &Camera::minAspect)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
+    t.Field("fieldOfView", &Camera::fieldOfView, Within{1, 179})
+        .Field("minAspect", &Camera::minAspect, Within{0.1, 10})
+        .Field("nearClipPlane", &Camera::nearClipPlane, Within{1e-3, 1e3})
+        .Field("farClipPlane", &Camera::farClipPlane, Within{1e-2, 1e5})
         .Field("backgroundColor", &Camera::backgroundColor)
         .Field("drawSky", &Camera::drawSky)
         .Field("skyTopColor", &Camera::skyTopColor)
         .Field("skyHorizonColor", &Camera::skyHorizonColor)
         .Field("fog", &Camera::fog)
         .Field("fogColor", &Camera::fogColor)
-        .Field("fogStartDistance", &Camera::fogStartDistance)
-        .Field("fogEndDistance", &Camera::fogEndDistance);
+        .Field("fogStartDistance", &Camera::fogStartDistance, Within{0, 1e5})
+        .Field("fogEndDistance", &Camera::fogEndDistance, Within{0, 1e5});
 });
 
 }  // namespace eng

@@ -21,6 +21,8 @@ public:
     // On failure returns false and names the stage and the compiler's log in `error`.
     bool Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
     GLint Uniform(const char* uniformName) const { return glGetUniformLocation(id, uniformName); }
+    // Lets go of the program without deleting it: it went with a lost context.
+    void Forget() { id = 0; }
     void Use() const { glUseProgram(id); }
     GLuint Id() const { return id; }
 
@@ -28,11 +30,16 @@ private:
     GLuint id = 0;
 };
 
-// RAII names for buffers and vertex arrays.
+// RAII names for buffers, vertex arrays and textures. Renew gives a fresh, empty name for a
+// rebuild of the graphics: the old one is deleted, or only let go when it went with a lost context.
 struct GlBuffer {
     GLuint id = 0;
     GlBuffer() { glGenBuffers(1, &id); }
     ~GlBuffer() { glDeleteBuffers(1, &id); }
+    void Renew(bool contextLost) {
+        if (!contextLost) glDeleteBuffers(1, &id);
+        glGenBuffers(1, &id);
+    }
     GlBuffer(const GlBuffer&) = delete;
     GlBuffer& operator=(const GlBuffer&) = delete;
 };
@@ -41,6 +48,10 @@ struct GlVertexArray {
     GLuint id = 0;
     GlVertexArray() { glGenVertexArrays(1, &id); }
     ~GlVertexArray() { glDeleteVertexArrays(1, &id); }
+    void Renew(bool contextLost) {
+        if (!contextLost) glDeleteVertexArrays(1, &id);
+        glGenVertexArrays(1, &id);
+    }
     GlVertexArray(const GlVertexArray&) = delete;
     GlVertexArray& operator=(const GlVertexArray&) = delete;
 };
@@ -49,6 +60,10 @@ struct GlTexture {
     GLuint id = 0;
     GlTexture() { glGenTextures(1, &id); }
     ~GlTexture() { glDeleteTextures(1, &id); }
+    void Renew(bool contextLost) {
+        if (!contextLost) glDeleteTextures(1, &id);
+        glGenTextures(1, &id);
+    }
     GlTexture(const GlTexture&) = delete;
     GlTexture& operator=(const GlTexture&) = delete;
 };

@@ -221,12 +221,16 @@ struct EffectVertex {
 // Ground marks sit this far above the surface they were laid on, with a depth offset on top.
 constexpr float GROUND_LIFT = 0.02f;
 
+// A mesh on the GPU, with the data it was filled from kept beside it, so that it can be filled
+// again after a lost context took its buffers.
 struct GpuMesh {
     GlVertexArray vao;
     GlBuffer vertices;
     GlBuffer indices;
     GLsizei count = 0;
-    Bounds bounds;  // of the positions uploaded
+    Bounds bounds;                  // of the positions uploaded
+    std::vector<float> vertexData;  // interleaved positions and normals
+    std::vector<uint32_t> indexData;
 };
 
 struct LitProgram {
@@ -321,7 +325,6 @@ struct GlRenderer::Impl {
     uint64_t frameNumber = 0;
     uint64_t litFrame[2][2] = {};  // the frame each lit program last had its per-frame uniforms
     std::unordered_map<MeshId, std::unique_ptr<GpuMesh>> meshes;
-    std::vector<float> meshScratch;  // interleaved vertices on their way to a buffer
     std::unordered_map<std::string, MeshId> primitives;
     MeshId nextId = 1;
     GlVertexArray emptyVao;
@@ -334,6 +337,9 @@ struct GlRenderer::Impl {
     bool timePasses = false;
     PassTimes passTimes;
     PassTime passStart;
+
+    // The programs, and the effect batch's vertex layout: what Create makes and a rebuild makes again.
+    bool BuildGpuState(std::string& error);
 
     // Closes a timed part: waits for the GPU and books the time since the last mark into `into`.
     void Mark(PassTime* into) {
@@ -457,17 +463,23 @@ GlRenderer::~GlRenderer() = default;
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
     auto impl = std::make_unique<Impl>();
-    if (!impl->lit[0][0].Build("lit", false, false, error) ||
-        !impl->lit[0][1].Build("lit fogged", false, true, error) ||
-        !impl->lit[1][0].Build("lit patterned", true, false, error) ||
-        !impl->lit[1][1].Build("lit patterned fogged", true, true, error) ||
-        !impl->sky.Build("sky", SKY_VS, SKY_FS, error) ||
-        !impl->effects[0].Build("effects", EFFECT_VS, EFFECT_FS, error) ||
-        !impl->effects[1].Build("effects fogged", EFFECT_VS,
-                                (std::string("#define FOGGED 1\n") + EFFECT_FS).c_str(), error))
-        return nullptr;
-    glBindVertexArray(impl->effectVao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, impl->effectVbo.id);
+    if (!impl->BuildGpuState(error)) return nullptr;
+    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+}
+
+bool GlRenderer::Impl::BuildGpuState(std::string& error) {
+    Impl& m = *this;
+    if (!m.lit[0][0].Build("lit", false, false, error) ||
+        !m.lit[0][1].Build("lit fogged", false, true, error) ||
+        !m.lit[1][0].Build("lit patterned", true, false, error) ||
+        !m.lit[1][1].Build("lit patterned fogged", true, true, error) ||
+        !m.sky.Build("sky", SKY_VS, SKY_FS, error) ||
+        !m.effects[0].Build("effects", EFFECT_VS, EFFECT_FS, error) ||
+        !m.effects[1].Build("effects fogged", EFFECT_VS,
+                            (std::string("#define FOGGED 1\n") + EFFECT_FS).c_str(), error))
+        return false;
+    glBindVertexArray(m.effectVao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, m.effectVbo.id);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
                           reinterpret_cast<void*>(offsetof(EffectVertex, pos)));
@@ -478,14 +490,32 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
                           reinterpret_cast<void*>(offsetof(EffectVertex, uvShape)));
     glBindVertexArray(0);
-    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+    return true;
 }
 
 namespace {
 
-// Fills a mesh's buffers; `scratch` keeps its storage between calls.
-void FillMesh(GpuMesh& gpu, const MeshData& mesh, std::vector<float>& scratch) {
-    std::vector<float>& interleaved = scratch;
+// Hands the mesh's kept data to its buffers.
+void SendMesh(GpuMesh& gpu) {
+    glBindVertexArray(gpu.vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.id);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.vertexData.size() * sizeof(float)),
+                 gpu.vertexData.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.id);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.indexData.size() * sizeof(uint32_t)),
+                 gpu.indexData.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    gpu.count = static_cast<GLsizei>(gpu.indexData.size());
+}
+
+// Fills a mesh's buffers; its kept data keeps its storage between calls.
+void FillMesh(GpuMesh& gpu, const MeshData& mesh) {
+    std::vector<float>& interleaved = gpu.vertexData;
     interleaved.clear();
     interleaved.reserve(mesh.positions.size() * 6);
     gpu.bounds = {};
@@ -497,27 +527,15 @@ void FillMesh(GpuMesh& gpu, const MeshData& mesh, std::vector<float>& scratch) {
         const glm::vec3 n = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0.0f, 1.0f, 0.0f);
         interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
-    glBindVertexArray(gpu.vao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.id);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
-                 interleaved.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.id);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<void*>(3 * sizeof(float)));
-    glBindVertexArray(0);
-    gpu.count = static_cast<GLsizei>(mesh.indices.size());
+    gpu.indexData.assign(mesh.indices.begin(), mesh.indices.end());
+    SendMesh(gpu);
 }
 
 }  // namespace
 
 MeshId GlRenderer::UploadMesh(const MeshData& mesh) {
     auto gpu = std::make_unique<GpuMesh>();
-    FillMesh(*gpu, mesh, impl->meshScratch);
+    FillMesh(*gpu, mesh);
     const MeshId id = impl->nextId++;
     impl->meshes.emplace(id, std::move(gpu));
     return id;
@@ -526,7 +544,7 @@ MeshId GlRenderer::UploadMesh(const MeshData& mesh) {
 MeshId GlRenderer::ReplaceMesh(MeshId id, const MeshData& mesh) {
     const auto it = impl->meshes.find(id);
     if (it == impl->meshes.end()) return UploadMesh(mesh);
-    FillMesh(*it->second, mesh, impl->meshScratch);
+    FillMesh(*it->second, mesh);
     return id;
 }
 
@@ -542,6 +560,35 @@ MeshId GlRenderer::PrimitiveMesh(const PrimitiveShape& shape) {
     const MeshId id = UploadMesh(BuildMesh(shape));
     impl->primitives.emplace(key, id);
     return id;
+}
+
+bool GlRenderer::Rebuild(bool contextLost, std::string& error) {
+    Impl& m = *impl;
+    for (auto& byFog : m.lit)
+        for (LitProgram& lit : byFog)
+            if (contextLost) lit.program.Forget();
+    if (contextLost) {
+        m.sky.Forget();
+        for (GlProgram& p : m.effects) p.Forget();
+        m.floor.Forget();
+    }
+    // The floor frame's program is built again on its next use.
+    m.floor = GlProgram{};
+    m.emptyVao.Renew(contextLost);
+    m.effectVao.Renew(contextLost);
+    m.effectVbo.Renew(contextLost);
+    m.effectCapacity = 0;
+    m.current = nullptr;
+    for (auto& stamps : m.litFrame)
+        for (uint64_t& stamp : stamps) stamp = 0;
+    if (!m.BuildGpuState(error)) return false;
+    for (auto& [id, mesh] : m.meshes) {
+        mesh->vao.Renew(contextLost);
+        mesh->vertices.Renew(contextLost);
+        mesh->indices.Renew(contextLost);
+        SendMesh(*mesh);
+    }
+    return true;
 }
 
 size_t GlRenderer::MeshCount() const {

@@ -65,6 +65,11 @@ public:
     // Reads back what has been drawn so far (call before presenting).
     Bitmap ReadPixels(glm::ivec2 viewport) const;
 
+    // Makes every GL object again (programs, meshes under their ids, buffers) in the current
+    // context, from what the renderer keeps. With `contextLost` the old ones went with their
+    // context and are only let go; otherwise they are deleted first.
+    bool Rebuild(bool contextLost, std::string& error);
+
 private:
     struct Impl;
     explicit GlRenderer(std::unique_ptr<Impl> impl);

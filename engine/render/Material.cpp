@@ -45,9 +45,15 @@ std::shared_ptr<Asset> LoadMaterial(const AssetSource& src, std::string& error) 
         return fail("", "expected a material file name without spaces");
     auto read = [&](auto& out, const json& v, const std::string& path) {
         std::string expected;
-        if ((*FindValueReader(typeid(out)))(&out, v, expected)) return true;
-        error = AssetError(src.file, path, "expected " + expected + ", got " + Shown(v));
-        return false;
+        if (std::string problem = OutOfRange(v, FILE_NUMBER_RANGE); !problem.empty()) {
+            error = AssetError(src.file, path, problem);
+            return false;
+        }
+        if (!(*FindValueReader(typeid(out)))(&out, v, expected)) {
+            error = AssetError(src.file, path, "expected " + expected + ", got " + Shown(v));
+            return false;
+        }
+        return true;
     };
     for (auto& [key, v] : doc.items()) {
         if (key == "color") {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Json.h"
 #include "engine/render/ProceduralMesh.h"
 
 namespace eng {
@@ -82,7 +83,7 @@ public:
     bool Float(const char* key, float& out, float lo, float hi, const char* why = nullptr) {
         if (!obj.contains(key)) return Check(key, out, lo, hi, why);
         const auto& v = obj[key];
-        if (!v.is_number()) return Fail(key, "expected a number, got " + v.dump());
+        if (!v.is_number()) return Fail(key, "expected a number, got " + ShownJson(v));
         out = v.get<float>();
         return Check(key, out, lo, hi, why);
     }
@@ -92,7 +93,7 @@ public:
         const auto& v = obj[key];
         if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
             return Fail(key, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                                 ", got " + v.dump());
+                                 ", got " + ShownJson(v));
         out = v.get<int>();
         return true;
     }
@@ -107,10 +108,10 @@ public:
                    std::all_of(v.begin(), v.end(), [](auto& e) { return e.is_number(); })) {
             out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
         } else {
-            return Fail("size", expected + v.dump());
+            return Fail("size", expected + ShownJson(v));
         }
         for (int i = 0; i < 3; ++i)
-            if (!(out[i] > 0.0f && out[i] <= MAX_EXTENT)) return Fail("size", expected + v.dump());
+            if (!(out[i] > 0.0f && out[i] <= MAX_EXTENT)) return Fail("size", expected + ShownJson(v));
         return true;
     }
 
@@ -151,7 +152,7 @@ std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nl
                                              std::string& error, std::string_view ownKey) {
     const auto kind = PrimitiveKindFromName(kindName);
     if (!kind) {
-        error = "unknown primitive \"" + std::string(kindName) + "\", expected one of:";
+        error = "unknown primitive " + ShownJson(std::string(kindName)) + ", expected one of:";
         for (const KindInfo& k : Kinds()) error += " " + std::string(k.name);
         return std::nullopt;
     }
@@ -160,7 +161,7 @@ std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nl
     const nlohmann::json& obj = params.is_null() ? EMPTY : params;
     Reader read(info.name, obj, error);
     if (!obj.is_object()) {
-        error = std::string(info.name) + ": parameters must be an object, got " + obj.dump();
+        error = std::string(info.name) + ": parameters must be an object, got " + ShownJson(obj);
         return std::nullopt;
     }
     for (const auto& [key, value] : obj.items()) {

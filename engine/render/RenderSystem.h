@@ -36,6 +36,12 @@ public:
 
     void OnRender(Engine& engine, float alpha) override;
 
+    // Makes every GL object of the renderer and the interface painter again in the current
+    // context (after a lost one: `contextLost`, the old ones are only let go).
+    bool RebuildGraphics(bool contextLost, std::string& error) {
+        return renderer->Rebuild(contextLost, error) && painter->Rebuild(contextLost, error);
+    }
+
     GlRenderer& Renderer() { return *renderer; }
     UiPainter& Painter2D() { return *painter; }
     const FontSet& Fonts() const { return fonts; }

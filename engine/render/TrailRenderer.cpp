@@ -32,12 +32,12 @@ void TrailRenderer::Record() {
 }
 
 ENG_REGISTER_COMPONENT(TrailRenderer, [](TypeBuilder<TrailRenderer>& t) {
-    t.Field("time", &TrailRenderer::time)
-        .Field("minVertexDistance", &TrailRenderer::minVertexDistance)
-        .Field("width", &TrailRenderer::width)
+    t.Field("time", &TrailRenderer::time, Within{0, 60})
+        .Field("minVertexDistance", &TrailRenderer::minVertexDistance, Within{1e-3, 100})
+        .Field("width", &TrailRenderer::width, Within{0, 100})
         .Field("startColor", &TrailRenderer::startColor)
         .Field("endColor", &TrailRenderer::endColor)
-        .Field("maxPoints", &TrailRenderer::maxPoints)
+        .Field("maxPoints", &TrailRenderer::maxPoints, Within{2, 1e5})
         .Field("emitting", &TrailRenderer::emitting);
 });
 

@@ -103,6 +103,19 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool Window::RenewContext(std::string& error) {
+    // The context attributes are still those the window's context was made with.
+    SDL_GLContext fresh = SDL_GL_CreateContext(window);
+    if (!fresh) {
+        error = std::string("no new GL context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    context = fresh;
+    SDL_GL_MakeCurrent(window, fresh);
+    return true;
+}
+
 glm::ivec2 Window::Size() const {
     glm::ivec2 s{0};
     SDL_GetWindowSize(window, &s.x, &s.y);

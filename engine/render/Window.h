@@ -61,6 +61,10 @@ public:
     // Shows the frame, then sleeps out the rest of the frame period when the limiter is on.
     void Present();
 
+    // Puts a new GL context in place of the current one, which goes with every object in it: what
+    // a lost context does to the renderer, for the tests of making the graphics again.
+    bool RenewContext(std::string& error);
+
     // The SDL_Window*, for engine code that talks to SDL directly (input, text entry).
     void* NativeHandle() const { return window; }
 

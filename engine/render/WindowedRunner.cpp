@@ -14,6 +14,7 @@
 #include "engine/input/SdlInput.h"
 #include "engine/render/AdOverlay.h"
 #include "engine/render/Bitmap.h"
+#include "engine/render/GraphicsContext.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/UiPainter.h"
@@ -86,6 +87,7 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
         failure = Failure::NoRenderer;
         return nullptr;
     }
+    r->contextWatch = std::make_unique<GraphicsContextWatch>();
     r->input = std::make_unique<SdlInput>();
     r->window->SetKeepAwake(true);
     r->engine = &engine;
@@ -123,6 +125,7 @@ bool WindowedRunner::Step() {
     Engine& e = *engine;
     if (!e.Failure().empty()) return StepFailure();
     if (window->QuitRequested() || e.QuitRequested()) return false;
+    if (WaitForGraphics()) return true;
     window->PollEvents([this](const SDL_Event& ev) {
         input->HandleEvent(ev);
         if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
@@ -175,6 +178,34 @@ bool WindowedRunner::Step() {
     }
     window->Present();
     return !quitting;
+}
+
+bool WindowedRunner::WaitForGraphics() {
+    switch (contextWatch->Poll()) {
+        case GraphicsContextWatch::State::Ready:
+            return false;
+        case GraphicsContextWatch::State::Lost:
+            if (!graphicsLost)
+                Log::Engine("render", "graphics context lost; the game waits for it to come back");
+            graphicsLost = true;
+            // The input still follows the fingers, so that none is left held down.
+            window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
+            last = SDL_GetPerformanceCounter();
+            return true;
+        case GraphicsContextWatch::State::Restored: {
+            graphicsLost = false;
+            std::string error;
+            if (!render->RebuildGraphics(true, error)) {
+                engine->Fail("the graphics could not be made again: " + error);
+                return true;
+            }
+            Log::Engine("render", "graphics made again after a lost context");
+            engine->RequestPause();
+            last = SDL_GetPerformanceCounter();
+            return false;
+        }
+    }
+    return false;
 }
 
 void WindowedRunner::ShowFailure() {

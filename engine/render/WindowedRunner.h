@@ -10,6 +10,7 @@
 namespace eng {
 
 class AdOverlay;
+class GraphicsContextWatch;
 class AdsSimulator;
 class Engine;
 class RenderSystem;
@@ -78,6 +79,9 @@ private:
     // After the engine failed: its message on a plain screen (and on stderr) until the player
     // closes the window, presses a key or taps, or FAILURE_SECONDS pass; FinishRun then gives 2.
     bool StepFailure();
+    // While the graphics context is lost no frame runs, so the game clock waits; once it is back,
+    // every GL object is made again and a match resumes in its pause dialog. False: a frame may run.
+    bool WaitForGraphics();
     void ShowFailure();
 
     Engine* engine = nullptr;
@@ -86,12 +90,14 @@ private:
     std::unique_ptr<RenderSystem> render;
     std::unique_ptr<SdlInput> input;
     std::unique_ptr<AdOverlay> adOverlay;
+    std::unique_ptr<GraphicsContextWatch> contextWatch;
 
     bool screenshotDone = false;
     bool screenshotFailed = false;
     unsigned long long frequency = 1;
     unsigned long long last = 0;
     unsigned long long lastFreedCheck = 0;
+    bool graphicsLost = false;
     bool failureShown = false;
     double failureShownAt = 0;
 };

@@ -43,12 +43,12 @@ void Text::SetChangeHook(ChangeHook hook) {
 void Text::Describe(TypeBuilder<Text>& t) {
     t.Base("Graphic")
         .Field("text", &Text::content)
-        .Field("fontSize", &Text::fontSize)
+        .Field("fontSize", &Text::fontSize, Within{1, 1e3})
         .Field("bold", &Text::bold)
         .Field("alignment", &Text::alignment)
         .Field("bestFit", &Text::bestFit)
-        .Field("minFontSize", &Text::minFontSize)
-        .Field("maxLines", &Text::maxLines);
+        .Field("minFontSize", &Text::minFontSize, Within{1, 1e3})
+        .Field("maxLines", &Text::maxLines, Within{0, 1e3});
 }
 
 }  // namespace eng::ui

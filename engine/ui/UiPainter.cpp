@@ -145,7 +145,21 @@ struct Command {
 struct Texture {
     std::unique_ptr<GlTexture> gl;
     int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // kept to fill it again after a lost context
 };
+
+// Gives `texture` its pixels and a smooth, clamped sampling.
+void FillTexture(GLuint texture, GLint format, int width, int height, GLenum layout, const uint8_t* pixels,
+                 GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, layout, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
 
 PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -174,6 +188,10 @@ struct UiPainter::Impl {
     std::vector<PlacedGlyph> glyphScratch;
     std::vector<float> lineScratch;
     glm::ivec2 viewport{0};
+
+    // The programs, the vertex layout and the two built-in textures: what Create makes and a
+    // rebuild makes again.
+    bool BuildGpuState(std::string& error);
 
     GLuint GlName(TextureId id) const {
         if (id == WHITE_TEXTURE) return white.id;
@@ -325,18 +343,23 @@ std::unique_ptr<UiPainter> UiPainter::Create(const FontSet& fonts, std::string& 
     }
     auto impl = std::make_unique<Impl>();
     impl->fonts = &fonts;
+    if (!impl->BuildGpuState(error)) return nullptr;
+    return std::unique_ptr<UiPainter>(new UiPainter(std::move(impl)));
+}
+
+bool UiPainter::Impl::BuildGpuState(std::string& error) {
     const char* names[VARIANT_COUNT] = {"ui", "ui glyphs", "ui boxes"};
     const char* defines[VARIANT_COUNT] = {"", "#define GLYPHS 1\n", "#define BOXES 1\n"};
     for (int i = 0; i < VARIANT_COUNT; ++i) {
-        GlProgram& program = impl->programs[i];
-        if (!program.Build(names[i], UI_VS, (std::string(defines[i]) + UI_FS).c_str(), error)) return nullptr;
-        impl->projLocs[i] = program.Uniform("uProj");
+        GlProgram& program = programs[i];
+        if (!program.Build(names[i], UI_VS, (std::string(defines[i]) + UI_FS).c_str(), error)) return false;
+        projLocs[i] = program.Uniform("uProj");
         program.Use();
         glUniform1i(program.Uniform("uTex"), 0);
     }
 
-    glBindVertexArray(impl->vao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, impl->vbo.id);
+    glBindVertexArray(vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
     const auto attrib = [](GLuint index, GLint n, size_t offset) {
         glEnableVertexAttribArray(index);
         glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
@@ -351,17 +374,29 @@ std::unique_ptr<UiPainter> UiPainter::Create(const FontSet& fonts, std::string& 
     glBindVertexArray(0);
 
     const uint8_t whitePixel[4] = {255, 255, 255, 255};
-    glBindTexture(GL_TEXTURE_2D, impl->white.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, impl->atlasTexture.id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return std::unique_ptr<UiPainter>(new UiPainter(std::move(impl)));
+    FillTexture(white.id, GL_RGBA8, 1, 1, GL_RGBA, whitePixel, GL_NEAREST);
+    // The glyphs go up on the next text drawn.
+    atlasVersion = 0;
+    FillTexture(atlasTexture.id, GL_R8, 1, 1, GL_RED, whitePixel, GL_LINEAR);
+    return true;
+}
+
+bool UiPainter::Rebuild(bool contextLost, std::string& error) {
+    Impl& m = *impl;
+    if (contextLost)
+        for (GlProgram& p : m.programs) p.Forget();
+    m.vao.Renew(contextLost);
+    m.vbo.Renew(contextLost);
+    m.capacity = 0;
+    m.white.Renew(contextLost);
+    m.atlasTexture.Renew(contextLost);
+    if (!m.BuildGpuState(error)) return false;
+    for (auto& [id, texture] : m.textures) {
+        texture.gl->Renew(contextLost);
+        FillTexture(texture.gl->id, GL_RGBA8, texture.width, texture.height, GL_RGBA, texture.rgba.data(),
+                    GL_LINEAR);
+    }
+    return true;
 }
 
 TextureId UiPainter::CreateTexture(int width, int height, const uint8_t* rgba) {
@@ -370,14 +405,8 @@ TextureId UiPainter::CreateTexture(int width, int height, const uint8_t* rgba) {
     t.gl = std::make_unique<GlTexture>();
     t.width = width;
     t.height = height;
-    glBindTexture(GL_TEXTURE_2D, t.gl->id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    t.rgba.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    FillTexture(t.gl->id, GL_RGBA8, width, height, GL_RGBA, rgba, GL_LINEAR);
     const TextureId id = impl->nextTexture++;
     impl->textures.emplace(id, std::move(t));
     return id;

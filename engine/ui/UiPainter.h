@@ -91,6 +91,10 @@ public:
 
     const FontSet& Fonts() const;
 
+    // Makes every GL object again (programs, buffers, the glyph atlas and each texture, from the
+    // pixels kept) in the current context; with `contextLost` the old ones are only let go.
+    bool Rebuild(bool contextLost, std::string& error);
+
 private:
     struct Impl;
     explicit UiPainter(std::unique_ptr<Impl> impl);

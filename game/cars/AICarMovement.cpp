@@ -57,7 +57,7 @@ void AICarMovement::AssignTargetPlayer() {
     if (!match) return;
     eng::Random& random = eng::Engine::Current().random;
     const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
-    const float carChance = DataCollection::ROUNDS_TARGET_CARS_PROPORTION[static_cast<size_t>(round)];
+    const float carChance = DataCollection::ForRound(DataCollection::ROUNDS_TARGET_CARS_PROPORTION, round);
     const auto& cars = match->gamePlayCarList;
     const size_t live = static_cast<size_t>(
         std::count_if(cars.begin(), cars.end(), [](const eng::Ref<eng::GameObject>& car) { return car; }));
@@ -253,9 +253,9 @@ ENG_REGISTER_COMPONENT(kurvo::AICarMovement, [](eng::TypeBuilder<kurvo::AICarMov
     using A = kurvo::AICarMovement;
     t.Base("CarMovement")
         .Field("shieldObj", &A::shieldObj)
-        .Field("chaseAngleRange", &A::chaseAngleRange)
+        .Field("chaseAngleRange", &A::chaseAngleRange, eng::Within{0, 180})
         .Field("avoidObstacles", &A::avoidObstacles)
-        .Field("detectDistance", &A::detectDistance)
+        .Field("detectDistance", &A::detectDistance, eng::Within{0, 100})
         .Field("obstaclesLayers", &A::obstaclesLayers)
         .Op("AssignTargetPlayer", &A::AssignTargetPlayer)
         .Op("EnemyDied", &A::EnemyDied)

@@ -23,6 +23,15 @@ struct DataCollection {
     static constexpr ByRound<int> ROUNDS_PER_CARS{10, 12, 14};
     static constexpr ByRound<float> ROUNDS_TARGET_CARS_PROPORTION{0.5f, 0.6f, 0.7f};
 
+    // A by-round table's entry. A round index outside the table (only a fault of the game can make
+    // one: stored and replayed progress are checked when read) plays as the first round, as a stored
+    // index out of range reads.
+    template <typename T>
+    static constexpr const T& ForRound(const ByRound<T>& table, int round) {
+        return table[round >= 0 && round < GameConstants::TOTAL_LEVEL_ROUNDS ? static_cast<size_t>(round)
+                                                                             : 0];
+    }
+
     static constexpr ByCar<int> PLAYER_CARS_COST{0,   250,  400, 500, 600,  1000, 500,  600,
                                                  750, 1000, 800, 900, 1000, 1200, 2500, 2000};
     static constexpr ByCar<float> PLAYER_CARS_SPEED{12, 12, 10, 13, 13, 14, 12, 14,

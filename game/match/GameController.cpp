@@ -67,8 +67,8 @@ void GameController::SpawnPlayerCar() {
 }
 
 void GameController::StartGame() {
-    int players =
-        DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(GameManager::Instance()->CurrentRoundIndex())];
+    int players = DataCollection::ForRound(DataCollection::ROUNDS_PER_CARS,
+                                           GameManager::Instance()->CurrentRoundIndex());
     StartRoutine(FillLobby());
     Invoke("HideGameInstructionPanel", LobbyDuration(players));
     eng::Random& random = eng::Engine::Current().random;
@@ -81,8 +81,8 @@ void GameController::StartGame() {
 }
 
 eng::Routine GameController::FillLobby() {
-    const int players =
-        DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(GameManager::Instance()->CurrentRoundIndex())];
+    const int players = DataCollection::ForRound(DataCollection::ROUNDS_PER_CARS,
+                                                 GameManager::Instance()->CurrentRoundIndex());
     const int markers = static_cast<int>(aiCarPositionsList.size());
     eng::Random& random = eng::Engine::Current().random;
     for (int i = 0; i < markers; ++i) {

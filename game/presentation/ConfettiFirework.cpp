@@ -27,6 +27,6 @@ void ConfettiFirework::OnStart() {
 }  // namespace kurvo
 
 ENG_REGISTER_COMPONENT(kurvo::ConfettiFirework, [](eng::TypeBuilder<kurvo::ConfettiFirework>& t) {
-    t.Field("removeAfterTime", &kurvo::ConfettiFirework::removeAfterTime)
+    t.Field("removeAfterTime", &kurvo::ConfettiFirework::removeAfterTime, eng::Within{0, 60})
         .Field("fireworkClips", &kurvo::ConfettiFirework::fireworkClips);
 });

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/Text.h"
@@ -59,6 +60,11 @@ void GameHUDController::ShowKills() {
     const GameManager* game = GameManager::Instance();
     if (eng::ui::Text* text = playerKilledText.Get())
         text->SetText("Kill:" + std::to_string(game ? game->PlayerKilledCounter() : 0));
+}
+
+void GameHUDController::OnFrame() {
+    if (!eng::Engine::Current().PauseRequested()) return;
+    if (ScreenController* screens = ScreenController::Instance()) screens->ActivatePauseDialog(true);
 }
 
 void GameHUDController::OnPauseButtonClick() {

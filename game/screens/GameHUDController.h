@@ -27,6 +27,8 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
     void OnEnable() override { PlayHandsInstructions(); }
+    // A match that the platform stopped (its graphics lost) comes back in the pause dialog.
+    void OnFrame() override;
 
     void PlayHandsInstructions();
     // Called by the end event of the hand hints' animation.

@@ -62,7 +62,7 @@ void GameInstructionPanelController::DisplayLobbyFullMessage() {
 eng::Routine GameInstructionPanelController::ShowGameReadyMessage() {
     const GameManager* game = GameManager::Instance();
     const int roundIndex = game ? game->CurrentRoundIndex() : 0;
-    const int players = DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(roundIndex)];
+    const int players = DataCollection::ForRound(DataCollection::ROUNDS_PER_CARS, roundIndex);
 
     Show(readyMessageObj, true);
     Show(goMessageObj, false);

@@ -65,9 +65,7 @@ void GameOverPanelController::Init() {
                            {"kills", state.PlayerKilledCounter()}});
     // The rank counts the cars of the round just played, read before a win moves the round on.
     const int round = state.CurrentRoundIndex();
-    const int cars = round >= 0 && round < GameConstants::TOTAL_LEVEL_ROUNDS
-                         ? DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]
-                         : 0;
+    const int cars = DataCollection::ForRound(DataCollection::ROUNDS_PER_CARS, round);
     const std::string rank = "Rank: " + std::to_string(state.PlayerCarRank()) + "/" + std::to_string(cars);
     if (state.IsPlayerWin()) {
         Write(playerRankText, rank);

@@ -271,6 +271,61 @@ TEST_F(WindowTest, TheCarBroughtBackAfterTheVideoIsDrawnAtItsFullSize) {
     EXPECT_LT(back, fresh * 16 / 10) << back << " against " << fresh << " pixels";
 }
 
+// Pixels that differ by more than a little in some channel, as a share of the picture.
+double Changed(const eng::Bitmap& a, const eng::Bitmap& b) {
+    long n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const glm::u8vec4 p = a.At(x, y), q = b.At(x, y);
+            if (std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 24) ++n;
+        }
+    return static_cast<double>(n) / (static_cast<double>(a.width) * a.height);
+}
+
+// A player's launch takes a fresh seed, so two launches fill different lobbies (other rivals,
+// names and places); the seed is the log's first line, and --seed with it fills the same lobby.
+TEST_F(WindowTest, EachLaunchFillsANewLobbyAndItsLoggedSeedRepeatsIt) {
+    auto launch = [this](const std::string& name, const std::string& seedFlag) {
+        const std::string shot = (dir / (name + ".png")).string();
+        return std::async(std::launch::async, [this, shot, name, seedFlag] {
+            RunResult r = Windowed(seedFlag + "--bot --frame-time 0.0166667 --screenshot " + shot +
+                                       " --screenshot-at 3.4 --quit-after 4",
+                                   false, name);
+            std::string error;
+            return std::make_pair(r, eng::ReadImage(shot, error));
+        });
+    };
+    auto seedOf = [](const std::string& output) {
+        const std::string tag = "[app] seed ";
+        const size_t at = output.find(tag);
+        return at == std::string::npos
+                   ? std::string()
+                   : output.substr(at + tag.size(), output.find(' ', at + tag.size()) - at - tag.size());
+    };
+    auto first = launch("first", "");
+    auto second = launch("second", "");
+    const auto [a, shotA] = first.get();
+    const auto [b, shotB] = second.get();
+    ASSERT_EQ(a.status, 0) << a.output;
+    ASSERT_EQ(b.status, 0) << b.output;
+    const std::string seed = seedOf(a.output);
+    ASSERT_FALSE(seed.empty()) << "no seed in the log: " << a.output;
+    // At the top of the log: only the window's own line about its graphics comes before it.
+    std::istringstream lines(a.output);
+    for (std::string line; std::getline(lines, line) && line.rfind("[app] seed ", 0) != 0;)
+        EXPECT_EQ(line.rfind("[render] ", 0), 0u) << "the seed comes after " << line;
+    EXPECT_NE(seed, seedOf(b.output));
+    ASSERT_EQ(shotA.width, 1280);
+    ASSERT_EQ(shotB.width, 1280);
+    EXPECT_GT(Changed(shotA, shotB), 0.02) << "two launches filled the same lobby";
+
+    const auto [c, shotC] = launch("again", "--seed " + seed + " ").get();
+    ASSERT_EQ(c.status, 0) << c.output;
+    EXPECT_EQ(seedOf(c.output), seed);
+    ASSERT_EQ(shotC.width, 1280);
+    EXPECT_LT(Changed(shotA, shotC), 0.002) << "--seed " << seed << " filled another lobby";
+}
+
 // A shell function for the scripts beside the game: `await PATTERN FILE` waits until the game has
 // written a line matching PATTERN (a screen switch in its trace), at most a minute, and fails the
 // script otherwise. `on SWITCH` is the pattern of a panel switched on, `opened` of the menu's
@@ -318,13 +373,14 @@ TEST_F(WindowTest, AClickedSessionIsRecordedReplaysHeadlessToItsTraceAndShowsThe
     if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
     const std::string tape = (dir / "garage.tape").string(), trace = (dir / "live.jsonl").string();
     // SDL turns the TERM signal into a quit, so the run ends as if the window were closed.
-    const RunResult live = Windowed(
-        "--record " + tape + " --trace " + trace + " & game=$!; " + AWAIT + "await \"$(opened)\" " + trace +
-            "; for i in $(seq 50); do xdotool mousemove 100 616 click 1; "
-            "grep -q \"$(on ActivateCarsPanel)\" " +
-            trace + " && break; sleep 0.2; done; await \"$(on ActivateCarsPanel)\" " + trace + "; grown " +
-            tape + "; kill -TERM $game; wait $game",
-        true);
+    const RunResult live =
+        Windowed("--seed 1 --record " + tape + " --trace " + trace + " & game=$!; " + AWAIT +
+                     "await \"$(opened)\" " + trace +
+                     "; for i in $(seq 50); do xdotool mousemove 100 616 click 1; "
+                     "grep -q \"$(on ActivateCarsPanel)\" " +
+                     trace + " && break; sleep 0.2; done; await \"$(on ActivateCarsPanel)\" " + trace +
+                     "; grown " + tape + "; kill -TERM $game; wait $game",
+                 true);
     ASSERT_EQ(live.status, 0) << live.output;
     const auto [garageAt, garageFrame] = SwitchedOn(trace, "ActivateCarsPanel");
     ASSERT_GT(garageAt, 0) << "the garage never opened";
@@ -365,8 +421,8 @@ TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
                trace + " && break; sleep 0.2; done; await \"$(on " + op + ")\" " + trace + "; ";
     };
     const RunResult live = Windowed(
-        "--record " + tape + " --trace " + trace + " & game=$!; " + AWAIT + "await \"$(opened)\" " + trace +
-            "; " + clickUntil("275 497", "ActivateGameInstructionPanel") +
+        "--seed 1 --record " + tape + " --trace " + trace + " & game=$!; " + AWAIT + "await \"$(opened)\" " +
+            trace + "; " + clickUntil("275 497", "ActivateGameInstructionPanel") +
             "await \"$(on ActivateGameHUDPanel)\" " + trace + "; " +
             clickUntil("1216 64", "ActivatePauseDialog") + "grown " + tape + "; kill -TERM $game; wait $game",
         true);

@@ -3,17 +3,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetLibrary.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Templates refer to the real materials, meshes and other templates by path.
     static eng::AssetLibrary library;
-    const nlohmann::json document = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (document.is_discarded()) return 0;
+    // Read as the game reads its files: deep nesting is refused here, before any value is built.
+    nlohmann::json document;
+    std::string error;
+    if (!eng::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size), document, error)) {
+        if (error.empty()) std::abort();
+        return 0;
+    }
     for (bool scene : {false, true}) {
         eng::LoadResult<eng::Template> r = eng::Template::Parse(document, "fuzz.json", library, scene);
         // Every refusal says why; every loaded template is a whole tree (a scene may be empty).

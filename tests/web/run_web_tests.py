@@ -7,8 +7,6 @@ Every wait is bounded and names what did not happen. Prints one JSON line of fig
 (time to the first menu frame, frames per second in the menu and in a match)."""
 import argparse
 import base64
-import functools
-import http.server
 import json
 import os
 import sys
@@ -18,6 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 from name_scripts import check_name_scripts  # noqa: E402
+import served_and_kept  # noqa: E402
 from png import read_png  # noqa: E402
 
 VIEW_W, VIEW_H, RATIO = 844, 390, 3
@@ -167,17 +166,15 @@ def main():
     ap.add_argument("--browser", default="/usr/bin/chromium")
     ap.add_argument("--timeout-scale", type=float, default=1.0, help="stretch every wait (slow machines)")
     args = ap.parse_args()
+    site = os.path.join(args.build, "site")
     for f in ("index.html", "kurvo.js", "kurvo.wasm", "kurvo.data"):
-        if not os.path.exists(os.path.join(args.build, f)):
-            print(f"web tests: {args.build}/{f} is missing (run scripts/web.sh)", file=sys.stderr)
+        if not os.path.exists(os.path.join(site, f)):
+            print(f"web tests: {site}/{f} is missing (run scripts/web.sh)", file=sys.stderr)
             return 2
     k = args.timeout_scale
 
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *a):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=args.build))
+    # The page comes from the same server as scripts/web.sh --serve's.
+    server = served_and_kept.serve_web.make_server(site)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_port}/index.html"
     browser = cdp.Browser(args.browser)
@@ -192,9 +189,16 @@ def main():
         try:
             step()
             results.append((name, f"ok ({time.monotonic() - started:.1f} s)"))
-        except (Failure, cdp.BrowserError) as e:
+        except (Failure, served_and_kept.Failure, cdp.BrowserError) as e:
             failed = True
             results.append((name, f"FAILED: {e}"))
+
+    def independent(name, step):
+        """A check that runs whatever went before it; its failure still fails the run."""
+        nonlocal failed
+        failed_before, failed = failed, False
+        check(name, step)
+        failed = failed or failed_before
 
     s = Session(browser, base + "?trace&seed=5")
     state = {}
@@ -371,6 +375,12 @@ def main():
     failed_before, failed = failed, False
     check("a refused storage plays on in memory with one notice", refused_storage_plays_on)
     failed = failed or failed_before
+    served_and_kept.add_checks(independent, served_and_kept.Context(
+        browser=browser, browser_binary=args.browser, base=base, port=server.server_port, server=server,
+        site=site, build=args.build, session=s, Session=Session, is_menu=is_menu, k=k, figures=figures,
+        state={"coins": state.get("coins"), "name": "Ana Ñ"}, play=state.get("play", (0, 0))[:2],
+        near=near, PANEL_BLUE=PANEL_BLUE, play_button=play_button,
+        screenshot=lambda session, name: session.screenshot(os.path.join(args.build, name))))
     browser.close()
     server.shutdown()
     for name, outcome in results:

@@ -1,6 +1,7 @@
 // Keeps this build's files for offline play; a new build (another cache name) replaces them.
 const CACHE = "kurvo-@BUILD_ID@";
-const FILES = ["./", "index.html", "kurvo.js", "kurvo.wasm", "kurvo.data", "manifest.webmanifest", "icon.svg"];
+const FILES = ["./", "index.html", "kurvo.js", "kurvo.wasm", "kurvo.data", "manifest.webmanifest", "icon.svg",
+               "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

@@ -356,6 +356,54 @@ INSTANTIATE_TEST_SUITE_P(
                          "states": [{"name": "Spawn", "clip": "scale", "next": "Idle"}]}]})"}},
             "templates/Broken.json: /components/0: expected the \"next\" of state \"Spawn\" to name one of "
             "its \"states\", \"Idle\" is none of them"},
+        // Numbers out of range: a field's own range, the one every other number of a file keeps, and
+        // a number past a double's range.
+        BrokenCase{
+            "SizeOutOfItsRange",
+            {{"templates/Broken.json",
+              R"({"children": [{"components": [{"type": "BoxCollider", "size": [1, 1e12, 1]}]}]})"}},
+            "templates/Broken.json: /children/0/components/0/size: expected numbers from 0.001 to 5000, "
+            "got 1000000000000.0"},
+        BrokenCase{"MassZero",
+                   {{"templates/Broken.json", R"({"components": [{"type": "RigidBody", "mass": 0}]})"}},
+                   "templates/Broken.json: /components/0/mass: expected numbers from 0.001 to 1000, got 0"},
+        BrokenCase{
+            "CountOutOfItsRange",
+            {{"templates/Broken.json", R"({"components": [{"type": "ParticleEffect", "count": 100000}]})"}},
+            "templates/Broken.json: /components/0/count: expected numbers from 0 to 10000, got 100000"},
+        BrokenCase{
+            "NumberPastTheFileLimit",
+            {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "speed": -1e12}]})"}},
+            "templates/Broken.json: /components/0/speed: expected numbers from -1e+06 to 1e+06, got "
+            "-1000000000000.0"},
+        BrokenCase{
+            "PastAFloat",
+            {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "speed": 1e39}]})"}},
+            "templates/Broken.json: /components/0/speed: expected numbers from -1e+06 to 1e+06, got 1e+39"},
+        BrokenCase{"ListElementPastTheFileLimit",
+                   {{"templates/Broken.json",
+                     R"({"components": [{"type": "TemplateProbe", "weights": [1, 2e6]}]})"}},
+                   "templates/Broken.json: /components/0/weights/1: expected numbers from -1e+06 to 1e+06"},
+        BrokenCase{"PositionPastTheFileLimit",
+                   {{"templates/Broken.json", R"({"children": [{"position": [0, 1e12, 0]}]})"}},
+                   "templates/Broken.json: /children/0/position: expected numbers from -1e+06 to 1e+06"},
+        BrokenCase{"ScaleOutOfItsRange",
+                   {{"templates/Broken.json", R"({"scale": [1, 1, 5000]})"}},
+                   "templates/Broken.json: /scale: expected numbers from -1000 to 1000, got 5000"},
+        BrokenCase{
+            "Infinity",
+            {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "speed": 1e400}]})"}},
+            "templates/Broken.json: /: expected valid JSON, number overflow parsing '1e400' at line 1, "
+            "column 57"},
+        BrokenCase{
+            "ColourAboveOne",
+            {{"templates/Broken.json", R"({"components": [{"type": "TemplateProbe", "tint": [2, 0, 0]}]})"}},
+            "templates/Broken.json: /components/0/tint: expected a colour"},
+        BrokenCase{"MaterialOffsetPastTheFileLimit",
+                   {{"materials/Bad.json", R"({"color": [1, 0, 0], "offset": [1e12, 0]})"},
+                    {"templates/Broken.json",
+                     R"({"components": [{"type": "TemplateProbe", "material": "@materials/Bad"}]})"}},
+                   "materials/Bad.json: /offset: expected numbers from -1e+06 to 1e+06"},
         BrokenCase{"SceneNotAnArray",
                    {{"scenes/Level.json", R"({"name": "Good"})"}},
                    "scenes/Level.json: /: expected a scene: an array of trees"},

@@ -73,9 +73,7 @@ TEST(SnapshotStore, DamagedTextStartsOnDefaultsAndSaysWhy) {
         {"[1,2]", "not a settings snapshot"},
         {"{\"kurvo-settings\":2,\"values\":{}}", "not a settings snapshot"},
         {"{\"kurvo-settings\":1}", "no values object"},
-        {"{\"kurvo-settings\":1,\"values\":{\"Coins\":1.5}}", "\"Coins\""},
-        {"{\"kurvo-settings\":1,\"values\":{\"Coins\":4294967296}}", "\"Coins\""},
-        {"{\"kurvo-settings\":1,\"values\":{\"Name\":[\"x\"]}}", "\"Name\""},
+        {"{\"kurvo-settings\":1,\"values\":[1]}", "no values object"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -84,6 +82,35 @@ TEST(SnapshotStore, DamagedTextStartsOnDefaultsAndSaysWhy) {
         EXPECT_NE(store.Damage().find(c.why), std::string::npos) << store.Damage();
         EXPECT_FALSE(store.Has("Coins"));
         EXPECT_TRUE(storage.written.empty());  // the damaged text is not written over on opening
+    }
+}
+
+TEST(SnapshotStore, AnEntryThatCannotBeReadIsDroppedAloneAndEveryOtherValueKept) {
+    const char* const entries[] = {
+        "1099511627776",  // 2^40
+        "4294967296",    "18446744073709551615", "-2147483649", "1.5", "[\"x\"]", "{\"a\":1}", "true", "null",
+    };
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        const std::string stored = std::string("{\"kurvo-settings\":1,\"values\":{\"Coins\":1250,") +
+                                   "\"Foreign\":" + entry +
+                                   ",\"HumanPlayerName\":\"Ana\",\"Low\":-2147483648}}";
+        Storage storage;
+        eng::SnapshotStore store(stored, storage.Writer());
+        EXPECT_TRUE(store.Damage().empty()) << store.Damage();
+        EXPECT_EQ(store.GetInt("Coins"), 1250);
+        EXPECT_EQ(store.GetString("HumanPlayerName"), "Ana");
+        EXPECT_EQ(store.GetInt("Low"), INT32_MIN);
+        EXPECT_FALSE(store.Has("Foreign"));
+        ASSERT_EQ(store.Dropped().size(), 1u);
+        EXPECT_NE(store.Dropped()[0].find("\"Foreign\""), std::string::npos) << store.Dropped()[0];
+        // The next write keeps what was read, without the dropped entry.
+        store.SetInt("Wins", 1);
+        ASSERT_EQ(storage.written.size(), 1u);
+        eng::SnapshotStore again(storage.written[0], storage.Writer());
+        EXPECT_TRUE(again.Dropped().empty());
+        EXPECT_EQ(again.GetInt("Coins"), 1250);
+        EXPECT_EQ(again.GetString("HumanPlayerName"), "Ana");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +16,21 @@ namespace {
 using kurvo::ColorRgba;
 using kurvo::DataCollection;
 using kurvo::GameConstants;
+
+TEST(DataCollection, ARoundOutsideTheTablesReadsAsTheFirstRound) {
+    const struct {
+        int round;
+        int cars;
+        float proportion;
+    } cases[] = {{0, 10, 0.5f},  {1, 12, 0.6f},         {2, 14, 0.7f},        {3, 10, 0.5f},
+                 {-1, 10, 0.5f}, {INT32_MIN, 10, 0.5f}, {INT32_MAX, 10, 0.5f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DataCollection::ForRound(DataCollection::ROUNDS_PER_CARS, c.round), c.cars) << c.round;
+        EXPECT_EQ(DataCollection::ForRound(DataCollection::ROUNDS_TARGET_CARS_PROPORTION, c.round),
+                  c.proportion)
+            << c.round;
+    }
+}
 
 TEST(DataCollection, TablesHaveTheirLengths) {
     EXPECT_EQ(DataCollection::ROUNDS_PER_CARS.size(), 3u);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,25 +196,30 @@ TEST(GameController, LobbyOfRoundZeroFollowsItsTimeline) {
     EXPECT_EQ(f.log.lines[at + 2].text, "reset kills");
 }
 
+// A round index outside the table (a fault elsewhere in the game) plays as the first round.
 TEST(GameController, LobbyLengthFollowsTheRound) {
-    const double expected[] = {3.3, 3.9, 4.5};
-    for (int round = 0; round < 3; ++round) {
+    const struct {
+        int round;
+        int playsAs;
+        double lobby;
+    } cases[] = {{0, 0, 3.3}, {1, 1, 3.9},         {2, 2, 4.5},        {-1, 0, 3.3},
+                 {3, 0, 3.3}, {INT32_MIN, 0, 3.3}, {INT32_MAX, 0, 3.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.round);
+        const int cars = DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(c.playsAs)];
         MatchFixture f;
-        f.state->SetCurrentRoundIndex(round);
+        f.state->SetCurrentRoundIndex(c.round);
         f.state->SetCurrentLevelNumber(1);
-        GameController& match = f.Build(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)] - 1);
+        GameController& match = f.Build(cars - 1);
         const double play = eng::Time().time;
         match.StartGame();
         for (int frame = 0; frame < 6 * 60 && !GameController::gameStarted; ++frame) f.Frames(1);
-        ASSERT_TRUE(GameController::gameStarted) << round;
-        EXPECT_NEAR(eng::Time().time - play, expected[round], 1.0 / 60.0 + 1e-6) << round;
-        EXPECT_EQ(f.Rivals(match).size(),
-                  static_cast<size_t>(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)] - 1));
-        EXPECT_NE(
-            f.log.Find("join " + std::to_string(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]) +
-                       "/" + std::to_string(DataCollection::ROUNDS_PER_CARS[static_cast<size_t>(round)]) +
-                       " " + f.Rivals(match).back()->Name()),
-            nullptr);
+        ASSERT_TRUE(GameController::gameStarted);
+        EXPECT_NEAR(eng::Time().time - play, c.lobby, 1.0 / 60.0 + 1e-6);
+        ASSERT_EQ(f.Rivals(match).size(), static_cast<size_t>(cars - 1));
+        EXPECT_NE(f.log.Find("join " + std::to_string(cars) + "/" + std::to_string(cars) + " " +
+                             f.Rivals(match).back()->Name()),
+                  nullptr);
     }
 }
 
