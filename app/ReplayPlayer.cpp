@@ -1,6 +1,7 @@
 #include "app/ReplayPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -126,17 +127,54 @@ void ReplayPlayer::OnKey(const std::string& key) {
     }
 }
 
+ReplayPlayer::Line ReplayPlayer::TimelineIn(glm::ivec2 viewport) {
+    const float w = static_cast<float>(viewport.x), h = static_cast<float>(viewport.y), s = h / 720.0f;
+    return {16 * s, w - 16 * s, h - 64 * s + 12 * s, s};
+}
+
+void ReplayPlayer::JumpTo(long long frame) {
+    frame = std::clamp<long long>(frame, 0, static_cast<long long>(tape.FrameCount()));
+    if (frame > Frame())
+        seekTo = frame;
+    else
+        restartAt = frame;  // going back starts the run again
+}
+
+void ReplayPlayer::OnClick(float x, float y) {
+    lastKey = std::chrono::steady_clock::now();
+    if (shownIn.x <= 0) return;
+    const Line line = TimelineIn(shownIn);
+    if (std::abs(y - line.y) > 16 * line.scale || x < line.x0 - 8 * line.scale ||
+        x > line.x1 + 8 * line.scale)
+        return;
+    const double total = static_cast<double>(tape.FrameCount());
+    const auto xAt = [&](long long frame) {
+        return line.x0 + (line.x1 - line.x0) * static_cast<double>(frame) / total;
+    };
+    for (const Event& e : events)
+        if (std::abs(xAt(e.frame) - x) <= 6 * line.scale) {
+            JumpTo(e.frame);
+            return;
+        }
+    JumpTo(std::llround((x - line.x0) / (line.x1 - line.x0) * total));
+}
+
 void ReplayPlayer::Paint(eng::Engine& engine, eng::UiPainter& p, glm::ivec2 viewport) const {
     constexpr std::chrono::seconds SHOWN_AFTER_KEY{3};
     const bool seeking = seekTo >= 0 || seekEvent;
-    if (!paused && !seeking && std::chrono::steady_clock::now() - lastKey > SHOWN_AFTER_KEY) return;
+    if (!paused && !seeking && std::chrono::steady_clock::now() - lastKey > SHOWN_AFTER_KEY) {
+        shownIn = glm::ivec2(0);
+        return;
+    }
+    shownIn = viewport;
     const float w = static_cast<float>(viewport.x), h = static_cast<float>(viewport.y);
-    const float s = h / 720.0f;
+    const Line line = TimelineIn(viewport);
+    const float s = line.scale;
     const float barH = 64 * s, top = h - barH;
     p.FillRect({0, top, w, barH}, {0.05f, 0.05f, 0.09f, 0.82f});
 
     // The timeline: how far the tape has played, and a mark for every event seen so far.
-    const float x0 = 16 * s, x1 = w - 16 * s, lineY = top + 12 * s;
+    const float x0 = line.x0, x1 = line.x1, lineY = line.y;
     const float total = static_cast<float>(std::max<size_t>(tape.FrameCount(), 1));
     const auto xAt = [&](long long frame) { return x0 + (x1 - x0) * static_cast<float>(frame) / total; };
     p.FillRect({x0, lineY - 2 * s, x1 - x0, 4 * s}, {0.3f, 0.3f, 0.36f, 1});
@@ -158,8 +196,9 @@ void ReplayPlayer::Paint(eng::Engine& engine, eng::UiPainter& p, glm::ivec2 view
     text.size = 16 * s;
     text.align = eng::PaintHAlign::Right;
     text.color = {0.75f, 0.78f, 0.88f, 1};
-    p.DrawText("Space pause   Right step   Up/Down speed   N next event   B previous   Home start",
-               {w * 0.4f, top + 24 * s, x1 - w * 0.4f, 36 * s}, text);
+    p.DrawText(
+        "Space pause   Right step   Up/Down speed   N next event   B previous   Home start   click: jump",
+        {w * 0.4f, top + 24 * s, x1 - w * 0.4f, 36 * s}, text);
 }
 
 }  // namespace kurvo

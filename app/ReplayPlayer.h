@@ -1,5 +1,6 @@
 // Watching a tape in the window: pause, one frame at a time, speeds from a quarter to eight times,
-// and jumps to the match's events (deaths, shields, the hole, respawns, the outcome). Every frame
+// and jumps to the match's events (deaths, shields, the hole, respawns, the outcome) or to any
+// frame of its timeline. Every frame
 // runs at its recorded step whatever the speed, so the run watched is the run recorded: its trace
 // is the headless replay's. Going back starts the run again from the tape's first frame, run
 // unseen up to the frame wanted.
@@ -51,6 +52,8 @@ public:
     // Space pauses and goes on; Right (or '.') steps one frame; Up and Down (or '+' and '-')
     // change the speed; N jumps to the next event, B back to the one before, Home to the start.
     void OnKey(const std::string& key);
+    // A click on the timeline jumps to its frame (to an event's when on its mark or near it).
+    void OnClick(float x, float y);
     void Paint(eng::Engine& engine, eng::UiPainter& painter, glm::ivec2 viewport) const;
 
     // Set once the player asked to go back: the frame the new run is to start at.
@@ -60,6 +63,12 @@ public:
 
 private:
     void Pause();
+    void JumpTo(long long frame);
+    // Where the timeline is drawn in a viewport: its left and right ends and its height.
+    struct Line {
+        float x0, x1, y, scale;
+    };
+    static Line TimelineIn(glm::ivec2 viewport);
     long long Frame() const;
 
     const Tape& tape;
@@ -77,6 +86,7 @@ private:
     // The bar shows while paused and for a few seconds after a key, and leaves the game alone
     // otherwise (a shot of a replay playing is a shot of the game).
     std::chrono::steady_clock::time_point lastKey{};
+    mutable glm::ivec2 shownIn{0};  // the viewport the bar was last drawn in, 0 while hidden
 };
 
 }  // namespace kurvo

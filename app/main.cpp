@@ -90,6 +90,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
         options.framesToRun = [&] { return watch->FramesToRun(); };
         options.replayStep = [&] { return watch->NextStep(); };
         options.onKey = [&](const std::string& key) { watch->OnKey(key); };
+        options.onClick = [&](float x, float y) { watch->OnClick(x, y); };
     }
 
     eng::WindowedRunner::Failure failure{};

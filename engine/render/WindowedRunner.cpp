@@ -130,6 +130,12 @@ bool WindowedRunner::Step() {
         input->HandleEvent(ev);
         if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
             options.onKey(SDL_GetKeyName(ev.key.keysym.sym));
+        if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT) {
+            const glm::vec2 scale =
+                glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
+            options.onClick(static_cast<float>(ev.button.x) * scale.x,
+                            static_cast<float>(ev.button.y) * scale.y);
+        }
     });
     const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
     input->SetScreen(size.x, size.y, pixels.x, pixels.y);

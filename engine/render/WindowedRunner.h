@@ -41,6 +41,8 @@ struct WindowedRunOptions {
     std::function<float()> replayStep;
     // Every key pressed, by its SDL name ("Space", "Right", "N"), for the replay's player.
     std::function<void(const std::string& key)> onKey;
+    // Every press of the left mouse button, in drawable pixels from the top-left corner.
+    std::function<void(float x, float y)> onClick;
 };
 
 class WindowedRunner {

@@ -451,7 +451,8 @@ TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
 // A headless bot's tape in the window: at 8x it gives the headless trace. The replay's player,
 // driven by keys through X: paused at the start, N runs on to the frame of
 // the match's next event (a death, a shield, the hole ...) and pauses on it, twice; B goes back to
-// the first, by starting the run again. Each key is sent once the player has said where it paused.
+// the first, by starting the run again; a click on the timeline runs on to the frame under it. Each
+// key is sent once the player has said where it paused.
 TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
     if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
     const std::string tape = (dir / "bot.tape").string(), trace = (dir / "bot.jsonl").string();
@@ -479,6 +480,16 @@ TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
     EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(watchedTrace))
         << "the headless run's tape watched at 8x gives another trace";
 
+    // A click on the timeline (16 px in from each side, 52 px above the bottom at 1280x720), past
+    // the second event, where no mark is yet.
+    long long frames = -1;
+    {
+        std::ifstream in(tape);
+        for (std::string line; std::getline(in, line);) ++frames;
+    }
+    const long long clickFrame = (eventFrames[1] + frames) / 2;
+    const int clickX =
+        static_cast<int>(16 + 1248.0 * static_cast<double>(clickFrame) / static_cast<double>(frames));
     const std::string said = (dir / "player.err").string();
     // `paused N` waits until the player has said it paused N times.
     const std::string paused =
@@ -488,7 +499,8 @@ TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
         Windowed("--replay " + tape + " --replay-from 0 2>" + said + " & game=$!; " + paused +
                      "paused 1; xdotool search --sync --name Kurvo >/dev/null; xdotool key n; paused 2; "
                      "xdotool key n; "
-                     "paused 3; xdotool key b; paused 4; kill -TERM $game; wait $game",
+                     "paused 3; xdotool key b; paused 4; xdotool mousemove " +
+                     std::to_string(clickX) + " 668 click 1; paused 5; kill -TERM $game; wait $game",
                  true);
     ASSERT_EQ(watched.status, 0) << watched.output << test::ReadFileBytes(said);
     std::vector<long long> at;
@@ -499,8 +511,11 @@ TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
             if (std::sscanf(line.c_str(), "[replay] paused at frame %lld", &frame) == 1) at.push_back(frame);
         }
     }
+    ASSERT_EQ(at.size(), 5u);
     const std::vector<long long> expected = {0, eventFrames[0], eventFrames[1], eventFrames[0]};
-    EXPECT_EQ(at, expected);
+    EXPECT_EQ(std::vector<long long>(at.begin(), at.begin() + 4), expected);
+    // A pixel of the timeline is a couple of frames.
+    EXPECT_LE(std::abs(at[4] - clickFrame), frames / 1248 + 2) << "the click meant frame " << clickFrame;
 }
 
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
