@@ -368,8 +368,8 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
         if (reader->BytesRead() > TapeLimits::MAX_FILE_BYTES) return fail(number, tooLarge);
         if (got == LineReader::Got::Failed) return fail(number, "cannot read the replay file");
         if (got == LineReader::Got::TooLong)
-            return fail(number, "a line longer than " + std::to_string(TapeLimits::MAX_LINE_BYTES / 1024) +
-                                    " KB, not a line of a replay file");
+            return fail(number, "not a line of a replay file (longer than " +
+                                    std::to_string(TapeLimits::MAX_LINE_BYTES / 1024) + " KB)");
         TapeFrame f;
         f.step = step;
         f.screenWidth = width;
@@ -383,8 +383,9 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
         nlohmann::json j;
         std::string detail;
         if (!eng::ParseJson(line, j, detail, TapeLimits::MAX_LINE_DEPTH))
-            return fail(number, detail.rfind("nested", 0) == 0 ? "nested too deeply for a replay file"
-                                                               : "not a line of a replay file");
+            return fail(number, detail.rfind("nested", 0) == 0
+                                    ? "not a line of a replay file (" + detail + ")"
+                                    : "not a line of a replay file");
         if (!j.is_object()) return fail(number, "not a line of a replay file");
         if (number == 1) {
             if (std::string problem = HeaderProblem(j); !problem.empty()) return fail(number, problem);

@@ -1,7 +1,5 @@
 // The kurvo executable: the game in a window, or headless runs of it.
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -53,7 +51,7 @@ struct WindowPlay {
     std::vector<std::string> argv;
 };
 
-// The command line to start again with once the window has closed (a replay going back).
+// The command line to run again with once the window has closed (a replay going back).
 std::vector<std::string> relaunch;
 
 int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads,
@@ -146,7 +144,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
     const bool tapeKept = writer.Close();
     if (!traceKept || !tapeKept) status = Fail(!traceKept ? trace.Error() : writer.Error());
     if (watch && watch->RestartAt() && status == 0) {
-        // Going back: the same command line, started again up to the frame wanted.
+        // Going back: the same command line, run again up to the frame wanted.
         relaunch.assign(play.argv.begin(), play.argv.end());
         for (size_t i = 1; i + 1 < relaunch.size();)
             if (relaunch[i] == "--replay-from" || relaunch[i] == "--replay-speed")
@@ -284,15 +282,19 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::set_new_handler(OutOfMemory);
     try {
-        const int status = Main(argc, argv);
-        if (relaunch.empty()) return status;
-        std::vector<char*> args;
-        args.reserve(relaunch.size() + 1);
-        for (std::string& a : relaunch) args.push_back(a.data());
-        args.push_back(nullptr);
-        execv("/proc/self/exe", args.data());
-        std::fprintf(stderr, "kurvo: cannot start the replay again: %s\n", std::strerror(errno));
-        return 2;
+        int status = Main(argc, argv);
+        // A replay going back runs again from its first frame in this process, once everything
+        // of the last run (window, engine, services) is gone.
+        while (!relaunch.empty() && status == 0) {
+            std::vector<std::string> words = std::move(relaunch);
+            relaunch.clear();
+            std::vector<char*> args;
+            args.reserve(words.size() + 1);
+            for (std::string& w : words) args.push_back(w.data());
+            args.push_back(nullptr);
+            status = Main(static_cast<int>(words.size()), args.data());
+        }
+        return status;
     } catch (const std::bad_alloc&) {
         OutOfMemory();  // an array size past any allocation, which never asks the handler
     } catch (const std::system_error& e) {

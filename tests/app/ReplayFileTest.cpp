@@ -155,8 +155,9 @@ TEST(ReplayFile, LinesAndFilesPastTheBoundsAreRefusedCheaplyWithTheLineNamed) {
         std::string text;
         std::string message;
     } cases[] = {
-        {"a 10 MB line of brackets", brackets + "\n", ":1: a line longer than 64 KB"},
-        {"a short line nested deeply", header + std::string(60'000, '[') + "\n", ":2: nested too deeply"},
+        {"a 10 MB line of brackets", brackets + "\n", ":1: not a line of a replay file (longer than 64 KB)"},
+        {"a short line nested deeply", header + std::string(60'000, '[') + "\n",
+         ":2: not a line of a replay file (nested more than 8 deep"},
         {"30 MB of idle frames, then a bad one", idleTape + bad, ":10000002: a frame's values"},
         {"22 MB of frames that differ one from the next, then a bad one", mixedTape + bad,
          ":4000002: a frame's values"},
