@@ -30,6 +30,10 @@ namespace {
 
 // Arena radii by round index, the edge the bot keeps away from.
 constexpr float ARENA_RADIUS[] = {22, 25, 28};
+// Frames (at 60 a second) alone with one rival without a touch before the bot breaks off, and
+// how long it then runs straight on.
+constexpr int DUEL_CIRCLE_FRAMES = 15 * 60;
+constexpr int RUN_STRAIGHT_FRAMES = 90;
 
 // Whether components of a dynamic type are buttons, remembered by type: a dynamic_cast of
 // every component of the scene, every frame, was most of a headless run.
@@ -283,9 +287,11 @@ void Bot::Steer(eng::ScriptedInput& input) {
         // centre, so that the ram pushes it toward the edge.
         eng::Vec3 goal = centre;
         float best = 1e9f;
+        int rivals = 0;
         for (const auto& entry : match->gamePlayCarList) {
             eng::GameObject* other = entry.Get();
             if (!other || other == &car->Object()) continue;
+            ++rivals;
             const eng::Vec3 at = other->GetTransform().position();
             eng::Vec3 d = at - pos;
             d.y = 0;
@@ -304,6 +310,20 @@ void Bot::Steer(eng::ScriptedInput& input) {
             stuckCheck = 0;
             if (eng::Magnitude(moved) < 2.0f) breakAway = 45;
             lastPosition = pos;
+        }
+        // A rival chasing the bot while the bot chases it can drive round in one circle with it
+        // for good: when the two have not touched for a while, the bot runs straight on for a
+        // moment, as a player would, and the rival comes at it from the side.
+        const bool touched = car->elapsedEngineStartWaiting < lastStartWaiting;
+        lastStartWaiting = car->elapsedEngineStartWaiting;
+        duelFramesUntouched = rivals == 1 && !touched ? duelFramesUntouched + 1 : 0;
+        if (duelFramesUntouched > DUEL_CIRCLE_FRAMES) {
+            duelFramesUntouched = 0;
+            runStraight = RUN_STRAIGHT_FRAMES;
+        }
+        if (runStraight > 0) {
+            --runStraight;
+            goal = pos + forward * 10.0f;
         }
         // Near the edge (or heading out of it), the centre wins.
         const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;

@@ -85,6 +85,11 @@ private:
     eng::Vec3 lastPosition{0};
     int stuckCheck = 0;
     int breakAway = 0;
+    // Alone with one rival: frames since the two last touched, and frames left of running
+    // straight on to break a circle the two drive round each other.
+    int duelFramesUntouched = 0;
+    int runStraight = 0;
+    float lastStartWaiting = 0;
     mutable Sight sight;
     mutable bool sightValid = false;
     mutable std::vector<eng::ui::Canvas*> canvasRoots;

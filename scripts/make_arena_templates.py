@@ -40,6 +40,34 @@ TRACK_THICKNESS = 1.0
 # The longest car (the bus's body).
 CAR_LENGTH = 4.8
 FIELD_SIZE = 600.0
+# Half the width of the widest car, with room for its hazard sensor.
+CAR_HALF_WIDTH = 1.5
+RESPAWN_MARKERS = 6
+RESPAWN_CLEAR_SECONDS = 3.0
+# From a respawn marker to the edge behind it: half a car and room to take a knock.
+RESPAWN_BACK_ROOM = 5.0
+# How the human's car sets off (game/cars): a wait, then this acceleration up to its top speed.
+START_WAIT = 0.2
+ACCELERATION = 10.0
+
+
+def fastest_human_car():
+    speeds = []
+    folder = os.path.join(ROOT, "templates", "cars", "human")
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name)) as f:
+            for c in json.load(f).get("components", []):
+                if c.get("type") == "PlayerCarMovement":
+                    speeds.append(c["speed"])
+    return max(speeds)
+
+
+def straight_run(seconds):
+    """How far the fastest car drives from standing in that many seconds."""
+    top = fastest_human_car()
+    t = seconds - START_WAIT
+    accelerating = min(t, top / ACCELERATION)
+    return 0.5 * ACCELERATION * accelerating ** 2 + top * (t - accelerating)
 
 
 def r3(v):
@@ -255,14 +283,39 @@ def gameplay(index):
                 return x, z
         raise SystemExit("round %d: no clear spot at %.2f of the radius" % (index, frac))
 
+    # The car brought back after a continue takes the start marker's heading (+z) wherever it
+    # stands and drives off at once, before the player has seen where it points. Its markers stand
+    # in the back half of the arena on lines along that heading, far enough from the far edge that
+    # the fastest car driving straight on stays on the track for RESPAWN_CLEAR_SECONDS, its line
+    # clear of every dip and pull. They stand a car's width apart and wholly outside the pulls.
+    reach = straight_run(RESPAWN_CLEAR_SECONDS) + 1.0
+    strip_hazards = [(polar(a, R * f), r * 0.8 + CAR_HALF_WIDTH + 0.5) for a, f, r in cfg["dips"]] + \
+                    [(polar(a, R * f), pull + CAR_HALF_WIDTH + 0.5) for a, f, pull in ATTRACTORS.get(index, [])]
+    marker_keep = [(at, 4.5) for at, _ in strip_hazards[:len(cfg["dips"])]] + \
+                  [(at, keep - CAR_LENGTH / 2) for at, keep in pulls]
+    # A pillar met head-on stops the car where it is; one met off its middle throws it aside.
+    pillars = [(polar(a, R * f), r + CAR_HALF_WIDTH + 0.5) for a, f, r in cfg["pillars"]]
+
+    def line_clear(x, z):
+        # The strip a car sweeps from (x, z) for the length it drives.
+        for (px, pz), keep in strip_hazards + [p for p in pillars if abs(p[0][0] - x) >= 0.5]:
+            nearest = min(max(pz, z), z + reach)
+            if math.hypot(px - x, pz - nearest) < keep:
+                return False
+        return True
+
     respawns = []
-    for k in range(6):
-        # The car brought back after a continue drives off at once: it starts wholly outside the
-        # pulls, and apart from the other respawn markers.
-        avoid = [(at, keep - CAR_LENGTH / 2) for at, keep in pulls] + \
-                [((r["position"][0], r["position"][2]), CAR_LENGTH) for r in respawns]
-        x, z = clear_spot(30 + 60 * k, 0.5, avoid)
-        respawns.append({"name": "Respawn%d" % k, "position": r3([x, 0, z])})
+    for x in (0.0, -3.5, 3.5, -7.0, 7.0, -10.5, 10.5):
+        edge = math.sqrt(R * R - x * x)
+        z = -edge + RESPAWN_BACK_ROOM
+        while z + reach <= edge and len(respawns) < RESPAWN_MARKERS:
+            apart = all(math.hypot(x - r["position"][0], z - r["position"][2]) >= 3.5 for r in respawns)
+            if apart and line_clear(x, z) and \
+                    all(math.hypot(x - px, z - pz) >= keep for (px, pz), keep in marker_keep):
+                respawns.append({"name": "Respawn%d" % len(respawns), "position": r3([x, 0, z])})
+            z += CAR_LENGTH
+    if len(respawns) < 3:
+        raise SystemExit("round %d: only %d respawn markers fit" % (index, len(respawns)))
     children.append({"name": "Respawns", "children": respawns})
     targets = []
     for k in range(cfg["targets"]):

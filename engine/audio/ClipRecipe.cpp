@@ -177,11 +177,12 @@ Envelope ReadEnvelope(const ObjectReader& layer) {
     return e;
 }
 
-std::vector<std::string> Tokens(const std::string& text) {
+// At most `limit` + 1 tokens: one past the limit is enough to refuse the pattern.
+std::vector<std::string> Tokens(const std::string& text, size_t limit) {
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string t;
-    while (in >> t) {
+    while (out.size() <= limit && in >> t) {
         if (t != "|") out.push_back(t);
     }
     return out;
@@ -189,13 +190,23 @@ std::vector<std::string> Tokens(const std::string& text) {
 
 // Pattern tokens, one per step: a note ("C5"), a chord ("C4+E4+G4"), a hit at the layer's
 // frequency ("X" full, "x" soft), a rest (".") or a hold of the previous step ("-").
-void ReadPattern(const ObjectReader& r, const ClipRecipe& clip, float baseFrequency, LayerRecipe& layer) {
+void CheckNoteCount(const std::string& path, size_t notes) {
+    if (notes > MAX_NOTES)
+        throw RecipeError{path, "more than the " + std::to_string(MAX_NOTES) + " notes a clip may have"};
+}
+
+// notesBefore: the notes of the clip's earlier layers.
+void ReadPattern(const ObjectReader& r, const ClipRecipe& clip, float baseFrequency, size_t notesBefore,
+                 LayerRecipe& layer) {
     double step = r.RequiredNumber("step", 0.001, 10);
     double start = r.Number("start", 0, 0, 60);
     int64_t repeat = r.Integer("repeat", 1, 1, 256);
     std::string key = "pattern";
-    std::vector<std::string> tokens = Tokens(r.String(key, ""));
+    std::vector<std::string> tokens = Tokens(r.String(key, ""), MAX_NOTES);
     if (tokens.empty()) throw RecipeError{r.PathOf(key), "pattern has no steps"};
+    if (tokens.size() * static_cast<size_t>(repeat) > MAX_NOTES)
+        throw RecipeError{r.PathOf(key), "more than the " + std::to_string(MAX_NOTES) +
+                                             " steps a clip may have, repeats included"};
 
     struct Parsed {
         std::vector<float> frequencies;  // empty: rest or hold
@@ -248,16 +259,19 @@ void ReadPattern(const ObjectReader& r, const ClipRecipe& clip, float baseFreque
                 throw RecipeError{r.PathOf(key), "step " + std::to_string(i + 1) + " starts at " +
                                                      Format(at) + " s, past the clip's length of " +
                                                      Format(clip.length) + " s"};
+            CheckNoteCount(r.PathOf(key), notesBefore + layer.notes.size() + p.frequencies.size());
             for (float f : p.frequencies) layer.notes.push_back({at, step, f, p.velocity, 0});
         }
     }
 }
 
-void ReadScatter(const ObjectReader& layer, const ClipRecipe& clip, float baseFrequency, LayerRecipe& out) {
+void ReadScatter(const ObjectReader& layer, const ClipRecipe& clip, float baseFrequency, size_t notesBefore,
+                 LayerRecipe& out) {
     ObjectReader r(layer.At("scatter"), layer.PathOf("scatter"),
                    {"count", "from", "to", "duration", "seed", "velocityJitter", "pitchJitter", "panSpread"});
     int64_t count = r.Integer("count", 1, 1, 2000);
     r.Required("count");
+    CheckNoteCount(r.PathOf("count"), notesBefore + static_cast<size_t>(count));
     double from = r.Number("from", 0, 0, clip.length);
     double to = r.Number("to", clip.length, from, clip.length);
     double duration = r.RequiredNumber("duration", 0.0005, 60);
@@ -278,7 +292,8 @@ void ReadScatter(const ObjectReader& layer, const ClipRecipe& clip, float baseFr
               [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; });
 }
 
-LayerRecipe ReadLayer(const json& value, const std::string& path, const ClipRecipe& clip, size_t index) {
+LayerRecipe ReadLayer(const json& value, const std::string& path, const ClipRecipe& clip, size_t index,
+                      size_t notesBefore) {
     ObjectReader r(
         value, path,
         {"wave", "volume", "pan", "duty", "freq", "note", "glide", "glideTime", "vibrato", "tremolo",
@@ -315,31 +330,47 @@ LayerRecipe ReadLayer(const json& value, const std::string& path, const ClipReci
     if (r.Has("scatter") && r.Has("start")) throw RecipeError{r.PathOf("start"), "not used with a scatter"};
 
     if (r.Has("pattern")) {
-        ReadPattern(r, clip, base, layer);
+        ReadPattern(r, clip, base, notesBefore, layer);
     } else if (r.Has("scatter")) {
-        ReadScatter(r, clip, base, layer);
+        ReadScatter(r, clip, base, notesBefore, layer);
     } else {
         double start = r.Number("start", 0, 0, clip.length - 0.0005);
         double duration = r.Number("duration", clip.length - start, 0.0005, 60);
+        CheckNoteCount(path, notesBefore + 1);
         layer.notes.push_back({start, duration, base, 1, 0});
     }
     return layer;
 }
 
 ClipRecipe ReadClip(const json& value, const std::string& path, const std::string& name) {
-    ObjectReader r(value, path, {"length", "loop", "channels", "peak", "layers"});
+    ObjectReader r(value, path, {"length", "loop", "channels", "peak", "highpass", "layers"});
     ClipRecipe clip;
     clip.name = name;
-    clip.length = r.RequiredNumber("length", 0.001, 60);
+    clip.length = r.RequiredNumber("length", 0.001, MAX_CLIP_SECONDS);
     clip.loop = r.Bool("loop", false);
     clip.channels = static_cast<int>(r.Integer("channels", 1, 1, 2));
     clip.peak = static_cast<float>(r.Number("peak", clip.peak, 0.01, 1));
+    clip.highPass = static_cast<float>(r.Number("highpass", 0, 10, 2000));
     const json& layers = r.Required("layers");
     std::string layersPath = r.PathOf("layers");
     if (!layers.is_array() || layers.empty())
         throw RecipeError{layersPath, "expected a list of at least one layer"};
-    for (size_t i = 0; i < layers.size(); ++i)
-        clip.layers.push_back(ReadLayer(layers[i], Child(layersPath, i), clip, i));
+    if (layers.size() > MAX_LAYERS)
+        throw RecipeError{layersPath, "expected at most " + std::to_string(MAX_LAYERS) + " layers, got " +
+                                          std::to_string(layers.size())};
+    size_t notes = 0;
+    double sounding = 0;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const std::string layerPath = Child(layersPath, i);
+        clip.layers.push_back(ReadLayer(layers[i], layerPath, clip, i, notes));
+        const LayerRecipe& layer = clip.layers.back();
+        notes += layer.notes.size();
+        for (const NoteEvent& note : layer.notes) sounding += note.gate + layer.envelope.release;
+        if (sounding > MAX_SOUNDING_SECONDS)
+            throw RecipeError{layerPath, "the notes sound for " + Format(sounding) +
+                                             " s in all so far, more than the " +
+                                             Format(MAX_SOUNDING_SECONDS) + " s a clip may ask for"};
+    }
     return clip;
 }
 

@@ -69,8 +69,22 @@ struct ClipRecipe {
     bool loop = false;
     int channels = 1;
     float peak = 0.9f;  // the finished clip is scaled so its loudest sample has this level
+    // Hz; the summed layers pass through a high-pass filter at this cutoff (0: none), for lows
+    // that a phone's speaker would not play anyway.
+    float highPass = 0;
     std::vector<LayerRecipe> layers;
 };
+
+// What one recipe may ask for. Every clip is made when it is loaded and kept in memory, so a
+// recipe past these is refused as it is read instead of taking the machine's memory and time. The
+// game's longest clip (the music) is 8 s of 7 layers and 187 notes sounding 38 s in all.
+inline constexpr double MAX_CLIP_SECONDS = 30;
+inline constexpr size_t MAX_LAYERS = 16;
+// Notes of the whole clip once patterns and scatters are expanded.
+inline constexpr size_t MAX_NOTES = 4096;
+// Each note's gate plus release, summed over the clip: what the synthesizer renders, 10.6 million
+// samples per channel at this bound.
+inline constexpr double MAX_SOUNDING_SECONDS = 240;
 
 // A recipe lives in a file of its own, named after its clip: "Go.json" makes the clip "Go".
 // The game's recipes are in this folder of the assets.

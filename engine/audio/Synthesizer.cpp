@@ -19,6 +19,10 @@ constexpr double END_FADE_SECONDS = 0.005;
 // Clips with more sounding time than this, summed over their notes, render their layers on
 // threads of their own (the music track would otherwise dominate the game's start-up).
 constexpr double PARALLEL_NOTE_SECONDS = 4;
+// How many share a long clip's layers, this thread included. Each holds a whole clip of floats,
+// so a recipe of many layers costs these few buffers, not one per layer. Fixed, not the
+// machine's core count: the share of the layers decides how the sum rounds.
+constexpr size_t LAYER_RENDERERS = 3;
 
 class Noise {
 public:
@@ -150,13 +154,18 @@ struct EnvelopeShape {
     double invAttack, invDecay, invRelease;
 };
 
-void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, Noise& noise,
+// Adds the note into `out`, a whole clip of outFrames frames. A looping clip's note that sounds
+// past the end wraps round onto the start; any other note is cut at the end.
+void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, bool loop, Noise& noise,
                 std::vector<float>& out, size_t outFrames) {
     const Envelope& env = layer.envelope;
     const EnvelopeShape shape(env);
     size_t first = static_cast<size_t>(std::llround(note.start * RATE));
     size_t count = static_cast<size_t>(std::ceil((note.gate + env.release) * RATE));
-    count = std::min(count, outFrames > first ? outFrames - first : 0);
+    if (loop)
+        first %= outFrames;
+    else
+        count = std::min(count, outFrames > first ? outFrames - first : 0);
     double releaseFrom = shape.Held(note.gate);
     double glideSeconds = layer.glideTime > 0 ? layer.glideTime : note.gate;
     double vibratoRatio = std::exp2(layer.vibrato.depth / 12.0) - 1;
@@ -180,7 +189,9 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
     constexpr size_t SWEEP_EVERY = 8;
 
     double phase = 0;
-    for (size_t n = 0; n < count; ++n) {
+    size_t frame = first;
+    for (size_t n = 0; n < count; ++n, ++frame) {
+        if (frame == outFrames) frame = 0;
         double t = static_cast<double>(n) * INV_RATE;
         double frequency = note.frequency * glideFactor;
         if (n < glideSamples) glideFactor *= glideRatio;
@@ -202,12 +213,30 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, N
         if (layer.tremolo.rate > 0)
             level *= 1 - layer.tremolo.depth * (0.5 + 0.5 * SinCycle(layer.tremolo.rate * t));
         v *= level;
-        size_t frame = first + n;
         if (channels == 2) {
             out[frame * 2] += static_cast<float>(v * gainLeft);
             out[frame * 2 + 1] += static_cast<float>(v * gainRight);
         } else {
             out[frame] += static_cast<float>(v);
+        }
+    }
+}
+
+// The whole clip through a two-pole high-pass, each channel on its own. A loop is run through
+// twice and kept from the second time round, when the filter goes on from the loop's end into
+// its start as it will when played, so the loop point stays without a seam.
+void HighPass(std::vector<float>& pcm, int channels, float cutoff, bool loop) {
+    const size_t frames = pcm.size() / static_cast<size_t>(channels);
+    for (int c = 0; c < channels; ++c) {
+        StateVariableFilter filter;
+        filter.SetCutoff(cutoff, std::numbers::sqrt2 / 2);
+        if (loop)
+            for (size_t n = 0; n < frames; ++n)
+                filter.Process(FilterType::HighPass,
+                               pcm[n * static_cast<size_t>(channels) + static_cast<size_t>(c)]);
+        for (size_t n = 0; n < frames; ++n) {
+            float& s = pcm[n * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            s = static_cast<float>(filter.Process(FilterType::HighPass, s));
         }
     }
 }
@@ -233,49 +262,56 @@ AudioClip SynthesizeClip(const ClipRecipe& recipe) {
 std::vector<float> SynthesizeSamples(const ClipRecipe& recipe) {
     const int channels = recipe.channels == 2 ? 2 : 1;
     const size_t frames = ClipFrames(recipe);
-    // Render on a timeline long enough for every release tail; a loop folds the tail back.
-    double end = recipe.length;
-    for (const LayerRecipe& layer : recipe.layers)
-        for (const NoteEvent& note : layer.notes)
-            end = std::max(end, note.start + note.gate + layer.envelope.release);
-    size_t timelineFrames = recipe.loop ? static_cast<size_t>(std::ceil(end * RATE)) + 1 : frames;
-    std::vector<float> timeline(timelineFrames * channels, 0.0f);
+    std::vector<float> pcm(frames * channels, 0.0f);
 
     auto renderLayer = [&](const LayerRecipe& layer, std::vector<float>& out) {
         Noise noise(layer.seed);
         for (const NoteEvent& note : layer.notes)
-            RenderNote(layer, note, channels, noise, out, timelineFrames);
+            RenderNote(layer, note, channels, recipe.loop, noise, out, frames);
     };
+    std::vector<double> layerSeconds;
     double noteSeconds = 0;
-    for (const LayerRecipe& layer : recipe.layers)
-        for (const NoteEvent& note : layer.notes) noteSeconds += note.gate + layer.envelope.release;
-    if (noteSeconds < PARALLEL_NOTE_SECONDS || recipe.layers.size() < 2) {
-        for (const LayerRecipe& layer : recipe.layers) renderLayer(layer, timeline);
+    for (const LayerRecipe& layer : recipe.layers) {
+        layerSeconds.push_back(0);
+        for (const NoteEvent& note : layer.notes) layerSeconds.back() += note.gate + layer.envelope.release;
+        noteSeconds += layerSeconds.back();
+    }
+    const size_t renderers = std::min(LAYER_RENDERERS, recipe.layers.size());
+    if (noteSeconds < PARALLEL_NOTE_SECONDS || renderers < 2) {
+        for (const LayerRecipe& layer : recipe.layers) renderLayer(layer, pcm);
     } else {
-        // Layers are independent: a long clip renders them side by side, each into its own
-        // buffer, summed in layer order so the result is the same as one after the other.
-        std::vector<std::vector<float>> parts(recipe.layers.size());
+        // Layers are independent: each renderer sums its share into a buffer of its own. The
+        // longest-sounding layer goes to the least busy renderer, so that none waits on a
+        // renderer stacked with the long ones.
+        std::vector<std::vector<size_t>> shares(renderers);
+        std::vector<double> busy(renderers, 0);
+        std::vector<size_t> order(recipe.layers.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return layerSeconds[a] > layerSeconds[b]; });
+        for (size_t layer : order) {
+            const size_t to = static_cast<size_t>(std::min_element(busy.begin(), busy.end()) - busy.begin());
+            shares[to].push_back(layer);
+            busy[to] += layerSeconds[layer];
+        }
+        std::vector<std::vector<float>> parts(renderers);
         std::vector<std::future<void>> done;
-        for (size_t i = 1; i < parts.size(); ++i) {
-            // Where no thread can be started (the web) each layer renders when it is summed.
-            done.push_back(std::async(BackgroundLaunch(), [&, i] {
-                parts[i].assign(timeline.size(), 0.0f);
-                renderLayer(recipe.layers[i], parts[i]);
+        for (size_t r = 1; r < renderers; ++r) {
+            // Where no thread can be started (the web) each share renders when it is summed.
+            done.push_back(std::async(BackgroundLaunch(), [&, r] {
+                parts[r].assign(pcm.size(), 0.0f);
+                for (size_t layer : shares[r]) renderLayer(recipe.layers[layer], parts[r]);
             }));
         }
-        renderLayer(recipe.layers[0], timeline);
-        for (size_t i = 1; i < parts.size(); ++i) {
-            done[i - 1].get();
-            for (size_t k = 0; k < timeline.size(); ++k) timeline[k] += parts[i][k];
-            parts[i] = {};
+        for (size_t layer : shares[0]) renderLayer(recipe.layers[layer], pcm);
+        for (size_t r = 1; r < renderers; ++r) {
+            done[r - 1].get();
+            for (size_t k = 0; k < pcm.size(); ++k) pcm[k] += parts[r][k];
+            parts[r] = {};
         }
     }
 
-    std::vector<float> pcm(frames * channels, 0.0f);
-    for (size_t from = 0; from < timeline.size(); from += pcm.size()) {
-        size_t n = std::min(pcm.size(), timeline.size() - from);
-        for (size_t i = 0; i < n; ++i) pcm[i] += timeline[from + i];
-    }
+    if (recipe.highPass > 0) HighPass(pcm, channels, recipe.highPass, recipe.loop);
 
     if (!recipe.loop) {
         size_t fade = std::min(frames, static_cast<size_t>(END_FADE_SECONDS * RATE));

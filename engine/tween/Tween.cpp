@@ -8,31 +8,21 @@
 
 namespace eng {
 
-float Evaluate(Ease ease, float t) {
+namespace {
+
+float EaseOut(float t) {
     t = Clamp01(t);
-    switch (ease) {
-        case Ease::Linear:
-            return t;
-        case Ease::OutQuad:
-            return 1 - (1 - t) * (1 - t);
-        case Ease::InQuad:
-            return t * t;
-        case Ease::InOutQuad:
-            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-        case Ease::OutCubic:
-            return 1 - (1 - t) * (1 - t) * (1 - t);
-    }
-    return t;
+    return 1 - (1 - t) * (1 - t);
 }
 
-TweenId TweenSystem::MoveY(Transform& t, float target, float duration, std::function<void()> onComplete,
-                           Ease ease) {
+}  // namespace
+
+TweenId TweenSystem::MoveY(Transform& t, float target, float duration, std::function<void()> onComplete) {
     Item item;
     item.id = nextId++;
     item.kind = Kind::MoveY;
     item.target = Ref<Transform>(t);
     item.duration = std::max(duration, 0.0f);
-    item.ease = ease;
     item.fromY = t.position().y;
     item.toY = target;
     item.onComplete = std::move(onComplete);
@@ -48,7 +38,6 @@ TweenId TweenSystem::ShakePosition(Transform& t, const Shake& shake) {
     item.kind = Kind::Shake;
     item.target = Ref<Transform>(t);
     item.duration = std::max(duration, 0.0f);
-    item.ease = Ease::Linear;
     item.origin = t.localPosition();
     item.snapping = snapping;
     int count = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
@@ -71,7 +60,7 @@ void TweenSystem::Apply(Item& item, float t) {
     if (!tr) return;
     if (item.kind == Kind::MoveY) {
         Vec3 p = tr->position();
-        p.y = t >= 1.0f ? item.toY : item.fromY + (item.toY - item.fromY) * Evaluate(item.ease, t);
+        p.y = t >= 1.0f ? item.toY : item.fromY + (item.toY - item.fromY) * EaseOut(t);
         tr->SetPosition(p);
         return;
     }

@@ -11,9 +11,6 @@
 
 namespace eng {
 
-enum class Ease { Linear, OutQuad, InQuad, InOutQuad, OutCubic };
-float Evaluate(Ease ease, float t);
-
 struct TweenId {
     uint64_t id = 0;
     bool operator==(const TweenId&) const = default;
@@ -21,11 +18,9 @@ struct TweenId {
 
 class TweenSystem : public EngineSystem {
 public:
-    static constexpr Ease DEFAULT_EASE = Ease::OutQuad;
-
-    // Moves the world y of the object to target; onComplete runs once when it arrives.
-    TweenId MoveY(Transform& t, float target, float duration, std::function<void()> onComplete = {},
-                  Ease ease = DEFAULT_EASE);
+    // Moves the world y of the object to target on an ease-out curve (fast at first, slowing
+    // as it arrives); onComplete runs once when it arrives.
+    TweenId MoveY(Transform& t, float target, float duration, std::function<void()> onComplete = {});
     // How a position shakes.
     struct Shake {
         float duration = 0.0f;
@@ -55,7 +50,6 @@ private:
         Ref<Transform> target;
         float duration = 0;
         float elapsed = 0;
-        Ease ease = DEFAULT_EASE;
         float fromY = 0, toY = 0;
         Vec3 origin{0};
         std::vector<Vec3> points;  // shake offsets; the last one is zero

@@ -72,7 +72,7 @@ void AICarMovement::AssignTargetPlayer() {
         }
         elapsedTargetFollowTime = 0;
         // With one other car left, a point on the track would only put off the end of the match.
-        duel = live == 2;
+        const bool duel = live == 2;
         if (duel || random.Value() < carChance) {
             targetPlayer = cars[static_cast<size_t>(random.Range(0, static_cast<int>(cars.size())))];
         } else if (!match->tempTargets.empty()) {
@@ -106,7 +106,7 @@ void AICarMovement::OnPhysicsStep() {
         elapsedTargetFollowTime += step;
         if (elapsedTargetFollowTime > GameConstants::CHANGE_TARGET_CAR_TIME || TargetIsDead())
             AssignTargetPlayer();
-        if (eng::GameObject* target = targetPlayer.Get()) targetPosition = ChasePoint(*target, step);
+        if (eng::GameObject* target = targetPlayer.Get()) targetPosition = target->GetTransform().position();
     }
     if (backOffTime > 0)
         Rotate(avoidingTurn != 0 ? avoidingTurn : 1.0f);
@@ -114,51 +114,32 @@ void AICarMovement::OnPhysicsStep() {
         TakeTurn();
 }
 
-eng::Vec3 AICarMovement::ChasePoint(eng::GameObject& target, float step) {
-    const eng::Vec3 at = target.GetTransform().position();
-    const bool sameTarget = lastTarget.Get() == &target;
-    lastTarget = target;
-    const eng::Vec3 was = lastTargetPosition;
-    lastTargetPosition = at;
-    if (!duel || !sameTarget || step <= 0) return at;
-    // Where the other car will be by the time this one gets there (at most a second ahead), from
-    // how it really moved: two cars that chased each other's present places would circle one
-    // another for good, and a car pressed against a pillar goes nowhere whatever it is driven at.
-    const float lead =
-        std::min(eng::Distance(at, GetTransform().position()) / std::max(appliedSpeed, 1.0f), 1.0f);
-    eng::Vec3 v = (at - was) / step;
-    v.y = 0;
-    return at + v * lead;
-}
-
 void AICarMovement::BackOffWhenStuck(float step) {
     const eng::Vec3 p = GetTransform().position();
-    const float moved = std::hypot(p.x - lastPosition.x, p.z - lastPosition.z);
-    lastPosition = p;
     if (backOffTime > 0) {
         backOffTime -= step;
         if (eng::RigidBody* body = myBody.Get())
-            body->SetVelocity(GetTransform().forward() * (-0.5f * appliedSpeed));
+            body->SetVelocity(GetTransform().forward() * (-BACK_OFF_SPEED_SHARE * appliedSpeed));
+        stuckTime = drivenSinceCheck = 0;
         return;
     }
-    // Less than a quarter of the way it is driven counts as standing.
-    stuckTime = moved < 0.25f * appliedSpeed * step ? stuckTime + step : 0;
-    if (stuckTime >= STUCK_TIME) {
-        stuckTime = 0;
+    // Judged over a stretch of STUCK_TIME, not step by step: a car pressed nose to nose against
+    // another one, turning one way and the other as its probes meet it, jitters on the spot.
+    // Less than a quarter of the way it was driven counts as standing.
+    if (stuckTime == 0) checkedAt = p;
+    stuckTime += step;
+    drivenSinceCheck += appliedSpeed * step;
+    if (stuckTime < STUCK_TIME) return;
+    if (std::hypot(p.x - checkedAt.x, p.z - checkedAt.z) < 0.25f * drivenSinceCheck)
         backOffTime = BACK_OFF_TIME;
-    }
+    stuckTime = drivenSinceCheck = 0;
 }
 
 bool AICarMovement::ProbeHits(float side) const {
     if (obstaclesLayers == 0) return false;
     const eng::Transform& t = GetTransform();
-    ProbeRay ray = MakeProbeRay(t.position(), t.forward(), t.right(), side);
-    // Cast from the middle of the car to where the probe ends: a probe that started at the car's
-    // side would start inside a pillar the car leans on, and a ray from inside sees nothing.
-    const eng::Vec3 from = t.position() + eng::Up() * 0.2f;
-    const eng::Vec3 span = ray.origin + ray.direction * detectDistance - from;
-    return eng::Raycast(from, eng::Normalize(span), eng::Magnitude(span),
-                        static_cast<uint32_t>(obstaclesLayers));
+    const ProbeRay ray = MakeProbeRay(t.position(), t.forward(), t.right(), side);
+    return eng::Raycast(ray.origin, ray.direction, detectDistance, static_cast<uint32_t>(obstaclesLayers));
 }
 
 void AICarMovement::TakeTurn() {
@@ -221,7 +202,7 @@ void AICarMovement::EnemyDied() {
 }
 
 void AICarMovement::FireIfLost() {
-    FireLostCar(GetComponent<AICarController>(), GetTransform());
+    FireLostCar(GetComponent<AICarController>(), GetTransform(), deadTime, eng::Time().deltaTime);
 }
 
 void AICarMovement::OnTriggerEnter(eng::Collider& other) {

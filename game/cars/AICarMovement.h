@@ -50,12 +50,6 @@ protected:
 
 private:
     bool TargetIsDead() const;
-    // The point the rival steers at for a target car: in a duel, where that car is heading.
-    eng::Vec3 ChasePoint(eng::GameObject& target, float stepLength);
-    eng::Ref<eng::GameObject> lastTarget;
-    eng::Vec3 lastTargetPosition{0};
-    // The last pick found only this rival and one other car in play.
-    bool duel = false;
     // True when the probe ray on that side (+1 right, -1 left) meets an obstacle.
     bool ProbeHits(float side) const;
 
@@ -68,9 +62,12 @@ private:
     void BackOffWhenStuck(float stepLength);
     static constexpr float STUCK_TIME = 0.5f;
     static constexpr float BACK_OFF_TIME = 0.6f;
+    // Backing off goes at this share of the speed the rival was driven at.
+    static constexpr float BACK_OFF_SPEED_SHARE = 0.5f;
     float stuckTime = 0;
+    float drivenSinceCheck = 0;
     float backOffTime = 0;
-    eng::Vec3 lastPosition{0};
+    eng::Vec3 checkedAt{0};
 };
 
 }  // namespace kurvo

@@ -52,6 +52,10 @@ inline constexpr float DETECT_DISTANCE_GROWTH = 0.25f;
 // Far below every ground under an arena: a dead car this deep has missed them all and would fall for
 // ever, never explode, never be removed, and hold its match open.
 inline constexpr float LOST_DEPTH = -40.0f;
+// A car thrown off at a wall lands on the ground below within two seconds. One that is still
+// unfired this long after it died was knocked back onto the track as it was thrown, and lies
+// there dead: it would never explode nor be removed either.
+inline constexpr float STRANDED_TIME = 5.0f;
 
 // A "died" match event, with the scale the car's body is drawn at (which a spawn pop left half-way
 // would shrink) and its mass.
@@ -90,10 +94,13 @@ void GroundContact(Controller& controller, const eng::Contact& contact) {
     }
 }
 
-// A lost car explodes where it is and stops there, as on "UnderGround".
+// A dead car lost far below or stranded on the track explodes where it is and stops there, as on
+// "UnderGround". deadTime counts the steps since the car died.
 template <class Controller>
-void FireLostCar(Controller* controller, const eng::Transform& car) {
-    if (controller && !controller->isCarFired && car.position().y < LOST_DEPTH) BlastAndStop(*controller);
+void FireLostCar(Controller* controller, const eng::Transform& car, float& deadTime, float step) {
+    if (!controller || controller->isCarFired) return;
+    deadTime += step;
+    if (car.position().y < LOST_DEPTH || deadTime > STRANDED_TIME) BlastAndStop(*controller);
 }
 
 // The first explosion of a car darkens it, waits and schedules its removal; every explosion shows

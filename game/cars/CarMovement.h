@@ -41,6 +41,8 @@ public:
 
     float speed = 10;
     bool isDead = false;
+    // Seconds of physics steps since the car died, while it has not exploded.
+    float deadTime = 0;
     // Degrees per steering update: per rendered frame for the human, per physics step for a rival.
     float rotateSpeed = 200;
     float driftAngle = 50;

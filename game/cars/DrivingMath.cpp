@@ -35,7 +35,7 @@ eng::Vec3 KnockbackDirection(const eng::Vec3& ownPosition, const eng::Vec3& cont
 
 LevelBoost RivalLevelBoost(int levelNumber) {
     if (levelNumber < 14) return {};
-    float b = static_cast<float>(levelNumber - 13);
+    const float b = static_cast<float>(std::min(levelNumber, RIVAL_BOOST_LAST_LEVEL) - 13);
     return {0.1f * b, 0.5f * b, 0.25f * b};
 }
 

@@ -33,7 +33,12 @@ ProbeRay MakeProbeRay(const eng::Vec3& position, const eng::Vec3& forward, const
 // contact above or below the centre pushes less and one straight above pushes not at all.
 eng::Vec3 KnockbackDirection(const eng::Vec3& ownPosition, const eng::Vec3& contactPoint);
 
-// What a rival gains over its template at a level: nothing up to level 13.
+// Beyond this level rivals gain nothing more: much stronger, they outrun the arena's hazards and
+// their own steering, and a match no longer comes to an end.
+inline constexpr int RIVAL_BOOST_LAST_LEVEL = 500;
+
+// What a rival gains over its template at a level: nothing up to level 13, and no more than at
+// RIVAL_BOOST_LAST_LEVEL however high the level goes.
 struct LevelBoost {
     float mass = 0;
     float speed = 0;

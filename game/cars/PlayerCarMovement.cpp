@@ -127,7 +127,7 @@ void PlayerCarMovement::PlayerDied() {
 }
 
 void PlayerCarMovement::FireIfLost() {
-    FireLostCar(GetComponent<PlayerCarController>(), GetTransform());
+    FireLostCar(GetComponent<PlayerCarController>(), GetTransform(), deadTime, eng::Time().deltaTime);
 }
 
 void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {

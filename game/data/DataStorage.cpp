@@ -37,7 +37,7 @@ constexpr Range RANGES[] = {
     {GameConstants::PLAYERPREF_EARNED_COINS, 0, INT_MAX_VALUE},
     {GameConstants::PLAYERPREF_TOTAL_GAME_WON, 0, INT_MAX_VALUE},
     {GameConstants::PLAYERPREF_CURRENT_ROUND_INDEX, 0, GameConstants::TOTAL_LEVEL_ROUNDS - 1},
-    {GameConstants::PLAYERPREF_CURRENT_LEVEL_NUMBER, 1, GameConstants::MAX_LEVEL_NUMBER},
+    {GameConstants::PLAYERPREF_CURRENT_LEVEL_NUMBER, 1, INT_MAX_VALUE},
 };
 
 const Range* RangeOf(std::string_view key) {

@@ -11,8 +11,8 @@ namespace kurvo {
 // Everything the game remembers between runs, each value with its own Store/Retrieve pair.
 // Values go through the tamper-checked layer: a value that fails its check reads as its default.
 // Nothing is cached; every Retrieve reads the store again. A number outside the range the game
-// gives it (car 0..15, colour -1..60, coins and wins from 0, round 0..2, level 1 to
-// GameConstants::MAX_LEVEL_NUMBER) reads as its default too, and says so once on stderr.
+// gives it (car 0..15, colour -1..60, coins and wins from 0, round 0..2, level from 1)
+// reads as its default too, and says so once on stderr.
 class DataStorage {
 public:
     DataStorage() = delete;

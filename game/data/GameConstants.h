@@ -59,9 +59,6 @@ struct GameConstants {
     static constexpr int REWARDED_VIDEO_COINS_EARNING = 100;
     static constexpr int REWARDED_VIDEO_CARS_LIMIT = 4;
     static constexpr int ALL_AI_CARS_UNLOCKED_LEVEL = 13;
-    // The highest level a win leads to; rivals' strength grows with the level, and far beyond
-    // this a match no longer plays out.
-    static constexpr int MAX_LEVEL_NUMBER = 500;
 
     static constexpr ColorRgba COLLISION_FLASH_COLOR{0.8f, 0.8f, 0.8f, 1};
     static constexpr ColorRgba SHIELD_COLLISION_FLASH_COLOR{1, 1, 0.4f, 1};

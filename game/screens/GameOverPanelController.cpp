@@ -77,9 +77,8 @@ void GameOverPanelController::Init() {
         state.SetCurrentRoundIndex(round + 1);
         if (state.CurrentRoundIndex() >= GameConstants::TOTAL_LEVEL_ROUNDS) {
             state.SetCurrentRoundIndex(0);
-            // The last level is played again and again; the rivals grow no stronger beyond it.
-            state.SetCurrentLevelNumber(
-                std::min(state.CurrentLevelNumber(), GameConstants::MAX_LEVEL_NUMBER - 1) + 1);
+            // The level has no top; only at the largest number a level can hold does it repeat.
+            state.SetCurrentLevelNumber(eng::AddSaturated(state.CurrentLevelNumber(), 1));
             DataStorage::StoreCurrentLevelNumber(state.CurrentLevelNumber());
             eng::Services::AnalyticsClient().LogEvent("GameProgress", "Level", state.CurrentLevelNumber());
         }

@@ -91,8 +91,8 @@ TEST(ReplayFile, HostileHeadersAndFramesAreRefusedWithTheLineNamed) {
          header + R"(,"progress":{"level":0}})"
                   "\n{}\n",
          ":1: the replay header's progress.level is out of range"},
-        {"level past the last",
-         header + R"(,"progress":{"level":2147483647}})"
+        {"level past the largest a level can hold",
+         header + R"(,"progress":{"level":2147483648}})"
                   "\n{}\n",
          ":1: the replay header's progress.level is out of range"},
         {"car 16",

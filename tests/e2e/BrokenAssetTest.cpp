@@ -109,11 +109,10 @@ TEST(BrokenAsset, InTheWindowTheMessageIsShownThenTheGameExitsWithStatusTwo) {
         const fs::path shot = dir / "shot.png";
         const test::KurvoRun run = test::RunShell(
             Bounded("env KURVO_ASSETS=" + assets.string() +
-                    " LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "
-                    "\"-screen "
-                    "0 1280x720x24\" " +
-                    KURVO_EXE + " --screenshot " + shot.string() +
-                    " --screenshot-at 2.5 --quit-after 4 --data-dir " + (dir / "data").string()),
+                    " LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -f " +
+                    (dir / "xauth").string() + " -s \"-screen 0 1280x720x24\" " + KURVO_EXE +
+                    " --screenshot " + shot.string() + " --screenshot-at 2.5 --quit-after 4 --data-dir " +
+                    (dir / "data").string()),
             (dir / "err").string());
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find("the game cannot go on: materials/Env0Rock.json: /: expected valid JSON"),

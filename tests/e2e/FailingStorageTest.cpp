@@ -66,17 +66,24 @@ void ToRollbackJournal(const fs::path& file) {
 }
 
 TEST(FailingStorage, AFileThatTakesNoWritesLosesNothingOfTheRunAndIsNeverMovedAside) {
-    const std::string play = "--headless --bot --matches 3 --seed 1 --data-dir ";
     test::TempFolder dir;
     fs::permissions(dir.Path(), fs::perms::all);  // another user must reach the folders inside
-    StoreProgress(dir / "writable");
-    const test::KurvoRun baseline =
-        test::RunKurvo(play + (dir / "writable").string(), (dir / "err").string());
-    ASSERT_EQ(baseline.status, 0) << baseline.err;
-    ASSERT_TRUE(PrefsLines(baseline.err).empty()) << baseline.err;
+    // The first seed whose run on a writable file wins something it has to store.
+    std::string play;
+    test::KurvoRun baseline;
+    for (int seed = 1; seed <= 20; ++seed) {
+        play = "--headless --bot --matches 3 --seed " + std::to_string(seed) + " --data-dir ";
+        fs::remove_all(dir / "writable");
+        StoreProgress(dir / "writable");
+        baseline = test::RunKurvo(play + (dir / "writable").string(), (dir / "err").string());
+        ASSERT_EQ(baseline.status, 0) << baseline.err;
+        ASSERT_TRUE(PrefsLines(baseline.err).empty()) << baseline.err;
+        if (Summary(baseline)["wins"].get<int>() > 0) break;
+    }
     // Level 3 was read, and the run won something it has to store.
     ASSERT_GE(Summary(baseline)["level"].get<int>(), 3) << baseline.out;
-    ASSERT_GT(Summary(baseline)["wins"].get<int>(), 0) << baseline.out;
+    ASSERT_GT(Summary(baseline)["wins"].get<int>(), 0)
+        << "no seed of 1 to 20 wins in 3 matches: " << baseline.out;
 
     sqlite3* holder = nullptr;
     struct Case {

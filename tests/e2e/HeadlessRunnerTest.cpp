@@ -201,7 +201,7 @@ TEST(HeadlessRunner, StoredProgressOutOfRangeReadsAsItsDefaultAndTheMatchPlaysTh
         {"CurrentRoundIndex", kurvo::DataStorage::StoreCurrentRoundIndex, MOST},
         {"PlayerCarIndex", kurvo::DataStorage::StorePlayerCarIndex, 99},
         {"PlayerCarColorIndex", kurvo::DataStorage::StorePlayerCarColorIndex, MOST},
-        {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, 1000},
+        {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, 0},
         {"CurrentLevelNumber", kurvo::DataStorage::StoreCurrentLevelNumber, LEAST},
         {"EarnedCoins", kurvo::DataStorage::StoreEarnedCoins, -5},
     };
@@ -227,6 +227,37 @@ TEST(HeadlessRunner, StoredProgressOutOfRangeReadsAsItsDefaultAndTheMatchPlaysTh
         ASSERT_FALSE(summary.is_discarded()) << run.out;
         EXPECT_EQ(summary["matches"], 1);
         EXPECT_GE(summary["coins"].get<int>(), 0);
+    }
+}
+
+// Levels have no top: one an earlier build stored past its old cap, or the largest a level can
+// be, is read as it is, and its match (rivals as strong as they get) plays to its end.
+TEST(HeadlessRunner, AStoredLevelOfAnySizeIsReadAsItIsAndItsMatchPlaysThrough) {
+    for (const int level : {501, 1000, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(level);
+        test::TempFolder dir;
+        {
+            std::filesystem::create_directories(dir / "data");
+            eng::SqliteStore store(dir / "data" / "settings.db");
+            kurvo::DataStorage::Use(store);
+            kurvo::DataStorage::StoreGameFirstRunStatus(0);
+            kurvo::DataStorage::StoreCurrentRoundIndex(2);
+            kurvo::DataStorage::StoreCurrentLevelNumber(level);
+            kurvo::DataStorage::Detach();
+        }
+        test::KurvoRun run = test::RunKurvo(
+            "--headless --bot --matches 2 --seed 4 --check-invariants --data-dir " + (dir / "data").string(),
+            (dir / "err").string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("[data] stored CurrentLevelNumber"), std::string::npos) << run.err;
+        const auto summary = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(summary.is_discarded()) << run.out;
+        EXPECT_EQ(summary["matches"], 2);
+        // The first win comes in the level's last round and raises the level, or keeps it at the
+        // very top; never lower.
+        const bool won = summary["wins"].get<int>() > 0;
+        const int top = std::numeric_limits<int>::max();
+        EXPECT_EQ(summary["level"].get<int>(), level == top ? top : level + (won ? 1 : 0));
     }
 }
 

@@ -3,6 +3,7 @@
 // outcome.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,18 +37,22 @@ std::vector<json> MatchEvents(const std::string& args) {
     return events;
 }
 
-// The human falls, watches the video to its reward and comes back, in some matches of a run.
-TEST(MatchFaults, TheCarBroughtBackAfterTheVideoIsAFreshCarAtFullSizeWithTheCameraOnIt) {
-    const std::vector<json> events = MatchEvents("--bot --matches 8 --seed 4 --ads-viewer watch");
+// What the cars brought back after the video in one run showed: each must be a fresh car of its
+// model at full size with the camera on it; the counts say whether the run shows enough of it.
+struct Respawns {
+    std::vector<std::string> faults;
+    int respawns = 0, deathsChecked = 0;
+    bool firstCarGrew = false;
+};
+
+Respawns CheckRespawns(const std::vector<json>& events) {
+    Respawns r;
     std::map<std::string, const json*> firstOfModel;  // the first human car of each model in the run
-    std::set<std::string> grown;                      // models whose first car grew before a respawn
     const json* respawn = nullptr;
-    int respawns = 0, deathsChecked = 0, killsSince = 0;
+    int killsSince = 0;
     bool cameraOnIt = false;
     auto endRespawn = [&] {
-        if (respawn) {
-            EXPECT_TRUE(cameraOnIt) << "the follow camera is on the new car from its first frame";
-        }
+        if (respawn && !cameraOnIt) r.faults.push_back("the camera is not on the new car in its first frame");
         respawn = nullptr;
     };
     for (const json& e : events) {
@@ -57,17 +62,22 @@ TEST(MatchFaults, TheCarBroughtBackAfterTheVideoIsAFreshCarAtFullSizeWithTheCame
             if (!firstOfModel.count(e["car"])) firstOfModel[e["car"]] = &e;
         }
         if (event == "died" && !respawn && e["by"].is_string() && firstOfModel.count(e["by"]))
-            grown.insert(e["by"]);
+            r.firstCarGrew = true;
         if (event == "respawn") {
             endRespawn();
             respawn = &e;
             cameraOnIt = false;
             killsSince = 0;
-            ++respawns;
-            ASSERT_TRUE(e.contains("scale") && e.contains("mass")) << e.dump();
+            ++r.respawns;
+            if (!e.contains("scale") || !e.contains("mass") || !firstOfModel.count(e["car"])) {
+                r.faults.push_back("a respawn without its car's first spawn, scale or mass: " + e.dump());
+                respawn = nullptr;
+                continue;
+            }
+            // A fresh car, however much the first one grew.
             const json& first = *firstOfModel.at(e["car"]);
-            EXPECT_EQ(e["scale"], first["scale"]) << "a fresh car, however much the first one grew";
-            EXPECT_EQ(e["mass"], first["mass"]);
+            if (e["scale"] != first["scale"] || e["mass"] != first["mass"])
+                r.faults.push_back("brought back as " + e.dump() + ", its first car was " + first.dump());
             continue;
         }
         if (!respawn) continue;
@@ -76,15 +86,32 @@ TEST(MatchFaults, TheCarBroughtBackAfterTheVideoIsAFreshCarAtFullSizeWithTheCame
         if (event == "died" && e["by"] == car) ++killsSince;
         if (event == "died" && e["car"] == car) {
             // Drawn at its full size: the starting scale and 0.2 for each knock-out it made since.
-            EXPECT_NEAR(e["scale"].get<double>(), (*respawn)["scale"].get<double>() + 0.2 * killsSince, 1e-4);
-            ++deathsChecked;
+            const double want = (*respawn)["scale"].get<double>() + 0.2 * killsSince;
+            if (std::abs(e["scale"].get<double>() - want) > 1e-4)
+                r.faults.push_back("drawn at " + e["scale"].dump() + " when it died, not " +
+                                   std::to_string(want));
+            ++r.deathsChecked;
             endRespawn();
         }
     }
     endRespawn();
-    EXPECT_GE(respawns, 2) << "too few matches of this run bring the car back";
-    EXPECT_GE(deathsChecked, 1);
-    EXPECT_FALSE(grown.empty()) << "no first car grew before a respawn";
+    return r;
+}
+
+// The human falls, watches the video to its reward and comes back, in some matches of a run: the
+// first seed whose run brings the car back twice, once after the first car grew, and sees a car
+// brought back die, is the run looked at (every run tried is checked too).
+TEST(MatchFaults, TheCarBroughtBackAfterTheVideoIsAFreshCarAtFullSizeWithTheCameraOnIt) {
+    bool shown = false;
+    for (int seed = 1; seed <= 20 && !shown; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Respawns r = CheckRespawns(
+            MatchEvents("--bot --matches 8 --seed " + std::to_string(seed) + " --ads-viewer watch"));
+        for (const std::string& fault : r.faults) ADD_FAILURE() << fault;
+        shown = r.respawns >= 2 && r.deathsChecked >= 1 && r.firstCarGrew;
+    }
+    EXPECT_TRUE(shown)
+        << "no run of seeds 1 to 20 brings the car back twice, after a grown first car, to die";
 }
 
 }  // namespace

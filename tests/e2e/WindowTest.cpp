@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -158,12 +159,13 @@ TEST_F(WindowTest, TestSceneShowsLitCarsGroundAndInterface) {
     EXPECT_LT(Stats(img, 0, 0, 1280, 10).dark, 0.01);
 }
 
-// The game itself: the bot presses Play, and some seconds into the match the view shows the
-// arena with several cars of different colours and the HUD's kill counter and pause button.
+// The game itself: the bot presses Play, and just after the go (5.1 s into the run) the view
+// shows the arena with the lobby's cars of different colours, all still in play whatever the
+// seed made of the match, and the HUD's kill counter and pause button.
 TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
     const std::string shot = (dir / "match.png").string();
     const RunResult r = Windowed("--bot --seed 1 --frame-time 0.0166667 --screenshot " + shot +
-                                 " --screenshot-at 9 --quit-after 9.5");
+                                 " --screenshot-at 5.8 --quit-after 6.2");
     ASSERT_EQ(r.status, 0) << r.output;
     std::string error;
     const eng::Bitmap img = eng::ReadImage(shot, error);
@@ -208,44 +210,59 @@ long HumanCarPixels(const eng::Bitmap& img) {
     return n;
 }
 
-// The car brought back after the continue video is drawn at the size of a fresh car: the same
-// seed is shot at full size shortly after GO, and again once the new car has been back for a few
-// seconds (the times come from the headless run of the seed, which the window plays frame for
-// frame).
+// The car brought back after the continue video is drawn at the size of a fresh car: a seed is
+// shot at full size shortly after GO, and again once the new car has been back for a few seconds.
+// The seed and the times come from headless runs, which the window plays frame for frame: the
+// first seed whose run shows a fresh car and a car brought back that lives three seconds, each
+// with no knock-out of its own in the way.
 TEST_F(WindowTest, TheCarBroughtBackAfterTheVideoIsDrawnAtItsFullSize) {
-    const std::string seed = "10";
-    const std::string trace = (dir / "trace.jsonl").string();
-    const RunResult headless =
-        RunCommand(std::string(KURVO_EXE) + " --headless --bot --seed " + seed +
-                   " --ads-viewer watch --data-dir " + (dir / "headless").string() + " --trace " + trace);
-    ASSERT_EQ(headless.status, 0) << headless.output;
-    double go = -1, respawn = -1, firstDeath = -1, respawnedDeath = 1e9;
-    std::vector<double> kills;
-    std::string human;
-    {
+    struct Run {
+        double go = -1, respawn = -1, firstDeath = -1, respawnedDeath = 1e9;
+        std::vector<double> kills;
+        double Before() const { return go + 1.2; }
+        double After() const { return respawn + 3.0; }
+        bool Shows() const {
+            const auto killBetween = [&](double a, double b) {
+                return std::any_of(kills.begin(), kills.end(), [&](double k) { return k > a && k < b; });
+            };
+            return go > 0 && respawn > 0 && firstDeath > Before() && respawnedDeath > After() + 0.2 &&
+                   !killBetween(go, Before()) && !killBetween(respawn, After());
+        }
+    };
+    auto headlessRun = [&](const std::string& seed) {
+        const std::string trace = (dir / ("trace" + seed + ".jsonl")).string();
+        const RunResult headless = RunCommand(std::string(KURVO_EXE) + " --headless --bot --seed " + seed +
+                                              " --ads-viewer watch --data-dir " +
+                                              (dir / ("headless" + seed)).string() + " --trace " + trace);
+        EXPECT_EQ(headless.status, 0) << headless.output;
+        Run run;
+        std::string human;
         std::ifstream in(trace);
         for (std::string line; std::getline(in, line);) {
             const auto e = nlohmann::json::parse(line, nullptr, false);
             if (e.is_discarded()) continue;
             const double t = e.value("t", 0.0);
-            if (e.value("op", "") == "ActivateGameInstructionPanel" && !e.value("flag", true) && go < 0)
-                go = t;
+            if (e.value("op", "") == "ActivateGameInstructionPanel" && !e.value("flag", true) && run.go < 0)
+                run.go = t;
             if (e.value("kind", "") != "match") continue;
             const std::string event = e.value("event", "");
             if (event == "spawn" && e.value("human", false) && human.empty()) human = e.value("car", "");
-            if (event == "respawn" && respawn < 0) respawn = t;
+            if (event == "respawn" && run.respawn < 0) run.respawn = t;
             if (event == "died" && e.value("car", "") == human)
-                (respawn < 0 ? firstDeath : respawnedDeath) = t;
-            if (event == "died" && e["by"].is_string() && e["by"] == human) kills.push_back(t);
+                (run.respawn < 0 ? run.firstDeath : run.respawnedDeath) = t;
+            if (event == "died" && e["by"].is_string() && e["by"] == human) run.kills.push_back(t);
         }
-    }
-    const double before = go + 1.2, after = respawn + 3.0;
-    const auto killBetween = [&](double a, double b) {
-        return std::any_of(kills.begin(), kills.end(), [&](double k) { return k > a && k < b; });
+        return run;
     };
-    ASSERT_TRUE(go > 0 && respawn > 0 && firstDeath > before && respawnedDeath > after + 0.2 &&
-                !killBetween(go, before) && !killBetween(respawn, after))
-        << "seed " << seed << " no longer shows a fresh car and a car brought back that lives three seconds";
+    std::string seed;
+    Run found;
+    for (int s = 1; s <= 60 && seed.empty(); ++s) {
+        found = headlessRun(std::to_string(s));
+        if (found.Shows()) seed = std::to_string(s);
+    }
+    ASSERT_FALSE(seed.empty())
+        << "no seed of 1 to 60 shows a fresh car and a car brought back that lives three seconds";
+    const double before = found.Before(), after = found.After();
     // The two runs at once; the quit time counts the video's seconds too, which the game clock does not.
     auto shoot = [&](const std::string& name, double at) {
         const std::string shot = (dir / (name + ".png")).string();

@@ -1,4 +1,4 @@
-// The game killed outright at random moments while it plays, wins coins and unlocks cars: the
+// The game killed outright at moments it reports while it plays, wins coins and unlocks cars: the
 // settings file must stay whole and keep every committed value.
 #include <gtest/gtest.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -104,6 +105,17 @@ pid_t StartKurvo(const fs::path& data, int seed) {
     return pid;
 }
 
+// The analytics lines the game has written to the data folder; each is flushed as its event
+// happens, and the coins, wins and level a match ends with are stored beside them.
+int AnalyticsLines(const fs::path& data) {
+    std::FILE* f = std::fopen((data / "analytics.jsonl").c_str(), "r");
+    if (!f) return 0;
+    int lines = 0;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) lines += c == '\n';
+    std::fclose(f);
+    return lines;
+}
+
 long long IntOr(const Entries& e, std::string_view key, long long fallback) {
     auto it = e.find(std::string(key));
     return it != e.end() && std::holds_alternative<long long>(it->second) ? std::get<long long>(it->second)
@@ -115,12 +127,15 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
     const fs::path data = dir / "data";
     const fs::path file = data / "settings.db";
     std::mt19937 rng(20261222);
-    // Kills land from the first write on, over the first matches, where coins and unlocks are written.
-    std::uniform_int_distribution<int> waitMs(0, 3000);
+    // Kills land after the game has told of its k-th event of the run, over the first matches,
+    // where coins and unlocks are written: moments of the game's own course, which the machine's
+    // load cannot move.
+    std::uniform_int_distribution<int> eventsBeforeKill(1, 10);
     const int KILLS = 16;
     int survived = 0, checks = 0, unread = 0;
     for (int run = 0; run < KILLS; ++run) {
         SCOPED_TRACE("kill " + std::to_string(run));
+        const int linesBefore = AnalyticsLines(data);
         const pid_t pid = StartKurvo(data, run + 1);
         ASSERT_GT(pid, 0);
         for (int wait = 0; wait < 1000 && !fs::exists(file); ++wait)
@@ -135,10 +150,18 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs(rng)));
+        const int killAfter = linesBefore + eventsBeforeKill(rng);
+        for (int wait = 0; wait < 120000 && AnalyticsLines(data) < killAfter; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(AnalyticsLines(data), killAfter) << "the run never told of its events";
         // Stopped first, so that what is committed can be read before the kill and nothing is
         // committed in between.
         ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        // The signal is only asked for: on a busy machine the game may still be running (and
+        // committing) for a moment. Read only once it has stopped.
+        int stopped = 0;
+        ASSERT_EQ(waitpid(pid, &stopped, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(stopped)) << "the run ended before it could be stopped";
         Entries before;
         std::string integrity;
         const bool hadFile = fs::exists(file) && ReadCommitted(file, before, integrity);

@@ -9,6 +9,10 @@ what a player meets in a match:
   of that model's first car in the run), the follow camera is on it in the frame it appears, and
   it is drawn at that scale (plus 0.2 per knock-out it made) when it dies.
 
+It also counts, as figures, the duels (stretches of play with only the human and one rival left,
+each ended by one of the two going out) and how many of them the human won, and how long each
+car brought back after the continue video stayed in play (those out within 2 and within 3 s).
+
 Each run starts from stored progress at its own level and round index and plays --matches-per-run
 matches with --check-invariants; --jobs runs go at once. Prints one line per run that broke
 something and a JSON line of figures; exits 0 only when nothing broke.
@@ -36,6 +40,9 @@ def analyse(trace_path):
     respawn = None
     faults = []
     respawns = 0
+    humans = set()  # names of the human's cars
+    duels = duels_won = 0
+    continues_out = []  # seconds each car brought back stayed in play, when it went out
     with open(trace_path, errors="replace") as f:
         for line in f:
             try:
@@ -46,15 +53,32 @@ def analyse(trace_path):
             if kind == "screen" and e.get("op") == "ActivateGameInstructionPanel":
                 if e.get("flag"):
                     current = {"lobby": t, "go": None, "died_before_go": 0, "won": None, "outcome": None,
-                               "spawned": 0}
+                               "spawned": 0, "human": True, "rivals": 0, "duel": False}
                     matches.append(current)
                     respawn = None  # a car brought back that lived to the end of its match
                 elif current is not None and current["go"] is None:
                     current["go"] = t
+                    current["rivals"] = current["spawned"]
+                    current["duel"] = current["rivals"] == 1
                 continue
             if kind != "match" or current is None and e.get("event") != "spawn":
                 continue
             event = e.get("event")
+            if event == "spawn" and e.get("human"):
+                humans.add(e.get("car"))
+            if current is not None and current["go"] is not None and event in ("died", "respawn"):
+                before = current["duel"]
+                if event == "respawn":
+                    current["human"] = True
+                elif e.get("car") in humans:
+                    current["human"] = False
+                else:
+                    current["rivals"] -= 1
+                if before and current["rivals"] < 1:
+                    duels, duels_won = duels + 1, duels_won + 1
+                elif before and not current["human"]:
+                    duels += 1
+                current["duel"] = current["human"] and current["rivals"] == 1
             if event == "spawn":
                 if e.get("human") and e.get("car") not in first_car:
                     first_car[e["car"]] = (e.get("scale"), e.get("mass"))
@@ -67,6 +91,7 @@ def analyse(trace_path):
                     if e.get("by") == respawn["car"]:
                         respawn["kills"] += 1
                     if e.get("car") == respawn["car"]:
+                        continues_out.append(t - respawn["t"])
                         want = respawn["scale"] + GROWTH * respawn["kills"]
                         if abs(e.get("scale", -1) - want) > 1e-3:
                             faults.append("t=%.2f the car brought back is drawn at %.3f, not %.3f" %
@@ -78,7 +103,7 @@ def analyse(trace_path):
                 if start is None or (e.get("scale"), e.get("mass")) != start:
                     faults.append("t=%.2f respawn of %s with scale %s mass %s, its model started at %s" %
                                   (t, e.get("car"), e.get("scale"), e.get("mass"), start))
-                respawn = {"car": e.get("car"), "frame": e.get("frame"), "scale": e.get("scale") or 0,
+                respawn = {"car": e.get("car"), "frame": e.get("frame"), "t": t, "scale": e.get("scale") or 0,
                            "kills": 0, "camera": False}
                 current["respawn"] = respawn
             elif event == "camera":
@@ -91,7 +116,10 @@ def analyse(trace_path):
                 current["outcome"] = e
                 current["end"] = t
     figures = {"matches": 0, "died_before_go": 0, "longest_play": 0.0, "over_limit": 0, "wins_declared": 0,
-               "declared_wins_lost": 0, "wins_not_rank_1": 0, "respawns": respawns, "respawns_without_camera": 0}
+               "declared_wins_lost": 0, "wins_not_rank_1": 0, "respawns": respawns, "respawns_without_camera": 0,
+               "duels": duels, "duels_won": duels_won, "continues_out": len(continues_out),
+               "continues_out_within_2s": sum(1 for d in continues_out if d <= 2.0),
+               "continues_out_within_3s": sum(1 for d in continues_out if d <= 3.0)}
     for m in matches:
         if m["outcome"] is None or m["go"] is None:
             continue  # the run ended inside this match
@@ -121,7 +149,7 @@ def analyse(trace_path):
 
 
 def one_run(build, folder, index, args):
-    level = 1 + index % 20
+    level = args.levels[index % len(args.levels)]
     round_index = index % 3
     seed = args.seed + index
     data = folder / ("run%03d" % index)
@@ -143,8 +171,15 @@ def main():
     parser.add_argument("--matches-per-run", type=int, default=25)
     parser.add_argument("--seed", type=int, default=1000, help="seed of the first run; run i uses seed + i")
     parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--levels", default="1-20",
+                        help="levels the runs start at in turn: a range A-B or a list A,B,C (default 1-20)")
     parser.add_argument("--keep", help="folder for the runs' data and traces (default: a new one in /tmp)")
     args = parser.parse_args()
+    if "-" in args.levels:
+        low, high = (int(v) for v in args.levels.split("-"))
+        args.levels = list(range(low, high + 1))
+    else:
+        args.levels = [int(v) for v in args.levels.split(",")]
     build = Path(args.build).resolve()
     folder = Path(args.keep) if args.keep else Path(tempfile.mkdtemp(prefix="kurvo-measure-"))
     folder.mkdir(parents=True, exist_ok=True)
@@ -157,6 +192,8 @@ def main():
         for fault in r["faults"]:
             print("seed %d (level %d, round %d): %s" % (r["seed"], r["level"], r["round_index"], fault))
     total["longest_play"] = round(total.get("longest_play", 0.0), 1)
+    if total.get("duels"):
+        total["duel_share_won"] = round(total["duels_won"] / total["duels"], 3)
     total["runs"] = len(results)
     total["faults"] = sum(len(r["faults"]) for r in results)
     total["folder"] = str(folder)

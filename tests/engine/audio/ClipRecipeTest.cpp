@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{CLIP("{\"length\": 1, \"loop\": \"yes\", \"layers\": [{\"wave\": \"sine\"}]}"),
                    "/loop: expected true or false"},
         BrokenCase{CLIP("{\"length\": -1, \"layers\": [{\"wave\": \"sine\"}]}"),
-                   "/length: expected a number from 0.001 to 60, got -1"},
+                   "/length: expected a number from 0.001 to 30, got -1"},
         BrokenCase{LAYER("{\"wave\": \"sinus\"}"),
                    "/layers/1/wave: expected one of sine, square, saw, triangle, noise, got \"sinus\""},
         BrokenCase{LAYER("{\"volume\": 1}"), "/layers/1/wave: missing"},
@@ -60,6 +60,70 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{
             LAYER("{\"wave\": \"noise\", \"duration\": 1, \"scatter\": {\"count\": 2, \"duration\": 0.1}}"),
             "/layers/1: give only one of pattern, scatter and duration"}));
+
+// A recipe asking for more than a clip may have is refused as it is read, naming where; one
+// just inside every bound is read.
+std::string Layers(size_t count, const std::string& layer) {
+    std::string list;
+    for (size_t i = 0; i < count; ++i) list += (i ? ", " : "") + layer;
+    return "[" + list + "]";
+}
+
+std::string Steps(size_t count) {
+    std::string pattern;
+    for (size_t i = 0; i < count; ++i) pattern += i ? " C4" : "C4";
+    return pattern;
+}
+
+TEST(ClipRecipes, RecipesPastTheBoundsAreRefused) {
+    const std::string sine = R"({"wave": "sine"})";
+    const std::string longNote = R"({"wave": "sine", "duration": 60, "envelope": {"release": 60}})";
+    const std::string pattern = R"({"wave": "saw", "step": 0.001, "pattern": ")" + Steps(1000) + "\"}";
+    const std::string scatter = R"({"wave": "noise", "scatter": {"count": 2000, "duration": 0.005}})";
+    struct Case {
+        std::string text;
+        std::string error;  // empty: read
+    };
+    const Case cases[] = {
+        {R"({"length": 30, "layers": )" + Layers(7, sine) + "}", ""},
+        {R"({"length": 14, "layers": )" + Layers(MAX_LAYERS, sine) + "}", ""},
+        {R"({"length": 30.5, "layers": )" + Layers(1, sine) + "}",
+         "/length: expected a number from 0.001 to 30"},
+        {R"({"length": 1, "layers": )" + Layers(MAX_LAYERS + 1, sine) + "}",
+         "/layers: expected at most 16 layers, got 17"},
+        {R"({"length": 1, "layers": )" + Layers(20000, sine) + "}",
+         "/layers: expected at most 16 layers, got 20000"},
+        // Each note sounds for 2 minutes: two are the most a clip may ask for.
+        {R"({"length": 1, "layers": )" + Layers(2, longNote) + "}", ""},
+        {R"({"length": 1, "layers": )" + Layers(3, longNote) + "}",
+         "/layers/2: the notes sound for 360 s in all so far, more than the 240 s"},
+        {R"({"length": 1, "layers": )" + Layers(4, pattern) + "}", ""},
+        {R"({"length": 1.1, "layers": )" + Layers(5, pattern) + "}",
+         "/layers/4/pattern: more than the 4096 notes a clip may have"},
+        {R"({"length": 5, "layers": [{"wave": "saw", "step": 0.001, "pattern": ")" + Steps(MAX_NOTES + 1) +
+             "\"}]}",
+         "/layers/0/pattern: more than the 4096 steps a clip may have"},
+        {R"({"length": 1, "layers": [{"wave": "saw", "step": 0.001, "repeat": 5, "pattern": ". . . C4 )" +
+             Steps(816) + "\"}]}",
+         "/layers/0/pattern: more than the 4096 steps a clip may have, repeats included"},
+        {R"({"length": 1, "layers": )" + Layers(2, scatter) + "}", ""},
+        {R"({"length": 1, "layers": )" + Layers(3, scatter) + "}",
+         "/layers/2/scatter/count: more than the 4096 notes a clip may have"},
+        {R"({"length": 1, "layers": [{"wave": "sine", "step": 0.01, "repeat": 25, "pattern": "C4+E4+G4+C5"}, )" +
+             Layers(2, scatter).substr(1) + "}",
+         "/layers/2/scatter/count: more than the 4096 notes"},
+    };
+    for (const Case& c : cases) {
+        const RecipeParse parsed = ParseClipRecipe(c.text, "Big", "audio/Big.json");
+        if (c.error.empty()) {
+            EXPECT_TRUE(parsed.Ok()) << parsed.error;
+            continue;
+        }
+        EXPECT_TRUE(parsed.recipes.empty());
+        EXPECT_EQ(parsed.error.rfind("audio/Big.json: " + c.error, 0), 0u) << parsed.error;
+        EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    }
+}
 
 TEST(ClipRecipes, MissingFileIsReported) {
     EXPECT_EQ(LoadClipRecipe("/nonexistent/Go.json").error, "/nonexistent/Go.json: cannot be read");

@@ -126,6 +126,50 @@ TEST(Synthesizer, FiltersShapeNoise) {
     EXPECT_GT(high, 0.8 * white);
 }
 
+// Amplitude of the clip's first channel at `hz`, over whole seconds of it.
+double AmplitudeAt(const AudioClip& clip, double hz) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < clip.FrameCount(); ++i) {
+        const double t = 2 * M_PI * hz * static_cast<double>(i) / AudioClip::SAMPLE_RATE;
+        re += clip.Sample(i, 0) * std::cos(t);
+        im += clip.Sample(i, 0) * std::sin(t);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(clip.FrameCount());
+}
+
+// A note sounding past a looping clip's end comes round onto its start; any other clip cuts it.
+// The clip's high-pass leaves the lows out of the sum, around the loop point too.
+TEST(Synthesizer, LoopsWrapTheirTailsAndTheHighPassKeepsTheSeam) {
+    ClipRecipe recipe = OneNote(Wave::Sine, 40);
+    recipe.layers.push_back(recipe.layers[0]);
+    recipe.layers[1].notes[0].frequency = 2000;
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "loop" : "once");
+        recipe.loop = loop;
+        ClipRecipe late = OneNote(Wave::Sine, 441);
+        late.loop = loop;
+        late.layers[0].notes[0] = {0.75, 0.5, 441, 1, 0};
+        const AudioClip tail = SynthesizeClip(late);
+        EXPECT_EQ(LargestStep(tail, 0, tail.FrameCount() / 5, 0) > 0.01f, loop);
+
+        const AudioClip plain = SynthesizeClip(recipe);
+        recipe.highPass = 150;
+        const AudioClip passed = SynthesizeClip(recipe);
+        recipe.highPass = 0;
+        EXPECT_NEAR(AmplitudeAt(plain, 40) / AmplitudeAt(plain, 2000), 1, 0.05);
+        EXPECT_LT(AmplitudeAt(passed, 40) / AmplitudeAt(passed, 2000), 0.1);
+        if (loop) {
+            // Both tones repeat every 25 ms: played round, the start is what follows the end,
+            // with no settling of the filter in it.
+            const size_t period = AudioClip::SAMPLE_RATE / 40, half = passed.FrameCount() / 2;
+            float apart = 0;
+            for (size_t i = 0; i < period; ++i)
+                apart = std::max(apart, std::fabs(passed.Sample(i, 0) - passed.Sample(half + i, 0)));
+            EXPECT_LT(apart, 0.01f);
+        }
+    }
+}
+
 TEST(Synthesizer, SameRecipeSameSound) {
     RecipeParse parsed = LoadClipRecipes(GAME_RECIPES);
     ASSERT_TRUE(parsed.Ok()) << parsed.error;

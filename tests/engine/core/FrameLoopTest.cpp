@@ -236,3 +236,18 @@ TEST(Clock, StepsFollowTheAccumulatorWithAtMostFivePerFrame) {
         EXPECT_LE(rec.steps, 5 * c.frames);
     }
 }
+
+// A frame that brings more game time than five steps take keeps none of the rest for later:
+// frames after it step at the usual pace instead of catching up in bursts.
+TEST(Clock, AFrameThatFallsBehindDropsWhatItCouldNotStep) {
+    test::EngineFixture f;
+    auto& rec = f.scene().CreateObject("o").AddComponent<HookRecorder>();
+    f.engine.clock.timeScale = 3;
+    f.Frames(1, 0.1f);  // 0.3 s of game time, 0.1 s of it stepped
+    EXPECT_EQ(rec.steps, 5);
+    f.engine.clock.timeScale = 1;
+    f.Frames(1, 0.01f);
+    EXPECT_EQ(rec.steps, 5) << "the frame caught up on an old backlog";
+    f.Frames(1, 0.01f);
+    EXPECT_EQ(rec.steps, 6);
+}

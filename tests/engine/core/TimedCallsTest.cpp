@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
@@ -15,7 +17,12 @@ public:
     std::vector<int64_t> firedOnFrame;
     int repeats = 0;
     int cancelAfter = 3;
+    // Names of the calls in the order they ran, shared by every component of a test.
+    std::vector<std::string>* calls = nullptr;
     void Fire() { firedOnFrame.push_back(eng::Time().frameCount); }
+    void A() { calls->push_back(Object().Name() + ".A"); }
+    void B() { calls->push_back(Object().Name() + ".B"); }
+    void Beat() { firedOnFrame.push_back(eng::Time().frameCount); }
     void Repeat() {
         if (++repeats == cancelAfter) CancelInvoke("Repeat");
     }
@@ -24,7 +31,11 @@ public:
 }  // namespace
 
 ENG_REGISTER_COMPONENT(Timed, [](eng::TypeBuilder<Timed>& t) {
-    t.Op("Fire", &Timed::Fire).Op("Repeat", &Timed::Repeat);
+    t.Op("Fire", &Timed::Fire)
+        .Op("Repeat", &Timed::Repeat)
+        .Op("A", &Timed::A)
+        .Op("B", &Timed::B)
+        .Op("Beat", &Timed::Beat);
 });
 
 TEST(DelayedCalls, FireOnTheFirstFrameWhoseTimeReachesTheDelay) {
@@ -42,6 +53,35 @@ TEST(DelayedCalls, FireOnTheFirstFrameWhoseTimeReachesTheDelay) {
         EXPECT_NEAR(static_cast<double>(t.firedOnFrame[0]), static_cast<double>(c.frame), 1.0) << c.delay;
         EXPECT_GE(t.firedOnFrame[0] / 60.0, c.delay - 1e-6);
     }
+}
+
+// Calls that fall due in the same frame run by when they are due, and calls due at the same
+// moment in the order they were scheduled, whatever object or operation they name.
+TEST(DelayedCalls, CallsDueTogetherRunInTheOrderTheyWereScheduled) {
+    test::EngineFixture f;
+    std::vector<std::string> calls;
+    auto& p = f.scene().CreateObject("p").AddComponent<Timed>();
+    auto& q = f.scene().CreateObject("q").AddComponent<Timed>();
+    p.calls = q.calls = &calls;
+    q.Invoke("B", 0.45f);
+    p.Invoke("A", 0.45f);
+    q.Invoke("A", 0.45f);
+    p.Invoke("B", 0.48f);
+    p.InvokeRepeating("A", 0.41f, 1.0f);  // scheduled last, due first
+    f.Frames(8, 0.1f);                    // all five fall due in the fifth frame
+    EXPECT_EQ(calls, (std::vector<std::string>{"p.A", "q.B", "p.A", "q.A", "p.B"}));
+}
+
+// A repeating call keeps the beat it was given, however the frames fall against it: a late
+// frame does not push the later calls back.
+TEST(DelayedCalls, ARepeatingCallKeepsItsBeat) {
+    test::EngineFixture f;
+    auto& t = f.scene().CreateObject("o").AddComponent<Timed>();
+    t.InvokeRepeating("Beat", 0.1f, 0.1f);
+    const float frame = 0.065f;  // most calls come part of a frame late
+    f.Frames(static_cast<int>(10.0f / frame), frame);
+    // Due at 0.1, 0.2, ... up to the last frame's time (9.945 s): 99 calls.
+    EXPECT_EQ(t.firedOnFrame.size(), 99u);
 }
 
 TEST(DelayedCalls, RepeatingCallCancelsItselfFromInsideItsOwnCall) {

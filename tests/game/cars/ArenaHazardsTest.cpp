@@ -53,7 +53,7 @@ eng::Vec3 FirstPull(PullRig& rig, const eng::RigidBody& body) {
 
 TEST(Attractor, PullsCarsByTheGravityLawAndNothingElse) {
     // The example: a body of mass 10, a car of mass 1 at a distance of 2, power 5: 12.5 x G.
-    const float examplePull = 12.5f * Attractor::G;
+    const float examplePull = 12.5f * 6.674f;
     struct Case {
         const char* name;
         const char* tag;
@@ -85,8 +85,8 @@ TEST(Attractor, TwoCarsArePulledIndependently) {
     eng::RigidBody& near = rig.Floating("Enemy", 1, {2, 0, 0});
     eng::RigidBody& far = rig.Floating("Enemy", 2, {0, 0, -4});
     FirstPull(rig, near);
-    EXPECT_NEAR(near.velocity().x, -12.5f * Attractor::G * 0.02f, 1e-3);
-    EXPECT_NEAR(far.velocity().z, 10 * 2 * Attractor::G / 16 * 5 / 2 * 0.02f, 1e-3);
+    EXPECT_NEAR(near.velocity().x, -12.5f * 6.674f * 0.02f, 1e-3);
+    EXPECT_NEAR(far.velocity().z, 10 * 2 * 6.674f / 16 * 5 / 2 * 0.02f, 1e-3);
 }
 
 TEST(CustomSkidTrail, RemovesOnlyMarksPlacedUnderTheDetachedHolder) {

@@ -89,6 +89,27 @@ TEST(CameraFollow, TheFlyInEndsExactlyOnThePlayAnchor) {
     }
 }
 
+// Each frame of the fly-in closes 2.5 x frame time of the way to the play anchor and turns
+// 3 x frame time of the angle still left.
+TEST(CameraFollow, TheFlyInClosesAFixedShareOfTheWayAndTheTurnEachFrame) {
+    CameraRig r;
+    r.follow->ResetUIBasedCameraSettings();
+    r.Frames(1);
+    auto angleLeft = [&] { return eng::QuatAngle(r.camera->rotation(), r.play->rotation()); };
+    const float distance0 = eng::Distance(r.camera->position(), r.play->position());
+    const float angle0 = angleLeft();
+    ASSERT_GT(angle0, 20.0f);
+    r.follow->MoveCameraUIToGamePosition();
+    constexpr float dt = 1.0f / 60;
+    for (int n = 1; n <= 10; ++n) {
+        r.Frames(1, dt);
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(eng::Distance(r.camera->position(), r.play->position()),
+                    distance0 * std::pow(1 - 2.5f * dt, static_cast<float>(n)), 1e-3f);
+        EXPECT_NEAR(angleLeft(), angle0 * std::pow(1 - 3 * dt, static_cast<float>(n)), 0.05f);
+    }
+}
+
 TEST(CameraFollow, TheRigFollowsTheCarWhereItIsDrawnBetweenTwoSteps) {
     // Frames (1/60 s) and steps (1/50 s) beat against each other: a rig on the stepped pose would
     // jerk against the drawn car.

@@ -123,6 +123,27 @@ TEST(CarContact, FlashesRiseToGreyAndOverlappingOnesEndOnTheDefaultColours) {
         EXPECT_EQ(car.carChasisMaterials[i]->color, defaults[i]) << i;
 }
 
+// The flash climbs by 20 x frame time a frame and falls back as fast: at 60 frames a second it
+// is at its colour on the third frame after the contact and back on the defaults three later.
+TEST(CarContact, AFlashRisesAndFallsInAboutAThirtiethOfASecondEach) {
+    FloatingCars f;
+    AICarMovement& other = f.Float(f.Rival(1, {0, 0.7f, 30}), 1);
+    AICarMovement& car = f.Float(f.Rival(0), 1);
+    const eng::Color start = car.carChasisMaterials[0]->color;
+    car.OnContactEnter(ContactWith(other.Object(), car.GetTransform().position() + eng::Vec3(0, 0, 1)));
+    int flashed = 0, restored = 0;
+    for (int frame = 1; frame <= 30 && restored == 0; ++frame) {
+        f.Frames(1);
+        const eng::Color now = car.carChasisMaterials[0]->color;
+        if (flashed == 0 && now == GameConstants::COLLISION_FLASH_COLOR) flashed = frame;
+        if (flashed != 0 && now == start) restored = frame;
+    }
+    EXPECT_GE(flashed, 3);
+    EXPECT_LE(flashed, 4);
+    EXPECT_GE(restored - flashed, 3);
+    EXPECT_LE(restored - flashed, 4);
+}
+
 TEST(CarContact, TheHumanReactsOnlyToRivals) {
     struct Case {
         const char* tag;

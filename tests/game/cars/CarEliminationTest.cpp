@@ -220,6 +220,27 @@ TEST(CarElimination, ASecondGroundContactShowsTheExplosionAgainButTheCarIsRemove
     EXPECT_EQ(std::count(f.screenOps.begin(), f.screenOps.end(), "ActivateGameOverPanel on"), 1);
 }
 
+// Every frame the darkening moves the colours a further t towards black, t growing by 0.05 x
+// frame time: a second after the explosion about a fifth of the colour is left (at ten times
+// the rate nothing would be, at half of it almost half).
+TEST(CarElimination, ABurntCarDarkensAtItsDesignedPace) {
+    KnockoutFixture f;
+    f.Piece("Field", {60, 0, 0}, {8, 1, 8});
+    AICarMovement& rival = f.Rival(0, {60, 3, 0});
+    auto* controller = rival.GetComponent<AICarController>();
+    f.Frames(1);
+    ASSERT_TRUE(FramesUntil(
+        f, [&] { return controller->isCarFired; }, 3));
+    const eng::Color start = rival.carChasisMaterials.at(0)->color;
+    f.Frames(60);
+    const eng::Color now = rival.carChasisMaterials.at(0)->color;
+    double left = 1;
+    for (int k = 1; k <= 60; ++k) left *= 1 - k * 0.05 / 60;  // about 0.22
+    EXPECT_NEAR(now.r + now.g + now.b, left * (start.r + start.g + start.b),
+                0.02 * (start.r + start.g + start.b));
+    EXPECT_EQ(now.a, 1.0f);
+}
+
 TEST(CarElimination, ACarFiredWithoutDyingLeavesAStaleEntryThatTheNextDeathRemoves) {
     KnockoutFixture f;
     AICarMovement& a = f.Rival(0, At(0));
@@ -311,6 +332,33 @@ TEST(CarElimination, ADeadCarThatMissesEveryGroundExplodesFarBelowAndIsRemoved) 
     }
 }
 
+// The knock that kills a car at the wall can carry it back onto the track before the throw
+// takes it off; dead there it would never land on the ground below nor be removed, and the match
+// would stay open for good. Five seconds after its death it explodes where it lies.
+TEST(CarElimination, ADeadCarLeftOnTheTrackExplodesAndIsRemoved) {
+    for (const bool human : {true, false}) {
+        SCOPED_TRACE(human ? "the human's car" : "a rival's car");
+        KnockoutFixture f;
+        AICarMovement& other = f.Rival(1, At(20));
+        CarMovement* car = human ? static_cast<CarMovement*>(&f.Human(0, STAND))
+                                 : static_cast<CarMovement*>(&f.Rival(0, STAND));
+        eng::Ref<eng::GameObject> stranded = car->Object();
+        f.Frames(2);
+        if (auto* h = dynamic_cast<PlayerCarMovement*>(car)) h->PlayerDied();
+        if (auto* r = dynamic_cast<AICarMovement*>(car)) r->EnemyDied();
+        f.Seconds(4.5);
+        EXPECT_TRUE(f.Playing("HitEffect").empty()) << "fired before a throw could have landed";
+        ASSERT_TRUE(FramesUntil(
+            f, [&] { return f.Playing("HitEffect").size() == 1; }, 1));
+        f.Seconds(2.5);
+        EXPECT_FALSE(stranded);
+        if (human) {
+            EXPECT_EQ(std::count(f.screenOps.begin(), f.screenOps.end(), "ActivateGameOverPanel on"), 1);
+        }
+        EXPECT_FALSE(other.isDead);
+    }
+}
+
 TEST(CarElimination, TwoShieldsOverlapAndEachExpiryTakesItsOwnPartBack) {
     for (bool rival : {false, true}) {
         SCOPED_TRACE(rival ? "rival" : "human");
@@ -374,9 +422,13 @@ TEST(CarElimination, ADeadShieldedCarLosesTheBubbleAtOnceAndTheExpiryStillTakesT
               nullptr);
     f.Frames(2);
     ASSERT_TRUE(car.isShielded);
+    // Late in the shield's 15 s, so that the dead car is still there when they end.
+    f.Seconds(11);
+    eng::Ref<eng::GameObject> dead = car.Object();
     car.EnemyDied();
     EXPECT_FALSE(car.shieldObj->activeSelf());
-    f.Seconds(15.2);
+    f.Seconds(4.2);
+    ASSERT_TRUE(dead);
     EXPECT_NEAR(KnockoutFixture::Body(car).mass(), mass, 1e-5);
 }
 

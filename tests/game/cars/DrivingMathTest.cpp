@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using eng::Vec3;
@@ -84,7 +86,15 @@ TEST(DrivingMath, RivalsGainFromLevelFourteenOn) {
         int level;
         float mass, speed, rotate;
     };
-    const Case cases[] = {{1, 0, 0, 0}, {13, 0, 0, 0}, {14, 0.1f, 0.5f, 0.25f}, {20, 0.7f, 3.5f, 1.75f}};
+    // The gain stops growing at its last level, but the level itself goes on without a top.
+    const float last = static_cast<float>(RIVAL_BOOST_LAST_LEVEL - 13);
+    const Case cases[] = {{1, 0, 0, 0},
+                          {13, 0, 0, 0},
+                          {14, 0.1f, 0.5f, 0.25f},
+                          {20, 0.7f, 3.5f, 1.75f},
+                          {RIVAL_BOOST_LAST_LEVEL, 0.1f * last, 0.5f * last, 0.25f * last},
+                          {RIVAL_BOOST_LAST_LEVEL + 1, 0.1f * last, 0.5f * last, 0.25f * last},
+                          {std::numeric_limits<int>::max(), 0.1f * last, 0.5f * last, 0.25f * last}};
     for (const Case& c : cases) {
         LevelBoost b = RivalLevelBoost(c.level);
         EXPECT_NEAR(b.mass, c.mass, 1e-5f) << c.level;

@@ -46,18 +46,24 @@ TEST(RivalCar, StartsWithATargetAChaseAngleFromItsRangeAndItsOwnColour) {
 TEST(RivalCar, NeverTargetsItselfAndWithTwoCarsLeftTakesTheOther) {
     struct Case {
         const char* what;
+        int round;
         bool thirdCar, staleEntry;
-        int low, high;  // picks of 500 that end on a car
+        int low, high;  // picks of 2000 that end on a car
     };
+    // With three cars a share s of the draws goes to cars, a third of those to the rival itself
+    // and is drawn again: 2s/3 of 1 - s/3 of the picks end on the other car. Rounds 1 and 2 show
+    // a share turned round (1 - s), which round 0's one half would hide.
     const Case cases[] = {
-        {"two cars", false, false, 500, 500},
-        {"two cars and a stale entry", false, true, 500, 500},
-        // Half of the draws go to cars, a third of those to the rival itself and are repeated.
-        {"three cars", true, false, 150, 250},
+        {"two cars", 0, false, false, 2000, 2000},
+        {"two cars and a stale entry", 0, false, true, 2000, 2000},
+        {"three cars, round 0", 0, true, false, 700, 900},    // 800; turned round the same
+        {"three cars, round 1", 1, true, false, 900, 1100},   // 1000; turned round 615
+        {"three cars, round 2", 2, true, false, 1117, 1317},  // 1217; turned round 444
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CarFixture f;
+        f.state->SetCurrentRoundIndex(c.round);
         AICarMovement& a = f.Rival(0, {0, 0.75f, 0});
         AICarMovement& b = f.Rival(1, {10, 0.7f, 0});
         if (c.thirdCar) f.Rival(2, {-10, 0.85f, 0});
@@ -68,7 +74,7 @@ TEST(RivalCar, NeverTargetsItselfAndWithTwoCarsLeftTakesTheOther) {
         }
         f.Frames(1);
         int cars = 0;
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             a.AssignTargetPlayer();
             ASSERT_TRUE(a.targetPlayer);
             ASSERT_NE(a.targetPlayer.Get(), &a.Object());
@@ -327,6 +333,42 @@ TEST(RivalCar, ReplacesATargetAfterEightSecondsOrWhenItDies) {
     EXPECT_NE(picked, &decoy);
     EXPECT_TRUE(picked == &b.Object() || picked == &c.Object() || picked == f.match->tempTargets[0].Get());
     EXPECT_LT(a.elapsedTargetFollowTime, 1.0f);  // counting from zero again
+}
+
+}  // namespace
+
+namespace {
+
+// A rival driven against a wall its probes cannot see stands still; it then backs off, turning,
+// at half the speed it was driven at, and drives on once it is free.
+TEST(RivalCar, ARivalHeldAgainstAWallBacksOffAtHalfItsSpeed) {
+    CarFixture f;
+    AICarMovement& car = f.Rival(0, {0, 0.75f, 0});
+    eng::GameObject& wall = f.scene().CreateObject("Wall");
+    wall.GetTransform().SetPosition({0, 0.75f, 3.5f});
+    wall.AddComponent<eng::BoxCollider>().size = {8, 1.5f, 1};
+    f.Frames(1);
+    car.targetPlayer.Reset();
+    car.targetPosition = {0, 0.75f, 100};
+    car.chaseAngle = 30;
+    car.elapsedEngineStartWaiting = 1;
+    car.appliedSpeed = car.speed;
+    GameController::gameStarted = true;
+    int backing = 0;
+    float slowest = 1e9f, fastest = 0;
+    for (int i = 0; i < 3 * 50; ++i) {
+        f.Frames(1, 0.02f);
+        const eng::Vec3 v = car.myBody->velocity();
+        const float speed = std::hypot(v.x, v.z);
+        // Backwards faster than the bounce off the wall.
+        if (glm::dot(v, car.GetTransform().forward()) >= 0 || speed < 0.1f * car.speed) continue;
+        ++backing;
+        slowest = std::min(slowest, speed);
+        fastest = std::max(fastest, speed);
+    }
+    ASSERT_GT(backing, 10) << "the rival never backed off the wall";
+    EXPECT_NEAR(slowest, 0.5f * car.speed, 0.05f * car.speed);
+    EXPECT_NEAR(fastest, 0.5f * car.speed, 0.05f * car.speed);
 }
 
 }  // namespace

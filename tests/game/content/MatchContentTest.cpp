@@ -263,3 +263,64 @@ TEST(MatchContent, TheTrackHoldsCarsUntilTheHoleOpensAndThenOnlyAroundIt) {
 }
 
 }  // namespace
+
+// The car brought back after a continue takes the start marker's heading at whichever respawn
+// marker is free, and drives off before the player can steer: from every marker, with the hole
+// closed or open, the fastest and the widest car driving straight on stay in play for 3 s.
+TEST(MatchContent, ACarBroughtBackDrivesStraightOnForThreeSecondsFromEveryRespawnMarker) {
+    int fastest = 0, widest = 0;
+    {
+        CarFixture f;
+        float topSpeed = 0, width = 0;
+        for (int i = 0; i < 16; ++i) {
+            eng::GameObject& car = f.Car("human", i, {8.0f * static_cast<float>(i), 0.75f, 60}, 0);
+            const float speed = car.GetComponent<PlayerCarMovement>()->speed;
+            if (speed > topSpeed) topSpeed = speed, fastest = i;
+            if (auto* body = car.GetComponent<eng::BoxCollider>(); body && body->size.x > width)
+                width = body->size.x, widest = i;
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (bool holeOpen : {false, true}) {
+            SCOPED_TRACE(std::string("round ") + std::to_string(round) + (holeOpen ? ", hole open" : ""));
+            CarFixture f;
+            f.scene().Find("Floor")->SetActive(false);
+            std::string error;
+            eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
+                                                     eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
+            ASSERT_NE(root, nullptr) << error;
+            GameController& match = *root->GetComponent<GameController>();
+            f.Frames(1);  // the match sets up and places the human's car on its start marker
+            for (eng::Transform* car : match.carsParent->GetTransform().Children())
+                f.scene().Destroy(car->Object());
+            if (holeOpen) {
+                match.obstacleColliderObj->SetActive(true);
+                match.deepColliderObj->SetActive(true);
+                match.trackHoleObj->SetActive(false);
+                for (auto& cover : match.existingColliderObjList) cover->SetActive(false);
+            }
+            f.Frames(1);
+            ASSERT_GE(match.playerRespawnOptions.size(), 3u);
+            for (auto& marker : match.playerRespawnOptions) {
+                for (int model : {fastest, widest}) {
+                    const eng::Vec3 at = marker->GetTransform().position();
+                    SCOPED_TRACE(marker->Name() + " at " + std::to_string(at.x) + "," + std::to_string(at.z) +
+                                 ", car " + std::to_string(model));
+                    eng::GameObject& car = f.Car("human", model, at, 0);
+                    car.GetTransform().SetPosition(
+                        {at.x, DataCollection::CARS_Y_POSITION[static_cast<size_t>(model)], at.z});
+                    car.GetTransform().SetRotation(match.playerCarPosition->GetTransform().rotation());
+                    car.GetTransform().SetParent(&match.carsParent->GetTransform(), true);
+                    auto& movement = *car.GetComponent<PlayerCarMovement>();
+                    GameController::gameStarted = true;
+                    for (int i = 0; i < 3 * 60 && !movement.isDead; ++i) f.Frames(1);
+                    EXPECT_FALSE(movement.isDead);
+                    EXPECT_GT(car.GetTransform().position().y, -1.0f) << "fell off the track";
+                    GameController::gameStarted = false;
+                    f.scene().Destroy(car);
+                    f.Frames(1);
+                }
+            }
+        }
+    }
+}

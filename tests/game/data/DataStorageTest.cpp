@@ -61,7 +61,7 @@ std::vector<IntValue> IntValues() {
         {"CurrentRoundIndex", DataStorage::StoreCurrentRoundIndex, DataStorage::RetrieveCurrentRoundIndex, 0,
          0, 2},
         {"CurrentLevelNumber", DataStorage::StoreCurrentLevelNumber, DataStorage::RetrieveCurrentLevelNumber,
-         1, 1, kurvo::GameConstants::MAX_LEVEL_NUMBER},
+         1, 1, MOST},
         {"EnableSounds", DataStorage::StoreEnableSounds, DataStorage::RetrieveEnableSounds, 1},
         {"EnableMusics", DataStorage::StoreEnableMusic, DataStorage::RetrieveEnableMusic, 1},
         {"EnableVibrate", DataStorage::StoreEnableVibrate, DataStorage::RetrieveEnableVibrate, 1},

@@ -162,17 +162,21 @@ TEST(GameMix, AMinuteOfPlayCarriesOnAPhoneSpeaker) {
     const double engineDb = LevelDb(Mono(engine.stereo));
     const double effectsDb = LevelDb(Mono(effects.stereo));
     const Bands engineBands = BandShares(Mono(engine.stereo), 150, 300, 3000);
+    const Bands mixBands = BandShares(Mono(all.stereo), 150, 300, 3000);
     RecordProperty("peak_dbfs", std::to_string(Db(peak)));
     std::printf(
         "peak %.2f dBFS; music %.1f dB, engine %.1f dB, effects %.1f dB; engine below 150 Hz %.0f %%, "
-        "300-3000 Hz %.0f %%\n",
-        Db(peak), musicDb, engineDb, effectsDb, 100 * engineBands.below, 100 * engineBands.within);
+        "300-3000 Hz %.0f %%; the whole mix below 150 Hz %.0f %%\n",
+        Db(peak), musicDb, engineDb, effectsDb, 100 * engineBands.below, 100 * engineBands.within,
+        100 * mixBands.below);
 
     // Never past -1 dBFS, where a phone's own output would clip.
     EXPECT_LE(Db(peak), -1.0);
     // A phone speaker plays little under 150 Hz: the engine is heard by its harmonics above.
     EXPECT_LT(engineBands.below, 0.25);
     EXPECT_GT(engineBands.within, 0.5);
+    // Nor the bass of the music: the mix's lows are heard by their harmonics.
+    EXPECT_LE(mixBands.below, 0.35);
     // The music is clearly heard over the engine, and the effects over both.
     EXPECT_GT(musicDb, engineDb + 3);
     EXPECT_GT(effectsDb, musicDb + 1.5);

@@ -90,7 +90,6 @@ struct GameOverRig : test::GameFixture {
 
 TEST(GameOverPanel, AWinPaysStoresProgressAndAdvancesTheRound) {
     constexpr int MOST = std::numeric_limits<int>::max();
-    constexpr int LAST_LEVEL = kurvo::GameConstants::MAX_LEVEL_NUMBER;
     struct Case {
         int round, level;
         int storedRound, storedLevel;
@@ -100,8 +99,10 @@ TEST(GameOverPanel, AWinPaysStoresProgressAndAdvancesTheRound) {
     } cases[] = {{0, 1, 1, 1, false},
                  {1, 3, 2, 3, false},
                  {2, 4, 0, 5, true},
-                 // At the limits the counters stay put instead of wrapping, and the last level repeats.
-                 {2, LAST_LEVEL, 0, LAST_LEVEL, true, MOST - 50, MOST, MOST, MOST}};
+                 // Levels go on past any number an earlier build stopped at.
+                 {2, 500, 0, 501, true},
+                 // At the limits the counters stay put instead of wrapping.
+                 {2, MOST, 0, MOST, true, MOST - 50, MOST, MOST, MOST}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.round);
         GameOverRig rig;
