@@ -17,6 +17,9 @@ public:
     // Both must outlive the overlay.
     AdOverlay(AdsSimulator& ads, InputSource& inner);
 
+    // What the overlay passes on to the game while no ad is shown.
+    void SetInner(InputSource& source) { inner = &source; }
+
     void Poll(InputState& state) override;
     void Paint(Engine& engine, UiPainter& painter, glm::ivec2 viewport) const;
 

@@ -65,8 +65,7 @@ void ReturnFreedMemory() {
 WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
-        const InputSource* in = engine->GetInputSource();
-        if (in == input.get() || in == adOverlay.get()) engine->SetInputSource(nullptr);
+        engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
     render.reset();
@@ -128,6 +127,13 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
     return r;
 }
 
+void WindowedRunner::SetGameInput(InputSource& source) {
+    if (adOverlay)
+        adOverlay->SetInner(source);
+    else
+        engine->SetInputSource(&source);
+}
+
 void WindowedRunner::BeginRun() {
     screenshotDone = options.screenshotPath.empty();
     screenshotFailed = false;
@@ -141,7 +147,17 @@ bool WindowedRunner::Step() {
     if (!e.Failure().empty()) return StepFailure();
     if (window->QuitRequested() || e.QuitRequested()) return false;
     if (WaitForGraphics()) return true;
-    window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
+    window->PollEvents([this](const SDL_Event& ev) {
+        input->HandleEvent(ev);
+        if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
+            options.onKey(SDL_GetKeyName(ev.key.keysym.sym));
+        if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT) {
+            const glm::vec2 scale =
+                glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
+            options.onClick(static_cast<float>(ev.button.x) * scale.x,
+                            static_cast<float>(ev.button.y) * scale.y);
+        }
+    });
     const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
     input->SetScreen(size.x, size.y, pixels.x, pixels.y);
     const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
@@ -154,7 +170,24 @@ bool WindowedRunner::Step() {
         ReturnFreedMemory();
         lastFreedCheck = now;
     }
-    e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    if (options.framesToRun) {
+        const int frames = options.framesToRun();
+        if (frames < 0) return false;
+        bool drawn = false;
+        for (int i = 0; i < frames; ++i) {
+            const float step = options.replayStep();
+            if (step < 0) break;
+            // Frames run on the way to the batch's last are not drawn: nobody would see them.
+            e.headless = i + 1 < frames;
+            e.Frame(step);
+            drawn = !e.headless;
+        }
+        e.headless = false;
+        // Paused, or stopped short: the frame as it stands.
+        if (!drawn) render->OnRender(e, e.StepInterpolation());
+    } else {
+        e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    }
     const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
     // A dialog that freezes the game clock would keep its time from ever coming: the last
     // frame before quitting is the one that shows the dialog.
@@ -167,7 +200,7 @@ bool WindowedRunner::Step() {
             std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
             screenshotFailed = true;
         } else {
-            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+            Log::Device("render", "screenshot written to " + options.screenshotPath);
         }
     }
     window->Present();
@@ -245,7 +278,7 @@ bool WindowedRunner::StepFailure() {
         screenshotDone = true;
         std::string error;
         if (WritePng(options.screenshotPath, render->Renderer().ReadPixels(window->DrawableSize()), error))
-            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+            Log::Device("render", "screenshot written to " + options.screenshotPath);
     }
     window->Present();
     return !(options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter);

@@ -72,8 +72,10 @@ AdsSimulator::AdsSimulator(Engine& e, Settings s)
     settings.latencySeconds = std::max(0.0, settings.latencySeconds);
     if (settings.headless && settings.viewer == Viewer::Player)
         settings.viewer = Viewer::Watch;  // nobody to press close
-    engine.AddSystem(*this);
+    // The worker first: when it cannot start (no memory left) the simulator is not left
+    // registered with the engine as it unwinds.
     if (settings.workerThread) worker = std::thread([this] { WorkerLoop(); });
+    engine.AddSystem(*this);
 }
 
 AdsSimulator::~AdsSimulator() {
@@ -150,8 +152,8 @@ void AdsSimulator::StartLoad(const std::weak_ptr<Interstitial>& weakAd, const Ad
     TraceAds("load", kind,
              {{"unit", std::string(adUnitId)}, {"load", job.loadNumber}, {"placements", placements}});
 
-    if (settings.headless || !settings.workerThread) {
-        job.due = (settings.headless ? Now() : SteadySeconds()) + settings.latencySeconds;
+    if (OnGameClock() || !settings.workerThread) {
+        job.due = (OnGameClock() ? Now() : SteadySeconds()) + settings.latencySeconds;
         waiting.push_back(std::move(job));
     } else {
         job.due = SteadySeconds() + settings.latencySeconds;
@@ -172,7 +174,7 @@ void AdsSimulator::WorkerLoop() {
             continue;
         }
         std::vector<Job> due;
-        if (settings.headless) {
+        if (OnGameClock()) {
             due.assign(jobs.begin(), jobs.end());
             jobs.clear();
         } else {
@@ -210,7 +212,7 @@ void AdsSimulator::Serve(const Job& job) {
 }
 
 void AdsSimulator::ServeDueOnMainThread() {
-    const double now = settings.headless ? Now() : SteadySeconds();
+    const double now = OnGameClock() ? Now() : SteadySeconds();
     std::vector<Job> due;
     for (auto it = waiting.begin(); it != waiting.end();) {
         if (it->due <= now + 1e-9) {
@@ -317,7 +319,7 @@ AdsSimulator::Overlay AdsSimulator::CurrentOverlay() const {
 void AdsSimulator::OnEndFrame(Engine&) {
     if (!settings.workerThread) {
         ServeDueOnMainThread();
-    } else if (settings.headless && !waiting.empty()) {
+    } else if (OnGameClock() && !waiting.empty()) {
         const double now = Now();
         size_t handed = 0;
         {

@@ -43,7 +43,8 @@ PlatformServices::PlatformServices(Engine& engine, Options options)
     std::string error;
     // Without the folder the store falls back to memory and analytics to the trace, each saying so.
     if (!EnsureDataFolder(folder, error)) Log::Engine("services", error);
-    options.ads.headless = options.headless;
+    // A headless replay of a window run keeps the window's viewer (the replayed overlay decides).
+    options.ads.headless = options.headless && options.ads.headless;
     // A second copy of the game on the same folder reads the progress and writes none of it, so
     // that neither copy's progress is written over by the other's.
     lock = std::make_shared<FolderLock>(folder);
