@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/ReplayPlayer.h"
+
 namespace kurvo {
 
 namespace {
@@ -53,9 +55,12 @@ eng::CommandLine MakeFlags() {
     cl.Add("--monkey", "", "headless: random presses, back keys, pauses and garage visits");
     cl.Add("--check-invariants", "",
            "headless: after every match check what must hold between matches; status 3 if any fails");
-    cl.Add("--trace", "FILE", "headless: write every event of the run as JSON lines");
-    cl.Add("--record", "FILE", "headless: write the seed, the flags and every frame's input");
-    cl.Add("--replay", "FILE", "headless: play a recorded run again");
+    cl.Add("--trace", "FILE", "write every event of the run as JSON lines");
+    cl.Add("--record", "FILE", "write the seed, the flags and every frame's input and step");
+    cl.Add("--replay", "FILE", "play a recorded run again, in the window or with --headless");
+    cl.Add("--replay-speed", "X",
+           "window, with --replay: start at 0.25, 0.5, 1, 2, 4 or 8 times the recorded speed (default 1)");
+    cl.Add("--replay-from", "FRAME", "window, with --replay: run the first FRAME frames unseen, then pause");
     cl.Add("--ads-latency", "SECONDS", "time until an ad load answers, 0 to 86400 (default 1)");
     cl.Add("--ads-fill", "RATE", "chance 0..1 that an ad load fills (default 1)");
     cl.Add("--startup-probe", "",
@@ -67,20 +72,7 @@ eng::CommandLine MakeFlags() {
     return cl;
 }
 
-bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
-    const auto fail = [&](std::string message) {
-        error = std::move(message);
-        return false;
-    };
-    const bool headless = cl.Has("--headless");
-    for (const char* flag :
-         {"--matches", "--monkey", "--trace", "--record", "--replay", "--frames", "--check-invariants"})
-        if (!headless && cl.Has(flag)) return fail(std::string(flag) + " needs --headless");
-    if (cl.Has("--bot") && cl.Has("--monkey")) return fail("--bot and --monkey exclude each other");
-    if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))
-        return fail("--replay plays a recorded run; it takes no --bot, --monkey or --record");
-
-    // Every number flag, within what it is stored in and what it may mean.
+bool CheckRunSettings(const eng::CommandLine& cl, std::string& error) {
     if (!cl.GetInteger("--frames", 600, 0, INT_MAX, error) ||
         !cl.GetInteger("--matches", 1, 1, INT_MAX, error) ||
         !cl.GetNumber("--frame-time", 1.0 / 60.0, FlagLimits::MIN_FRAME_TIME, FlagLimits::MAX_FRAME_TIME,
@@ -89,6 +81,41 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
         !cl.GetNumber("--ads-latency", 1.0, 0.0, FlagLimits::MAX_ADS_LATENCY, error) ||
         !cl.GetNumber("--ads-fill", 1.0, 0.0, 1.0, error))
         return false;
+    eng::AdsSimulator::Viewer viewer{};
+    if (cl.Has("--ads-viewer") && !ParseAdsViewer(cl.Get("--ads-viewer"), viewer)) {
+        error = "--ads-viewer must be watch, close, click, lost or player";
+        return false;
+    }
+    return true;
+}
+
+bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
+    const auto fail = [&](std::string message) {
+        error = std::move(message);
+        return false;
+    };
+    const bool headless = cl.Has("--headless");
+    for (const char* flag : {"--matches", "--monkey", "--frames", "--check-invariants"})
+        if (!headless && cl.Has(flag)) return fail(std::string(flag) + " needs --headless");
+    for (const char* flag : {"--window-size", "--fullscreen", "--screenshot", "--screenshot-at",
+                             "--quit-after", "--render-test", "--replay-speed", "--replay-from"})
+        if (headless && cl.Has(flag))
+            return fail(std::string(flag) + " is for the window; --headless opens none");
+    if (cl.Has("--bot") && cl.Has("--monkey")) return fail("--bot and --monkey exclude each other");
+    if (cl.Has("--replay") && (cl.Has("--bot") || cl.Has("--monkey") || cl.Has("--record")))
+        return fail("--replay plays a recorded run; it takes no --bot, --monkey or --record");
+
+    // Every number flag, within what it is stored in and what it may mean.
+    if (!CheckRunSettings(cl, error)) return false;
+    if (cl.Has("--matches") && !cl.Has("--bot") && !cl.Has("--monkey"))
+        return fail("--matches counts the matches of --bot or --monkey; without either nobody plays them");
+    for (const char* flag : {"--replay-speed", "--replay-from"})
+        if (cl.Has(flag) && !cl.Has("--replay")) return fail(std::string(flag) + " needs --replay");
+    if (!cl.GetInteger("--replay-from", 0, 0, INT_MAX, error) || !cl.GetNumber("--replay-speed", 1.0, error))
+        return false;
+    if (!ReplayPlayer::KnownSpeed(cl.GetNumber("--replay-speed", 1.0, error).value_or(1.0)))
+        return fail("--replay-speed must be 0.25, 0.5, 1, 2, 4 or 8, got '" +
+                    eng::CommandLine::Printable(cl.Get("--replay-speed")) + "'");
     constexpr double FOREVER = 1e300;  // any finite time: the clock only compares with it
     if (!cl.GetNumber("--screenshot-at", 0.0, 0.0, FOREVER, error) ||
         !cl.GetNumber("--quit-after", 0.0, 0.0, FOREVER, error))
@@ -99,10 +126,6 @@ bool CheckFlags(const eng::CommandLine& cl, std::string& error) {
     if (cl.Has("--window-size") && !ParseWindowSize(cl.Get("--window-size"), width, height))
         return fail("--window-size wants WIDTHxHEIGHT from 64 to 16384, e.g. 1280x720 (got \"" +
                     eng::CommandLine::Printable(cl.Get("--window-size")) + "\")");
-    eng::AdsSimulator::Viewer viewer{};
-    if (cl.Has("--ads-viewer") && !ParseAdsViewer(cl.Get("--ads-viewer"), viewer))
-        return fail("--ads-viewer must be watch, close, click, lost or player");
-
     // An empty name would quietly mean the player's real data folder.
     if (cl.Has("--data-dir") && cl.Get("--data-dir").empty()) return fail("--data-dir needs a folder name");
     for (const char* flag : {"--trace", "--record", "--replay", "--screenshot"})

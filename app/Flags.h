@@ -25,6 +25,10 @@ eng::CommandLine MakeFlags();
 // replay read) that are the same file under any spelling.
 bool CheckFlags(const eng::CommandLine& flags, std::string& error);
 
+// The checks of the values that shape a run (numbers in their ranges, the ads viewer's name), the
+// same for the command line and for a replay header's settings.
+bool CheckRunSettings(const eng::CommandLine& flags, std::string& error);
+
 // "1280x720" -> width and height; false for anything else or a size outside 64..16384.
 bool ParseWindowSize(const std::string& text, int& width, int& height);
 

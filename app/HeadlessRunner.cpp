@@ -17,6 +17,7 @@
 #include "app/MatchInvariants.h"
 #include "app/RunTrace.h"
 #include "engine/core/Engine.h"
+#include "engine/render/AdOverlay.h"
 #include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataStorage.h"
 #include "game/match/GameController.h"
@@ -44,18 +45,6 @@ constexpr bool FREED_MEMORY_HELD = true;
 #else
 constexpr bool FREED_MEMORY_HELD = false;
 #endif
-
-// Polls the scripted input and keeps what the engine was given, for a tape.
-class RecordingInput : public eng::InputSource {
-public:
-    explicit RecordingInput(eng::ScriptedInput& i) : inner(i) {}
-    void Poll(eng::InputState& state) override {
-        inner.Poll(state);
-        if (writer) writer->Write(state);
-    }
-    eng::ScriptedInput& inner;
-    TapeWriter* writer = nullptr;
-};
 
 struct Tally {
     int matches = 0, wins = 0, losses = 0, kills = 0, continues = 0, videos = 0;
@@ -154,6 +143,17 @@ bool InMatchPlay() {
     return human && !human->isDead && !(state && state->IsPlayerWin());
 }
 
+nlohmann::json TapeHeader(const HeadlessOptions& options) {
+    return {{"seed", options.seed},
+            {"matches", options.matches},
+            {"frameTime", options.frameTime},
+            {"adsViewer", options.adsViewer},
+            {"adsLatency", options.adsLatency},
+            {"adsFill", options.adsFill},
+            {"player", options.monkey ? "monkey" : (options.bot ? "bot" : "none")},
+            {"progress", CaptureProgress()}};
+}
+
 int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape* replay,
                 const std::function<void()>& start) {
     Tally tally;
@@ -169,19 +169,14 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
         return 2;
     }
     eng::ScriptedInput scripted;
-    RecordingInput input(scripted);
+    RecordingInput input(engine, scripted);
+    // A replayed window run's ads are closed through the overlay, as the player closed them.
+    std::unique_ptr<eng::AdOverlay> overlay;
+    if (options.overlayAds) overlay = std::make_unique<eng::AdOverlay>(*options.overlayAds, input);
     TapeWriter writer;
     if (!options.recordPath.empty()) {
-        nlohmann::json header = {{"seed", options.seed},
-                                 {"matches", options.matches},
-                                 {"frameTime", options.frameTime},
-                                 {"adsViewer", options.adsViewer},
-                                 {"adsLatency", options.adsLatency},
-                                 {"adsFill", options.adsFill},
-                                 {"player", options.monkey ? "monkey" : (options.bot ? "bot" : "none")},
-                                 {"progress", CaptureProgress()}};
         std::string error;
-        if (!writer.Open(options.recordPath, header, error)) {
+        if (!writer.Open(options.recordPath, TapeHeader(options), error)) {
             std::fprintf(stderr, "kurvo: %s\n", error.c_str());
             return 2;
         }
@@ -198,12 +193,12 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
         bot->SetMatchLimit(options.matches);
         scripted.beforePoll = [&](eng::ScriptedInput& in) { bot->Poll(in); };
     }
-    engine.SetInputSource(&input);
+    engine.SetInputSource(overlay ? static_cast<eng::InputSource*>(overlay.get()) : &input);
     start();
 
     // A generous bound: no match lasts anywhere near ten minutes of game time.
     const long long budget =
-        replay ? static_cast<long long>(replay->frames.size())
+        replay ? static_cast<long long>(replay->FrameCount())
         : bot  ? static_cast<long long>(options.matches) * static_cast<long long>(600.0f / options.frameTime)
                : options.frames;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -211,14 +206,16 @@ int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape*
     bool finished = !bot;
     double matchGame = 0, matchWall = 0;
     while (frames < budget && !engine.QuitRequested()) {
+        // A tape recorded in the window gives every frame its own step.
+        const float step = player ? player->NextStep() : options.frameTime;
         if (InMatchPlay()) {
             const double before = engine.clock.time;
             const auto frameStart = std::chrono::steady_clock::now();
-            engine.Frame(options.frameTime);
+            engine.Frame(step);
             matchWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
             matchGame += engine.clock.time - before;
         } else {
-            engine.Frame(options.frameTime);
+            engine.Frame(step);
         }
         ++frames;
         if (options.checkInvariants) watch.AfterFrame(frames);

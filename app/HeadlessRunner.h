@@ -5,11 +5,14 @@
 #include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Bot.h"
 
 namespace eng {
+class AdsSimulator;
 class Engine;
-}
+}  // namespace eng
 
 namespace kurvo {
 
@@ -30,9 +33,15 @@ struct HeadlessOptions {
     // After every match: check what must hold between matches (app/MatchInvariants.h), report
     // each broken one on stderr and end with status 3.
     bool checkInvariants = false;
+    // A replayed window run whose viewer was the player: the ad overlay over the tape's input.
+    eng::AdsSimulator* overlayAds = nullptr;
 };
 
-struct Tape;
+// The first line of a tape recorded with these options: the seed, the flags that shape the run
+// and the stored progress it starts from.
+nlohmann::json TapeHeader(const HeadlessOptions& options);
+
+class Tape;
 
 // Whether the frame about to run is match play: after the go, before the human's car is out or
 // has won (no lobby, no screens around the match).

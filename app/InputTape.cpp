@@ -1,12 +1,20 @@
 #include "app/InputTape.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <memory>
 
+#include "app/Flags.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+
+#include "engine/core/FileCheck.h"
 #include "engine/core/Json.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
@@ -64,11 +72,12 @@ bool TapeWriter::Open(const std::string& path, const nlohmann::json& header, std
     if (!out.Open(path, "replay", error)) return false;
     nlohmann::json h = header;
     h["format"] = TAPE_FORMAT;
+    lastStep = h.value("frameTime", lastStep);
     out.Write(h.dump() + "\n");
     return true;
 }
 
-void TapeWriter::Write(const eng::InputState& s) {
+void TapeWriter::Write(const eng::InputState& s, float step) {
     if (!out.IsOpen()) return;
     // Only what differs from an idle frame, to keep long runs small; %.9g gives floats back exactly.
     std::string line = "{";
@@ -86,8 +95,83 @@ void TapeWriter::Write(const eng::InputState& s) {
     if (!s.textEntered.empty()) add("\"t\":" + nlohmann::json(s.textEntered).dump());
     if (s.textEditEnded) add("\"e\":1");
     if (s.backspacePressed) add("\"k\":1");
+    if (step != lastStep) {
+        char dt[32];
+        std::snprintf(dt, sizeof dt, "\"dt\":%.9g", step);
+        add(dt);
+        lastStep = step;
+    }
+    if (s.screenWidth != lastWidth || s.screenHeight != lastHeight) {
+        add("\"sw\":" + std::to_string(s.screenWidth) + ",\"sh\":" + std::to_string(s.screenHeight));
+        lastWidth = s.screenWidth;
+        lastHeight = s.screenHeight;
+    }
     line += "}\n";
     out.Write(line);
+}
+
+void RecordingInput::Poll(eng::InputState& state) {
+    inner.Poll(state);
+    if (writer) writer->Write(state, engine.clock.unscaledDeltaTime);
+}
+
+namespace {
+constexpr uint8_t HELD = 1, BACK = 2, END_EDIT = 4, BACKSPACE = 8;
+}  // namespace
+
+void Tape::Append(const TapeFrame& f) {
+    const uint8_t switches = static_cast<uint8_t>((f.held ? HELD : 0) | (f.back ? BACK : 0) |
+                                                  (f.endEdit ? END_EDIT : 0) | (f.backspace ? BACKSPACE : 0));
+    const auto index = static_cast<uint32_t>(count);
+    if (!f.text.empty()) {
+        textPool += f.text;
+        texts.push_back({index, static_cast<uint32_t>(textPool.size()), 0});
+    }
+    const auto w = static_cast<uint32_t>(f.screenWidth), h = static_cast<uint32_t>(f.screenHeight);
+    if (w != lastWidth || h != lastHeight) {
+        screens.push_back({index, w, h});
+        lastWidth = w;
+        lastHeight = h;
+    }
+    // A frame that typed text ends its run, so that the text stays with its own frame.
+    const bool typedBefore = !texts.empty() && texts.back().frame + 1 == index;
+    if (runs.empty() || typedBefore || !f.text.empty() || runs.back().switches != switches ||
+        runs.back().x != f.x || runs.back().y != f.y || runs.back().step != f.step)
+        runs.push_back({index, f.x, f.y, f.step, switches});
+    ++count;
+}
+
+TapeFrame Tape::At(size_t index) const {
+    const auto i = static_cast<uint32_t>(index);
+    const auto run =
+        std::upper_bound(runs.begin(), runs.end(), i, [](uint32_t v, const Run& r) { return v < r.first; }) -
+        1;
+    TapeFrame f;
+    f.held = (run->switches & HELD) != 0;
+    f.back = (run->switches & BACK) != 0;
+    f.endEdit = (run->switches & END_EDIT) != 0;
+    f.backspace = (run->switches & BACKSPACE) != 0;
+    f.x = run->x;
+    f.y = run->y;
+    f.step = run->step;
+    const auto byFrame = [](const Change& c, uint32_t v) { return c.frame < v; };
+    if (auto t = std::lower_bound(texts.begin(), texts.end(), i, byFrame);
+        t != texts.end() && t->frame == i) {
+        const uint32_t begin = t == texts.begin() ? 0 : (t - 1)->a;
+        f.text = textPool.substr(begin, t->a - begin);
+    }
+    if (auto s = std::upper_bound(screens.begin(), screens.end(), i,
+                                  [](uint32_t v, const Change& c) { return v < c.frame; });
+        s != screens.begin()) {
+        f.screenWidth = static_cast<int>((s - 1)->a);
+        f.screenHeight = static_cast<int>((s - 1)->b);
+    }
+    return f;
+}
+
+bool Tape::FromWindow() const {
+    auto it = header.find("window");
+    return it != header.end() && it->is_boolean() && it->get<bool>();
 }
 
 namespace {
@@ -157,28 +241,47 @@ std::string ProgressProblem(const nlohmann::json& p) {
     return {};
 }
 
-// The header's run settings, where given, must be values the command line would accept: the
-// runner takes them as they stand.
+// The header's run settings, where given, pass the very checks their flags pass: the runner
+// takes them as they stand.
 std::string HeaderProblem(const nlohmann::json& h) {
     auto format = h.find("format");
     if (format == h.end() || !format->is_string() || format->get<std::string>() != TAPE_FORMAT)
         return "not a replay file (its first line must be the replay header)";
-    auto seed = h.find("seed");
-    if (seed == h.end() || !seed->is_number_integer()) return "the replay header has no whole-number seed";
-    auto number = [&](const char* key, double low, double high, bool whole) {
-        auto it = h.find(key);
-        if (it == h.end()) return true;
-        if (whole ? !it->is_number_integer() : !it->is_number()) return false;
-        const double v = it->get<double>();
-        return v >= low && v <= high;
-    };
-    if (!number("matches", 1, 1e9, true)) return "the replay header's matches must be a whole number from 1";
-    if (!number("frameTime", 1e-6, 0.1, false)) return "the replay header's frameTime must be in (0, 0.1]";
-    if (!number("adsLatency", 0, 1e9, false)) return "the replay header's adsLatency must be 0 or more";
-    if (!number("adsFill", 0, 1, false)) return "the replay header's adsFill must be between 0 and 1";
+    if (!h.contains("seed")) return "the replay header has no seed";
+    struct Setting {
+        const char* key;
+        const char* flag;
+    } settings[] = {{"seed", "--seed"},
+                    {"matches", "--matches"},
+                    {"frameTime", "--frame-time"},
+                    {"adsLatency", "--ads-latency"},
+                    {"adsFill", "--ads-fill"},
+                    {"adsViewer", "--ads-viewer"}};
+    std::vector<std::string> words = {"kurvo"};
+    for (const Setting& s : settings) {
+        auto it = h.find(s.key);
+        // An empty viewer is the default one.
+        if (it == h.end() || (it->is_string() && it->get<std::string>().empty())) continue;
+        words.push_back(s.flag);
+        words.push_back(it->is_string() ? it->get<std::string>() : it->dump());
+    }
+    std::vector<const char*> argv;
+    argv.reserve(words.size());
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    eng::CommandLine cl = MakeFlags();
+    std::string problem;
+    if (!cl.Parse(static_cast<int>(argv.size()), argv.data(), problem) || !CheckRunSettings(cl, problem)) {
+        for (const Setting& s : settings)
+            if (problem.rfind(s.flag, 0) == 0 &&
+                (problem.size() == std::strlen(s.flag) || problem[std::strlen(s.flag)] == ' '))
+                return std::string("the replay header's ") + s.key + " is refused: " + problem;
+        return "the replay header is refused: " + problem;
+    }
     for (const char* key : {"adsViewer", "player"})
         if (auto it = h.find(key); it != h.end() && !it->is_string())
             return std::string("the replay header's ") + key + " must be a text";
+    if (auto it = h.find("window"); it != h.end() && !it->is_boolean())
+        return "the replay header's window must be true or false";
     if (auto it = h.find("progress"); it != h.end()) {
         if (!it->is_object()) return "the replay header's progress must be an object";
         if (std::string problem = ProgressProblem(*it); !problem.empty()) return problem;
@@ -186,46 +289,127 @@ std::string HeaderProblem(const nlohmann::json& h) {
     return {};
 }
 
+// A screen side of a frame: absent, or a whole number of pixels.
+bool ReadSide(const nlohmann::json& j, const char* key, int& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_number_integer()) return false;
+    const long long v = it->get<long long>();
+    if (v < 1 || v > 65535) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// Reads a file line by line, never holding more than one line of at most `limit` bytes.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* f) : file(f) {}
+    enum class Got { Line, End, TooLong, Failed };
+    Got Next(std::string& line, size_t limit) {
+        line.clear();
+        for (;;) {
+            if (at == filled) {
+                if (std::ferror(file)) return Got::Failed;
+                filled = std::fread(buffer, 1, sizeof buffer, file);
+                at = 0;
+                total += filled;
+                if (filled == 0) return std::ferror(file) ? Got::Failed : line.empty() ? Got::End : Got::Line;
+            }
+            const char* start = buffer + at;
+            const auto* newline = static_cast<const char*>(std::memchr(start, '\n', filled - at));
+            const size_t take = newline ? static_cast<size_t>(newline - start) : filled - at;
+            if (line.size() + take > limit) return Got::TooLong;
+            line.append(start, take);
+            at += take;
+            if (newline) {
+                ++at;
+                return Got::Line;
+            }
+        }
+    }
+    uint64_t BytesRead() const { return total; }
+
+private:
+    std::FILE* file;
+    char buffer[64 * 1024];
+    size_t at = 0, filled = 0;
+    uint64_t total = 0;
+};
+
 }  // namespace
 
 std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the replay file " + path;
+    // A named pipe or a folder given as the replay would hold the run before its first frame.
+    std::string why;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(eng::OpenFile(path, "rb", eng::FileUse::Game, why),
+                                                         &std::fclose);
+    if (!file) {
+        error = "cannot read the replay file " + path + ": " + why;
         return std::nullopt;
     }
+    const auto fail = [&](long long line, const std::string& what) {
+        error = path + ":" + std::to_string(line) + ": " + what;
+        return std::nullopt;
+    };
+    const std::string tooLarge = "the replay file is larger than " +
+                                 std::to_string(TapeLimits::MAX_FILE_BYTES / (1024 * 1024)) +
+                                 " MB, more than any recorded run";
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > TapeLimits::MAX_FILE_BYTES)
+        return fail(1, tooLarge);
+    auto reader = std::make_unique<LineReader>(file.get());
     Tape tape;
     std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
+    long long number = 0;
+    float step = 1.0f / 60.0f;
+    int width = 1280, height = 720;
+    for (;;) {
+        const LineReader::Got got = reader->Next(line, TapeLimits::MAX_LINE_BYTES);
+        if (got == LineReader::Got::End) break;
         ++number;
+        // A pipe has no size to check beforehand.
+        if (reader->BytesRead() > TapeLimits::MAX_FILE_BYTES) return fail(number, tooLarge);
+        if (got == LineReader::Got::Failed) return fail(number, "cannot read the replay file");
+        if (got == LineReader::Got::TooLong)
+            return fail(number, "not a line of a replay file (longer than " +
+                                    std::to_string(TapeLimits::MAX_LINE_BYTES / 1024) + " KB)");
+        TapeFrame f;
+        f.step = step;
+        f.screenWidth = width;
+        f.screenHeight = height;
+        // Most frames of a long run are idle.
+        if (number > 1 && line == "{}") {
+            tape.Append(f);
+            continue;
+        }
+        // Nested past any tape's depth, a line is refused as soon as the parser gets there.
         nlohmann::json j;
         std::string detail;
-        const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (!eng::ParseJson(line, j, detail) || !j.is_object()) {
-            error = where + "not a line of a replay file";
-            return std::nullopt;
-        }
+        if (!eng::ParseJson(line, j, detail, TapeLimits::MAX_LINE_DEPTH))
+            return fail(number, detail.rfind("nested", 0) == 0
+                                    ? "not a line of a replay file (" + detail + ")"
+                                    : "not a line of a replay file");
+        if (!j.is_object()) return fail(number, "not a line of a replay file");
         if (number == 1) {
-            if (std::string problem = HeaderProblem(j); !problem.empty()) {
-                error = where + problem;
-                return std::nullopt;
-            }
+            if (std::string problem = HeaderProblem(j); !problem.empty()) return fail(number, problem);
+            step = f.step = static_cast<float>(j.value("frameTime", 1.0 / 60.0));
             tape.header = std::move(j);
             continue;
         }
-        TapeFrame f;
         auto text = j.find("t");
-        const bool ok = ReadSwitch(j, "h", f.held) && ReadCoordinate(j, "x", f.x) &&
-                        ReadCoordinate(j, "y", f.y) && ReadSwitch(j, "b", f.back) &&
-                        ReadSwitch(j, "e", f.endEdit) && ReadSwitch(j, "k", f.backspace) &&
-                        (text == j.end() || text->is_string());
-        if (!ok) {
-            error = where + "a frame's values have the wrong type or are out of range";
-            return std::nullopt;
-        }
+        float dt = step;
+        const bool ok =
+            ReadSwitch(j, "h", f.held) && ReadCoordinate(j, "x", f.x) && ReadCoordinate(j, "y", f.y) &&
+            ReadSwitch(j, "b", f.back) && ReadSwitch(j, "e", f.endEdit) && ReadSwitch(j, "k", f.backspace) &&
+            (text == j.end() || text->is_string()) && ReadCoordinate(j, "dt", dt) && dt >= 0 &&
+            dt <= eng::GameClock::MAX_FRAME_TIME && ReadSide(j, "sw", width) && ReadSide(j, "sh", height);
+        if (!ok) return fail(number, "a frame's values have the wrong type or are out of range");
         if (text != j.end()) f.text = text->get<std::string>();
-        tape.frames.push_back(std::move(f));
+        step = f.step = dt;
+        f.screenWidth = width;
+        f.screenHeight = height;
+        tape.Append(f);
     }
     if (number == 0) {
         error = path + ": empty, not a replay file";
@@ -235,11 +419,11 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
 }
 
 void TapePlayer::Poll(eng::ScriptedInput& input) {
-    if (next >= tape.frames.size()) {
+    if (next >= tape.FrameCount()) {
         input.ReleasePointer();
         return;
     }
-    const TapeFrame& f = tape.frames[next++];
+    const TapeFrame f = tape.At(next++);
     // A release keeps the position the pointer was lifted at.
     if (f.held || f.x != 0 || f.y != 0)
         input.SetPointer(f.held, {f.x, f.y});
@@ -249,6 +433,12 @@ void TapePlayer::Poll(eng::ScriptedInput& input) {
     if (!f.text.empty()) input.Type(f.text);
     if (f.endEdit) input.EndTextEdit();
     if (f.backspace) input.PressBackspace();
+    input.SetScreenSize(f.screenWidth, f.screenHeight);
+}
+
+float TapePlayer::NextStep() const {
+    if (tape.FrameCount() == 0) return static_cast<float>(tape.header.value("frameTime", 1.0 / 60.0));
+    return tape.At(std::min(next, tape.FrameCount() - 1)).step;
 }
 
 }  // namespace kurvo

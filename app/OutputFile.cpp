@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/FileCheck.h"
+
 namespace kurvo {
 
 OutputFile::~OutputFile() {
@@ -12,9 +14,11 @@ OutputFile::~OutputFile() {
 bool OutputFile::Open(const std::string& p, std::string w, std::string& message) {
     path = p;
     what = std::move(w);
-    out = std::fopen(path.c_str(), "wb");
+    std::string why;
+    out = eng::OpenFile(path, "wb", eng::FileUse::Output, why);
     if (!out) {
-        Fail(errno);
+        failed = true;
+        error = "cannot write the " + what + " file " + path + ": " + why;
         message = error;
         return false;
     }

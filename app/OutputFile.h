@@ -19,6 +19,10 @@ public:
     // cannot be opened for writing.
     bool Open(const std::string& path, std::string what, std::string& error);
     bool IsOpen() const { return out != nullptr; }
+    // Each line reaches the file as it is written, for a reader that follows a live run.
+    void WriteLinesAtOnce() {
+        if (out) std::setvbuf(out, nullptr, _IOLBF, 0);
+    }
     void Write(std::string_view text);
     // True once a write has failed; Error() says which file and why.
     bool Failed() const { return failed; }

@@ -23,6 +23,8 @@ public:
     RunTrace& operator=(const RunTrace&) = delete;
 
     bool Ok() const { return ok; }
+    // Each line reaches the file at once (the window's trace, which tests follow as it is written).
+    void WriteLinesAtOnce() { out.WriteLinesAtOnce(); }
     // The file could not be opened, or a write to it failed.
     bool Failed() const { return !ok || out.Failed(); }
     const std::string& Error() const { return ok ? out.Error() : error; }

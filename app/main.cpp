@@ -1,46 +1,99 @@
 // The kurvo executable: the game in a window, or headless runs of it.
 #include <chrono>
+#include <new>
+#include <system_error>
+
+#include <unistd.h>
 #include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Bot.h"
 #include "app/Flags.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputTape.h"
+#include "app/ReplayPlayer.h"
+#include "app/RunTrace.h"
 #include "app/StartupProbe.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/input/SdlInput.h"
 #include "engine/prefs/MemoryStore.h"
 #include "engine/prefs/SqliteStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestScene.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/PlatformServices.h"
+#include "engine/ui/UiPainter.h"
 #include "game/data/DataStorage.h"
 
 namespace {
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulator& ads, uint64_t seed) {
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kurvo: %s\n", message.c_str());
+    return 2;
+}
+
+// How a window run's input is wired: the overlay decides over ads only when the player is the
+// viewer, as in the headless replay of what it records.
+struct WindowPlay {
+    const kurvo::HeadlessOptions& run;
+    const kurvo::Tape* tape = nullptr;
+    bool overlayDecides = true;
+    std::vector<std::string> argv;
+};
+
+// The command line to run again with once the window has closed (a replay going back).
+std::vector<std::string> relaunch;
+
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform,
+                const WindowPlay& play) {
     // The values were checked by CheckFlags.
     std::string error;
     eng::WindowedRunOptions options;
-    if (cl.Has("--window-size"))
+    if (cl.Has("--window-size")) {
         kurvo::ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height);
+    } else if (play.tape && play.tape->FrameCount() > 0) {
+        // The screen the tape was recorded on, so that its pointer lands where it did.
+        const kurvo::TapeFrame first = play.tape->At(0);
+        options.window.width = first.screenWidth;
+        options.window.height = first.screenHeight;
+    }
     options.window.fullscreen = cl.Has("--fullscreen");
+    // The player sees that this window's progress will be gone, not only the terminal.
+    if (!platform.OwnsDataFolder())
+        options.notice =
+            "Another copy of the game is using this data folder: progress is not saved in this window";
     options.screenshotPath = cl.Get("--screenshot");
     options.screenshotAt = cl.GetNumber("--screenshot-at", 0.0, error).value_or(0.0);
     options.quitAfter = cl.GetNumber("--quit-after", -1.0, error).value_or(-1.0);
     if (cl.Has("--frame-time"))
         options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
-    options.ads = &ads;
+    options.ads = &platform.Ads();
+    eng::ScriptedInput scripted;
+    std::optional<kurvo::TapePlayer> player;
+    std::optional<kurvo::ReplayPlayer> watch;
+    if (play.tape) {
+        player.emplace(*play.tape);
+        scripted.beforePoll = [&](eng::ScriptedInput& in) { player->Poll(in); };
+        kurvo::ReplayPlayer::Options watching;
+        watching.speed = static_cast<float>(cl.GetNumber("--replay-speed", 1.0, error).value_or(1.0));
+        watching.startFrame = cl.GetInteger("--replay-from", -1, error).value_or(-1);
+        watch.emplace(*play.tape, *player, watching);
+        // Each frame at its recorded step; the run ends with the tape.
+        options.framesToRun = [&] { return watch->FramesToRun(); };
+        options.replayStep = [&] { return watch->NextStep(); };
+        options.onKey = [&](const std::string& key) { watch->OnKey(key); };
+        options.onClick = [&](float x, float y) { watch->OnClick(x, y); };
+    }
 
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
@@ -52,34 +105,66 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::AdsSimulat
         return 2;
     }
     // Said once the window is there, before the game's first line: --seed plays this run again.
-    eng::Log::Engine("app", "seed " + std::to_string(seed) + " (--seed repeats this run)");
+    eng::Log::Engine("app", "seed " + std::to_string(play.run.seed) + " (--seed repeats this run)");
     kurvo::GameSession session(engine, false);
     // With --bot the bot's pointer replaces the player's; the window still reports its size.
-    eng::InputSource* live = engine.GetInputSource();
-    kurvo::BotInput botInput(live);
-    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, seed);
+    kurvo::BotInput botInput(&runner->Input());
+    kurvo::Bot bot(engine, kurvo::Bot::Style::Bot, play.run.seed);
     bot.SetMatchLimit(1 << 30);
-    if (cl.Has("--bot")) {
+    eng::InputSource* gameInput = &runner->Input();
+    if (play.tape) {
+        gameInput = &scripted;
+    } else if (play.run.bot) {
         botInput.scripted.beforePoll = [&](eng::ScriptedInput& in) { bot.Poll(in); };
-        engine.SetInputSource(&botInput);
+        gameInput = &botInput;
     }
+    kurvo::RecordingInput recorder(engine, *gameInput);
+    kurvo::TapeWriter writer;
+    if (!play.run.recordPath.empty()) {
+        nlohmann::json header = kurvo::TapeHeader(play.run);
+        header["window"] = true;
+        if (!writer.Open(play.run.recordPath, header, error)) return Fail(error);
+        recorder.writer = &writer;
+        gameInput = &recorder;
+    }
+    if (play.overlayDecides && !play.run.bot)
+        runner->SetGameInput(*gameInput);
+    else
+        engine.SetInputSource(gameInput);
+    if (watch)
+        runner->Render().AddPainter(
+            [&](eng::Engine& e, eng::UiPainter& p, glm::ivec2 viewport) { watch->Paint(e, p, viewport); },
+            900);
+    kurvo::RunTrace trace(play.run.tracePath, {});
+    if (!trace.Ok()) return Fail(trace.Error());
+    trace.WriteLinesAtOnce();
     if (cl.Has("--render-test"))
         eng::BuildRenderTestScene(engine, runner->Render());
     else
         session.Start();
-    const int status = runner->Run();
-    if (engine.GetInputSource() == &botInput) engine.SetInputSource(live);
+    int status = runner->Run();
+    engine.SetInputSource(nullptr);
+    const bool traceKept = trace.Close();
+    const bool tapeKept = writer.Close();
+    if (!traceKept || !tapeKept) status = Fail(!traceKept ? trace.Error() : writer.Error());
+    if (watch && watch->RestartAt() && status == 0) {
+        // Going back: the same command line, run again up to the frame wanted.
+        relaunch.assign(play.argv.begin(), play.argv.end());
+        for (size_t i = 1; i + 1 < relaunch.size();)
+            if (relaunch[i] == "--replay-from" || relaunch[i] == "--replay-speed")
+                relaunch.erase(relaunch.begin() + static_cast<long>(i),
+                               relaunch.begin() + static_cast<long>(i) + 2);
+            else
+                ++i;
+        char speed[16];
+        std::snprintf(speed, sizeof speed, "%g", watch->Speed());
+        relaunch.insert(relaunch.end(),
+                        {"--replay-from", std::to_string(*watch->RestartAt()), "--replay-speed", speed});
+    }
     return status;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "kurvo: %s\n", message.c_str());
-    return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
 #if defined(__GLIBC__)
     // The audio clips are synthesized on short-lived threads at start-up; glibc would give each
     // its own heap arena and keep their freed scratch memory for the whole run (about 15 MB).
@@ -124,6 +209,7 @@ int main(int argc, char** argv) {
     run.recordPath = cl.Get("--record");
     if (tape) {
         // A replay runs with the recorded settings, whatever the command line says.
+        // ReadTape checked them as the flags are checked.
         const nlohmann::json& h = tape->header;
         run.seed = h.value("seed", run.seed);
         run.matches = h.value("matches", run.matches);
@@ -140,8 +226,19 @@ int main(int argc, char** argv) {
     services.ads.seed = run.seed;
     if (!run.adsViewer.empty() && !kurvo::ParseAdsViewer(run.adsViewer, services.ads.viewer))
         return Fail("--ads-viewer must be watch, close, click, lost or player");
+    using Viewer = eng::AdsSimulator::Viewer;
     // Nobody presses the overlay's close button while the bot plays in the window.
-    if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = eng::AdsSimulator::Viewer::Watch;
+    if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = Viewer::Watch;
+    // The player watched a window run's ads through the overlay; a script watched a headless
+    // run's. A tape plays back with the same viewer, and its ads run on the game clock as they were
+    // recorded.
+    const bool windowTape = tape && tape->FromWindow();
+    if (tape && !windowTape && services.ads.viewer == Viewer::Player) services.ads.viewer = Viewer::Watch;
+    const bool overlayDecides = (windowTape || !tape) && services.ads.viewer == Viewer::Player;
+    if (tape || !run.recordPath.empty()) services.ads.gameClock = true;
+    if (headless && tape && overlayDecides) services.ads.headless = false;
+    if (!headless && !run.recordPath.empty() && run.adsViewer.empty())
+        run.adsViewer = services.ads.viewer == Viewer::Player ? "player" : "watch";
 
     // Declared before the engine, which calls its systems until it is gone.
     kurvo::StartupProbe startupProbe;
@@ -155,8 +252,6 @@ int main(int argc, char** argv) {
     services.headless = engine.headless;
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
-    if (!engine.headless) return RunWindowed(cl, engine, platform.Ads(), run.seed);
-
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.
     eng::MemoryStore replayStore;
@@ -164,8 +259,52 @@ int main(int argc, char** argv) {
         kurvo::DataStorage::Use(replayStore);
         if (auto it = tape->header.find("progress"); it != tape->header.end()) kurvo::RestoreProgress(*it);
     }
-    kurvo::GameSession session(engine, true);
-    const int status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
+    int status = 0;
+    if (!engine.headless) {
+        status = RunWindowed(cl, engine, platform,
+                             {run, tape ? &*tape : nullptr, overlayDecides, {argv, argv + argc}});
+    } else {
+        if (tape && overlayDecides) run.overlayAds = &platform.Ads();
+        kurvo::GameSession session(engine, true);
+        status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
+    }
     kurvo::DataStorage::Use(platform.Settings());
     return status;
+}
+
+// Out of memory, wherever it happens (a huge input, a tight limit, any thread): one line and
+// status 2 at once. Unwinding would run destructors that allocate again and end in an abort;
+// the settings store commits every write, so nothing of the player's is lost by not unwinding.
+[[noreturn]] void OutOfMemory() {
+    static constexpr char MESSAGE[] = "kurvo: out of memory\n";
+    (void)!write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);
+    _exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::set_new_handler(OutOfMemory);
+    try {
+        int status = Main(argc, argv);
+        // A replay going back runs again from its first frame in this process, once everything
+        // of the last run (window, engine, services) is gone.
+        while (!relaunch.empty() && status == 0) {
+            std::vector<std::string> words = std::move(relaunch);
+            relaunch.clear();
+            std::vector<char*> args;
+            args.reserve(words.size() + 1);
+            for (std::string& w : words) args.push_back(w.data());
+            args.push_back(nullptr);
+            status = Main(static_cast<int>(words.size()), args.data());
+        }
+        return status;
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();  // an array size past any allocation, which never asks the handler
+    } catch (const std::system_error& e) {
+        // A thread that cannot start for want of memory.
+        std::fprintf(stderr, "kurvo: out of memory (%s)\n", e.what());
+        std::fflush(stderr);
+        _exit(2);
+    }
 }

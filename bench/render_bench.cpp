@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ eng::Window* OpenWindow(benchmark::State& state) {
         o.vsync = false;
         o.maxFps = 0;
         o.resizable = false;
+        // Another canvas size, as WxH (bench/run draws the phone page's canvas too).
+        if (const char* size = std::getenv("KURVO_RENDER_BENCH_SIZE"))
+            std::sscanf(size, "%dx%d", &o.width, &o.height);
         window = eng::Window::Create(o, error);
     }
     if (!window) state.SkipWithError(("no window: " + error).c_str());

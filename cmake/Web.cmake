@@ -24,6 +24,7 @@ endforeach()
 set(KURVO_WEB_DESKTOP_ONLY
     engine/prefs/SqliteStore.cpp           # settings: WebStorage on the browser's storage
     engine/services/PlatformServices.cpp   # WebPlatformServices: no worker thread, browser vibration
+    engine/services/FolderLock.cpp         # no data folder to share: progress is in the browser's storage
     engine/render/WindowedRunLoop.cpp      # WebRunLoop: the browser's animation frame calls each frame
     engine/core/Threads.cpp                # WebThreads: a page starts no threads
     engine/ui/FontFiles.cpp                # WebFontFiles: fallback faces fetched beside the page

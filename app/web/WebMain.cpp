@@ -10,6 +10,7 @@
 
 #include "app/GameSession.h"
 #include "app/RunTrace.h"
+#include "app/web/WebPageLife.h"
 #include "app/web/WebTraceProbe.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kurvo::GameSession session(engine, false);
+    kurvo::WebPageLife pageLife(engine);
     session.Start();
     return runner->Run();
 }

@@ -26,8 +26,10 @@ void WebTraceProbe::OnEndFrame(eng::Engine& engine) {
                           {"x", engine.input.pointerPosition.x},
                           {"width", engine.input.screenWidth}};
     if (GameController* match = GameController::instance.Get())
-        if (PlayerCarMovement* car = match->playerCarObject.Get())
+        if (PlayerCarMovement* car = match->playerCarObject.Get()) {
             fields["yaw"] = car->GetTransform().eulerAngles().y;
+            if (car->isDead) fields["dead"] = true;
+        }
     eng::Trace::Emit("probe", std::move(fields));
 }
 

@@ -1,5 +1,5 @@
-// With a trace: four times a second, the human car's heading, the pointer and the frame
-// rate (kind "probe"), so that a browser test can see steering turn the car and read the speed.
+// With a trace: four times a second, the human car's heading (and whether it is out), the pointer and the
+// frame rate (kind "probe"), so that a browser test can see steering turn the car and read the speed.
 #pragma once
 #include "engine/core/EngineSystem.h"
 

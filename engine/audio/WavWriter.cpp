@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/core/FileCheck.h"
+
 namespace eng {
 
 namespace {
@@ -43,6 +45,8 @@ std::string WriteWav(const AudioClip& clip, const std::filesystem::path& file) {
         const int16_t v = pcm16 ? pcm16[i] : AudioClip::ToPcm16(clip.Samples()[i]);
         Put(out, static_cast<uint32_t>(v) & 0xFFFF, 2);
     }
+    if (std::string refused = NotAFile(file, FileUse::Output); !refused.empty())
+        return file.string() + ": cannot be written (" + refused + ")";
     std::ofstream f(file, std::ios::binary);
     if (!f) return file.string() + ": cannot be written";
     f.write(out.data(), static_cast<std::streamsize>(out.size()));

@@ -10,6 +10,12 @@ namespace eng {
 
 namespace {
 
+// strtod and strtoll skip leading blanks and take a '+'; a value written that way is refused like
+// one with trailing blanks, so that a number has one spelling.
+bool PlainStart(const char* s) {
+    return (*s >= '0' && *s <= '9') || *s == '-' || *s == '.';
+}
+
 // 0.0001, 0.1, 86400: short and exact enough for a range in a message.
 std::string FormatNumber(double v) {
     char text[32];
@@ -78,7 +84,7 @@ std::optional<double> CommandLine::GetNumber(const std::string& name, double fal
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(s, &end);
-    if (end == s || *end != '\0' || errno != 0 || !std::isfinite(v)) {
+    if (!PlainStart(s) || end == s || *end != '\0' || errno != 0 || !std::isfinite(v)) {
         error = name + " expects a number, got '" + Printable(it->second) + "'";
         return std::nullopt;
     }
@@ -110,7 +116,7 @@ std::optional<long long> CommandLine::GetInteger(const std::string& name, long l
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(s, &end, 10);
-    if (end == s || *end != '\0') {
+    if (!PlainStart(s) || end == s || *end != '\0') {
         error = name + " expects a whole number, got '" + Printable(it->second) + "'";
         return std::nullopt;
     }

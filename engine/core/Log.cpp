@@ -30,10 +30,14 @@ void Log::Debug(std::string_view text) {
 }
 
 void Log::Engine(std::string_view subsystem, std::string_view text) {
-    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(subsystem.size()), subsystem.data(),
-                 static_cast<int>(text.size()), text.data());
+    Device(subsystem, text);
     if (Trace::Active())
         Trace::Emit("engine", {{"text", "[" + std::string(subsystem) + "] " + std::string(text)}});
+}
+
+void Log::Device(std::string_view subsystem, std::string_view text) {
+    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(subsystem.size()), subsystem.data(),
+                 static_cast<int>(text.size()), text.data());
 }
 
 int Log::AddRecorder(Sink sink) {

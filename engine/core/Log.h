@@ -16,6 +16,10 @@ public:
     static void Debug(std::string_view text);
     // Engine messages: one line tagged by subsystem, e.g. Engine("prefs", "...") -> "[prefs] ...".
     static void Engine(std::string_view subsystem, std::string_view text);
+    // The same for a fact of this machine's devices (no game controller): on stderr only, never in
+    // the trace, which holds what the run did wherever it ran, so that a window run's trace is
+    // the same as its headless replay's.
+    static void Device(std::string_view subsystem, std::string_view text);
     static int AddRecorder(Sink sink);
     static void RemoveRecorder(int id);
     static void SetEchoDebugToStderr(bool on);

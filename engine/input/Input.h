@@ -9,6 +9,11 @@
 
 namespace eng {
 
+// The screen's edges that a notch, rounded corners or a system bar cover, in pixels.
+struct ScreenInsets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
 struct InputState {
     bool pointerHeld = false;
     bool pointerPressed = false;   // went down this frame
@@ -20,6 +25,10 @@ struct InputState {
     bool backspacePressed = false;
     int screenWidth = 1280;
     int screenHeight = 720;
+    // The interface keeps the controls it anchors to an edge inside these; the world still fills
+    // the whole screen.
+    ScreenInsets safeInsets;
+    float pixelsPerPoint = 1;  // screen pixels per point of the windowing layer; on the web, per CSS pixel
 };
 
 class InputSource {
@@ -45,6 +54,7 @@ public:
         width = w;
         height = h;
     }
+    void SetSafeInsets(ScreenInsets insets) { safe = insets; }
     bool Held() const { return wantHeld; }
     Vec2 Position() const { return wantPosition; }
     // Called at the start of every poll; bots and replays drive the input from here.
@@ -62,6 +72,7 @@ public:
         s.backspacePressed = std::exchange(backspace, false);
         s.screenWidth = width;
         s.screenHeight = height;
+        s.safeInsets = safe;
     }
 
 private:
@@ -73,6 +84,7 @@ private:
     std::string text;
     int width = 1280;
     int height = 720;
+    ScreenInsets safe;
 };
 
 }  // namespace eng

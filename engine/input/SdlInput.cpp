@@ -12,6 +12,7 @@ constexpr float STICK_THRESHOLD = 0.5f;
 }  // namespace
 
 SdlInput::SdlInput() {
+    contacts.reserve(10);  // a hand's worth, so that presses do not allocate during play
     // Controllers are optional: without the subsystem the keyboard and pointer still work.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
         ownsControllerSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -36,50 +37,53 @@ Vec2 SdlInput::ToPixels(float windowX, float windowY) const {
             windowY * static_cast<float>(pixelH) / static_cast<float>(windowH)};
 }
 
+void SdlInput::Press(int64_t id, Vec2 at) {
+    Release(id);
+    contacts.push_back({id, at});
+    pressLatched = true;
+    latchedPixels = lastPixels = at;
+}
+
+void SdlInput::Move(int64_t id, Vec2 at) {
+    for (Contact& c : contacts)
+        if (c.id == id) c.pixels = at;
+    if (!contacts.empty() && contacts.back().id == id) lastPixels = at;
+}
+
+void SdlInput::Release(int64_t id) {
+    std::erase_if(contacts, [id](const Contact& c) { return c.id == id; });
+    if (!contacts.empty()) lastPixels = contacts.back().pixels;
+}
+
 void SdlInput::HandleEvent(const SDL_Event& e) {
-    const auto pointerDownAt = [this](Vec2 at) {
-        pointerDown = true;
-        pressLatched = true;
-        pointerPixels = at;
-    };
-    const auto pointerUp = [this] {
-        if (!pointerDown) return;
-        pointerDown = false;
+    const auto fingerAt = [this](const SDL_TouchFingerEvent& f) {
+        return Vec2{f.x * static_cast<float>(pixelW), f.y * static_cast<float>(pixelH)};
     };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             // Touches also arrive as synthetic mouse events; the finger events handle those.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerId >= 0)
-                break;
-            pointerFromMouse = true;
-            pointerDownAt(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            Press(MOUSE_ID, ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                !pointerFromMouse)
-                break;
-            pointerUp();
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            Release(MOUSE_ID);
             break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerId >= 0) break;
-            pointerPixels = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            const Vec2 at = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            if (contacts.empty()) lastPixels = at;  // a mouse that hovers with nothing down still points
+            Move(MOUSE_ID, at);
             break;
+        }
         case SDL_FINGERDOWN:
-            if (pointerDown) break;  // only the first finger is the pointer
-            fingerId = static_cast<int64_t>(e.tfinger.fingerId);
-            pointerFromMouse = false;
-            pointerDownAt(
-                {e.tfinger.x * static_cast<float>(pixelW), e.tfinger.y * static_cast<float>(pixelH)});
+            Press(static_cast<int64_t>(e.tfinger.fingerId), fingerAt(e.tfinger));
             break;
         case SDL_FINGERMOTION:
-            if (static_cast<int64_t>(e.tfinger.fingerId) == fingerId)
-                pointerPixels = {e.tfinger.x * static_cast<float>(pixelW),
-                                 e.tfinger.y * static_cast<float>(pixelH)};
+            Move(static_cast<int64_t>(e.tfinger.fingerId), fingerAt(e.tfinger));
             break;
         case SDL_FINGERUP:
-            if (static_cast<int64_t>(e.tfinger.fingerId) != fingerId) break;
-            fingerId = -1;
-            pointerUp();
+            Release(static_cast<int64_t>(e.tfinger.fingerId));
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -161,10 +165,10 @@ void SdlInput::SetTextEntry(bool on) {
 
 void SdlInput::Poll(InputState& s) {
     // A press and release inside one frame still shows as one frame held, then released.
-    const bool pointerHeld = pointerDown || pressLatched;
+    const bool pointerHeld = !contacts.empty() || pressLatched;
     const Side side = KeySide();
     bool held = false;
-    Vec2 topDown = pointerPixels;
+    Vec2 topDown = !contacts.empty() ? contacts.back().pixels : pressLatched ? latchedPixels : lastPixels;
     if (pointerHeld) {
         held = true;
     } else if (side != Side::None) {
@@ -183,6 +187,8 @@ void SdlInput::Poll(InputState& s) {
     s.backspacePressed = std::exchange(backspace, false);
     s.screenWidth = pixelW;
     s.screenHeight = pixelH;
+    s.safeInsets = safeInsets;
+    s.pixelsPerPoint = static_cast<float>(pixelW) / static_cast<float>(windowW);
 }
 
 }  // namespace eng

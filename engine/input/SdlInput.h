@@ -1,9 +1,12 @@
-// Live input from SDL: mouse button 0 or the first finger is the primary pointer; Escape or the
+// Live input from SDL: the mouse's left button and every finger are pointers, and the primary
+// pointer is the one pressed most recently of those still down, so that two thumbs steer the way
+// they are held (left down, right down, left up: the right half stays held); Escape or the
 // Android back key is the back key; the left and right arrow keys (A and D), and a game
 // controller's d-pad or left stick, hold the left or right half of the screen.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/input/Input.h"
 
@@ -23,6 +26,8 @@ public:
     // Window size in screen coordinates and drawable pixels: pointer positions are reported in
     // drawable pixels, so they match what is drawn on high-DPI screens.
     void SetScreen(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+    // The edges a notch or the system's bars cover, in drawable pixels (none on a desktop).
+    void SetSafeInsets(const ScreenInsets& insets) { safeInsets = insets; }
 
     // While a text field has focus the platform's text entry is open and letter keys type
     // instead of steering.
@@ -39,12 +44,20 @@ private:
     Side KeySide() const;
     Vec2 ToPixels(float windowX, float windowY) const;
 
-    // Pointer from mouse or finger.
-    bool pointerDown = false;
+    // Every finger down, and the mouse's left button, oldest press first: the last one is the
+    // primary pointer.
+    struct Contact {
+        int64_t id;
+        Vec2 pixels;  // origin top-left, y down
+    };
+    static constexpr int64_t MOUSE_ID = INT64_MIN;
+    void Press(int64_t id, Vec2 at);
+    void Move(int64_t id, Vec2 at);
+    void Release(int64_t id);
+    std::vector<Contact> contacts;
     bool pressLatched = false;  // went down since the last poll
-    Vec2 pointerPixels{0};      // origin top-left, y down
-    int64_t fingerId = -1;      // the finger that owns the pointer, -1 none
-    bool pointerFromMouse = false;
+    Vec2 latchedPixels{0};      // where, for a press let go again before the poll
+    Vec2 lastPixels{0};         // where the primary pointer was last, kept once every one is up
 
     // Steering keys and the controller, newest wins when both sides are held.
     bool leftKey = false, rightKey = false;
@@ -60,6 +73,7 @@ private:
 
     int windowW = 1280, windowH = 720;
     int pixelW = 1280, pixelH = 720;
+    ScreenInsets safeInsets;
     void* controller = nullptr;  // SDL_GameController*
     bool ownsControllerSubsystem = false;
 };

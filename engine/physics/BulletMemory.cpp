@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "engine/physics/PhysicsInternal.h"
 
@@ -48,11 +49,22 @@ int ClassOf(size_t size) {
     return c;
 }
 
+// Bullet uses every block it is given unchecked, so running out is handled here as operator new
+// handles it: the new handler (which ends the program with one line), else std::bad_alloc.
+template <class Take>
+void* Checked(Take take) {
+    for (;;) {
+        if (void* block = take()) return block;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
 // Bullet's own scheme, for blocks too large or too aligned to keep: the heap's pointer is
 // stored just before the aligned block.
 void* HeapAligned(size_t size, size_t alignment) {
-    char* raw = static_cast<char*>(std::malloc(size + alignment + sizeof(void*)));
-    if (!raw) return nullptr;
+    char* raw = static_cast<char*>(Checked([&] { return std::malloc(size + alignment + sizeof(void*)); }));
     const auto at = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + alignment - 1) & ~(alignment - 1);
     void* block = reinterpret_cast<void*>(at);
     static_cast<void**>(block)[-1] = raw;
@@ -72,8 +84,8 @@ void* Allocate(size_t size, int alignment) {
             return b;
         }
     }
-    char* raw = static_cast<char*>(std::aligned_alloc(HEADER, HEADER + (size_t{16} << c)));
-    if (!raw) return nullptr;
+    char* raw =
+        static_cast<char*>(Checked([&] { return std::aligned_alloc(HEADER, HEADER + (size_t{16} << c)); }));
     reinterpret_cast<uint64_t*>(raw + HEADER)[-1] = TAG | static_cast<uint64_t>(c);
     return raw + HEADER;
 }

@@ -2,11 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
+#include "engine/core/FileCheck.h"
 #include "engine/core/Log.h"
 #include "engine/services/UtcTime.h"
 
@@ -29,6 +35,61 @@ constexpr const char* TABLE_SQL_IF_MISSING =
 
 std::string Sibling(const std::filesystem::path& file, const char* suffix) {
     return file.string() + suffix;
+}
+
+bool IsOtherThanAFile(const char* path) {
+    struct stat info {};
+    return path && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// SQLite's own file layer, except that it takes nothing but files for files: a named pipe or a
+// folder where a journal would be reads as no journal (opening a pipe to look for a journal
+// would wait for ever), is never opened, and is never deleted.
+sqlite3_vfs* BaseVfs() {
+    static sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+    return base;
+}
+
+int GuardedAccess(sqlite3_vfs*, const char* path, int flags, int* result) {
+    if (flags == SQLITE_ACCESS_EXISTS && IsOtherThanAFile(path)) {
+        *result = 0;
+        return SQLITE_OK;
+    }
+    return BaseVfs()->xAccess(BaseVfs(), path, flags, result);
+}
+
+int GuardedOpen(sqlite3_vfs*, const char* path, sqlite3_file* out, int flags, int* outFlags) {
+    if (IsOtherThanAFile(path)) {
+        out->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
+    return BaseVfs()->xOpen(BaseVfs(), path, out, flags, outFlags);
+}
+
+int GuardedDelete(sqlite3_vfs*, const char* path, int syncDir) {
+    if (IsOtherThanAFile(path)) return SQLITE_OK;
+    return BaseVfs()->xDelete(BaseVfs(), path, syncDir);
+}
+
+const char* GuardedVfs() {
+    static const char* name = [] {
+        static sqlite3_vfs vfs = *BaseVfs();
+        vfs.zName = "kurvo-files-only";
+        vfs.pNext = nullptr;
+        vfs.xAccess = GuardedAccess;
+        vfs.xOpen = GuardedOpen;
+        vfs.xDelete = GuardedDelete;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
+    }();
+    return name;
+}
+
+// Whether the file is in the write-ahead-log format (false for a missing or foreign file).
+bool InWalFormat(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char header[20] = {};
+    if (!in.read(header, sizeof header)) return false;
+    return std::string_view(header, 16) == std::string_view("SQLite format 3\0", 16) && header[18] == 2;
 }
 
 bool AnyExists(const std::filesystem::path& base) {
@@ -69,8 +130,53 @@ void BindKey(sqlite3_stmt* statement, std::string_view key) {
 
 SqliteStore::SqliteStore(std::filesystem::path path) : SqliteStore(std::move(path), Durability{}) {}
 
-SqliteStore::SqliteStore(std::filesystem::path path, Durability d) : file(std::move(path)), durability(d) {
+SqliteStore::SqliteStore(std::filesystem::path path, Durability d, Access access)
+    : file(std::move(path)), durability(d) {
+    // What the file and its journals are, before SQLite opens any of them.
+    if (std::string refused = NotAFile(file, FileUse::Game); !refused.empty()) {
+        Log::Engine("prefs", "settings file " + file.string() + " cannot be used (" + refused +
+                                 "); it is left as it is, and progress is not being written this run");
+        OpenInMemory();
+        return;
+    }
+    std::error_code ec;
+    realFile = std::filesystem::canonical(file, ec);
+    if (ec) realFile = file;
+    // Names of journals taken by something else, said in one line once the file is open.
+    std::string takenNames;
+    auto taken = [&](const char* suffix) {
+        const std::string name = Sibling(realFile, suffix);
+        const std::string refused = NotAFile(name, FileUse::Game);
+        if (!refused.empty()) takenNames += (takenNames.empty() ? "" : ", ") + name + " (" + refused + ")";
+        return !refused.empty();
+    };
+    const bool walTaken = taken("-wal");
+    const bool journalTaken = taken("-journal");
+    const bool shmTaken = taken("-shm");
+    useWal = journalTaken || (durability.journal == Journal::Wal && !walTaken);
+    exclusive = useWal && shmTaken;
+
     std::string why;
+    if (access == Access::ReadOnly || (walTaken && journalTaken)) {
+        // Read what is there; this run writes nothing.
+        const bool read = OpenReadOnly(why);
+        std::map<std::string, Value, std::less<>> kept = std::move(entries);
+        OpenInMemory();
+        if (read) entries = std::move(kept);
+        if (access == Access::ReadOnly) return;  // the caller says why
+        Log::Engine("prefs", "settings file " + file.string() + " cannot keep its journal (" +
+                                 Sibling(realFile, "-wal") + " and " + Sibling(realFile, "-journal") +
+                                 " are not files); it is " + (read ? "read" : "left as it is") +
+                                 ", and progress is not being written this run");
+        return;
+    }
+    if (AnyExists(realFile) && InWalFormat(realFile) != useWal && (walTaken || journalTaken)) {
+        // Switching the journal in place needs the journal that is not there.
+        std::string rewriteWhy;
+        if (!Rewrite(useWal, rewriteWhy))
+            Log::Engine("prefs", "settings file " + file.string() + " could not change its journal (" +
+                                     rewriteWhy + ")");
+    }
     OpenResult result = TryOpen(file, why);
     if (result == OpenResult::Damaged) {
         std::string moveError;
@@ -91,6 +197,13 @@ SqliteStore::SqliteStore(std::filesystem::path path, Durability d) : file(std::m
     switch (result) {
         case OpenResult::Ok:
             onDisk = true;
+            if (!takenNames.empty() && !readOnly)
+                Log::Engine("prefs",
+                            "settings file " + file.string() + ": " + takenNames +
+                                " left as it is; progress is written " +
+                                (useWal ? (exclusive ? "with the write-ahead log held by this copy alone"
+                                                     : "with the write-ahead log")
+                                        : "with a rollback journal"));
             if (readOnly) {
                 failing = true;  // said here, once, instead of at the first write
                 Log::Engine("prefs", "settings file " + file.string() + " cannot be written now (" + why +
@@ -134,8 +247,8 @@ SqliteStore::~SqliteStore() {
 SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, std::string& why) {
     CloseConnection();
     const bool existed = AnyExists(path);
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        OpenConnection(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &db);
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -212,7 +325,7 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
     }
 
     const std::string setup =
-        std::string("PRAGMA journal_mode=") + (durability.journal == Journal::Wal ? "WAL" : "DELETE") +
+        std::string("PRAGMA journal_mode=") + (useWal ? "WAL" : "DELETE") +
         ";PRAGMA synchronous=" + (durability.sync == Sync::Full ? "FULL" : "NORMAL") +
         ";CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     char* error = nullptr;
@@ -237,14 +350,14 @@ bool SqliteStore::OpenReadOnly(std::string& why) {
     // may not be written cannot take. Without a log file beside it, nothing but the file itself
     // holds entries, and SQLite may read it as a file nobody changes.
     std::error_code ec;
-    const auto logSize = std::filesystem::file_size(Sibling(file, "-wal"), ec);
+    const auto logSize = std::filesystem::file_size(Sibling(realFile, "-wal"), ec);
     const bool logBeside = !ec && logSize > 0;
     for (bool immutable : {false, true}) {
         if (immutable && logBeside) break;
         CloseConnection();
         const std::string uri = immutable ? FileUri(file) + "?immutable=1" : FileUri(file);
-        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK) {
+        if (OpenConnection(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, &db) !=
+            SQLITE_OK) {
             why = db ? sqlite3_errmsg(db) : "out of memory";
             continue;
         }
@@ -396,9 +509,11 @@ bool SqliteStore::MoveAside(std::string& error) {
         return false;
     }
     // Journal files belong to the damaged file: left behind, they would be replayed into the new one.
+    // What is not a file there is no journal and stays.
     for (const char* suffix : JOURNAL_SUFFIXES) {
         std::filesystem::path from = Sibling(file, suffix);
         if (!std::filesystem::exists(std::filesystem::symlink_status(from, ec))) continue;
+        if (!NotAFile(from, FileUse::Game).empty()) continue;
         std::filesystem::rename(from, Sibling(target, suffix), ec);
         if (ec) {
             error = "moved the file but not its journal " + from.string() + ": " + ec.message();
@@ -406,7 +521,62 @@ bool SqliteStore::MoveAside(std::string& error) {
         }
     }
     movedAside = target;
+    realFile = file;  // a link that was moved aside no longer leads anywhere for the new file
     return true;
+}
+
+int SqliteStore::OpenConnection(const std::string& name, int flags, sqlite3** connection) const {
+    const int rc = sqlite3_open_v2(name.c_str(), connection, flags, GuardedVfs());
+    // Without its shared-memory file the log works only for a connection that holds the file
+    // alone, which has to be said before its first read.
+    if (rc == SQLITE_OK && exclusive)
+        sqlite3_exec(*connection, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+bool SqliteStore::Rewrite(bool toWal, std::string& why) {
+    const std::string copy = realFile.string() + ".rewrite";
+    std::error_code ec;
+    if (!NotAFile(copy, FileUse::Game).empty() || (std::filesystem::remove(copy, ec), ec)) {
+        why = "the name " + copy + " is taken";
+        return false;
+    }
+    // The file alone holds every commit: its log's name is taken by something that is no log.
+    sqlite3* source = nullptr;
+    bool done = sqlite3_open_v2((FileUri(realFile) + "?immutable=1").c_str(), &source,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                GuardedVfs()) == SQLITE_OK;
+    sqlite3_stmt* vacuum = nullptr;
+    done = done && sqlite3_prepare_v2(source, "VACUUM INTO ?1", -1, &vacuum, nullptr) == SQLITE_OK;
+    if (done) {
+        sqlite3_bind_text(vacuum, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+        done = sqlite3_step(vacuum) == SQLITE_DONE;
+    }
+    if (!done) why = source ? sqlite3_errmsg(source) : "out of memory";
+    sqlite3_finalize(vacuum);
+    sqlite3_close_v2(source);
+    if (done && toWal) {
+        sqlite3* target = nullptr;
+        done = sqlite3_open_v2(copy.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                               GuardedVfs()) == SQLITE_OK &&
+               sqlite3_exec(target, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!done) why = target ? sqlite3_errmsg(target) : "out of memory";
+        sqlite3_close_v2(target);
+    }
+    if (done) {
+        // On the disk before it takes the place of the file.
+        const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+        done = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!done) why = "cannot sync " + copy;
+    }
+    if (done) {
+        std::filesystem::rename(copy, realFile, ec);
+        if (ec) why = ec.message();
+        done = !ec;
+    }
+    if (!done) std::filesystem::remove(copy, ec);
+    return done;
 }
 
 void SqliteStore::OpenInMemory() {
@@ -530,8 +700,7 @@ bool SqliteStore::RetryUnwritten() {
     if (readOnly) {
         // The file may have become writable (or its folder): a new connection can tell.
         sqlite3* fresh = nullptr;
-        if (sqlite3_open_v2(file.c_str(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-                SQLITE_OK &&
+        if (OpenConnection(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &fresh) == SQLITE_OK &&
             sqlite3_db_readonly(fresh, "main") == 0 &&
             sqlite3_exec(fresh, TABLE_SQL_IF_MISSING, nullptr, nullptr, nullptr) == SQLITE_OK) {
             CloseConnection();

@@ -25,6 +25,12 @@ namespace eng {
 // can be used at all (the folder is not writable, another process holds the file), the store
 // lives in memory for this run. Each of these cases writes one "[prefs] ..." line on stderr.
 // A sound file that may only be read (a read-only file or folder) is read, never moved aside.
+// Something that is not a file where the file should be (a named pipe, a folder) is left as it
+// is and the run plays in memory; a link to a file is followed, and the journals are those
+// beside the file it leads to. A journal name taken by something that is not a file makes the
+// store keep its commits in the other journal (a rollback journal instead of the write-ahead
+// log, or the log without its shared-memory file); when neither can be kept, the file is read
+// and the run plays in memory.
 //
 // The entries are read once, at opening, and kept in memory; reads never wait for the disk. A
 // write that the file does not take (read-only, locked by another program, a full disk) is kept
@@ -46,8 +52,11 @@ public:
         Sync sync = Sync::Normal;
     };
 
+    // ReadOnly: another copy of the game is writing the file; it is read and nothing is written.
+    enum class Access { ReadWrite, ReadOnly };
+
     explicit SqliteStore(std::filesystem::path file);
-    SqliteStore(std::filesystem::path file, Durability durability);
+    SqliteStore(std::filesystem::path file, Durability durability, Access access = Access::ReadWrite);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -86,6 +95,10 @@ private:
     // The opened file passes its integrity check, holds only its table, and its entries are read.
     bool ReadOnlyFileHolds(std::string& why);
     bool MoveAside(std::string& error);
+    // Copies the file into one of the other journal format, in place, when switching by the
+    // journal itself is impossible because its name is taken by something that is not a file.
+    bool Rewrite(bool toWal, std::string& why);
+    int OpenConnection(const std::string& name, int flags, sqlite3** connection) const;
     void OpenInMemory();
     // True when the file holds nothing but the settings table exactly as the game makes it.
     bool HoldsOnlyItsTable(std::string& why);
@@ -102,7 +115,13 @@ private:
     void Report(std::string_view what);
 
     std::filesystem::path file;
+    // The file behind any link: SQLite keeps the journals beside it.
+    std::filesystem::path realFile;
     Durability durability;
+    // The journal the store keeps commits in, and whether it holds the file for itself (a
+    // write-ahead log without its shared-memory file).
+    bool useWal = true;
+    bool exclusive = false;
     std::filesystem::path movedAside;
     sqlite3* db = nullptr;
     sqlite3_stmt* setStatement = nullptr;

@@ -11,10 +11,11 @@ namespace eng {
 
 AdOverlay::AdOverlay(AdsSimulator& a, InputSource& i) : ads(a), inner(&i) {}
 
-PixelRect AdOverlay::CloseButton(glm::vec2 screen) {
-    const float size = std::max(48.0f, screen.y * 0.09f);
+PixelRect AdOverlay::CloseButton(glm::vec2 screen, const ScreenInsets& insets, float pixelsPerPoint) {
+    const float size = std::max(MIN_TOUCH_POINTS * std::max(pixelsPerPoint, 1.0f), screen.y * 0.09f);
     const float margin = screen.y * 0.03f;
-    return {screen.x - margin - size, margin, size, size};
+    return {screen.x - std::max(insets.right, 0.0f) - margin - size, std::max(insets.top, 0.0f) + margin,
+            size, size};
 }
 
 void AdOverlay::Poll(InputState& state) {
@@ -26,7 +27,7 @@ void AdOverlay::Poll(InputState& state) {
     }
     const glm::vec2 screen{static_cast<float>(state.screenWidth), static_cast<float>(state.screenHeight)};
     const glm::vec2 at{state.pointerPosition.x, screen.y - state.pointerPosition.y};
-    const bool over = CloseButton(screen).Contains(at);
+    const bool over = CloseButton(screen, state.safeInsets, state.pixelsPerPoint).Contains(at);
     if (state.pointerPressed) closePressed = over;
     // Like a phone's video screen, the back key leaves the ad early.
     const bool close = (state.pointerReleased && closePressed && over) || state.backPressed;
@@ -84,7 +85,7 @@ void AdOverlay::Paint(Engine& engine, UiPainter& p, glm::ivec2 viewport) const {
     body.size = 44 * s;
     p.DrawText(line, {0, h * 0.8f, w, 80 * s}, body);
 
-    const PixelRect x = CloseButton({w, h});
+    const PixelRect x = CloseButton({w, h}, engine.input.safeInsets, engine.input.pixelsPerPoint);
     p.FillCircle(x.Center(), x.w * 0.5f, {1, 1, 1, 0.92f});
     PaintTextStyle cross = title;
     cross.size = x.h * 0.7f;

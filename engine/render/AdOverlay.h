@@ -17,11 +17,16 @@ public:
     // Both must outlive the overlay.
     AdOverlay(AdsSimulator& ads, InputSource& inner);
 
+    // What the overlay passes on to the game while no ad is shown.
+    void SetInner(InputSource& source) { inner = &source; }
+
     void Poll(InputState& state) override;
     void Paint(Engine& engine, UiPainter& painter, glm::ivec2 viewport) const;
 
-    // The close button, in pixels from the top-left corner.
-    static PixelRect CloseButton(glm::vec2 screen);
+    // The close button, in pixels from the top-left corner: at least MIN_TOUCH_POINTS wide, as a
+    // thumb needs, and inside the safe area.
+    static PixelRect CloseButton(glm::vec2 screen, const ScreenInsets& insets = {}, float pixelsPerPoint = 1);
+    static constexpr float MIN_TOUCH_POINTS = 48;
 
 private:
     AdsSimulator& ads;

@@ -6,12 +6,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/FileCheck.h"
+
 namespace eng {
 
 bool WritePng(const std::string& path, const Bitmap& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
         error = "image has no pixels or the wrong number of them";
+        return false;
+    }
+    if (std::string refused = NotAFile(path, FileUse::Output); !refused.empty()) {
+        error = "cannot write " + path + ": " + refused;
         return false;
     }
     errno = 0;

@@ -33,6 +33,8 @@ constexpr double FREED_CHECK_SECONDS = 2.0;
 
 // How long a failure stays on the screen when nobody closes it.
 constexpr double FAILURE_SECONDS = 30.0;
+// How long a start-up notice stays, on the unscaled clock; its last second fades it out.
+constexpr double NOTICE_SECONDS = 8.0;
 
 // A message broken into lines of at most about `width` characters, at spaces.
 std::string Wrapped(const std::string& text, size_t width) {
@@ -63,8 +65,7 @@ void ReturnFreedMemory() {
 WindowedRunner::~WindowedRunner() {
     if (engine) {
         if (render) engine->RemoveSystem(*render);
-        const InputSource* in = engine->GetInputSource();
-        if (in == input.get() || in == adOverlay.get()) engine->SetInputSource(nullptr);
+        engine->SetInputSource(nullptr);
     }
     // The renderer's GL objects go before the context that owns them.
     render.reset();
@@ -102,9 +103,35 @@ std::unique_ptr<WindowedRunner> WindowedRunner::Create(Engine& engine, const Win
         r->render->AddPainter(
             [overlay](Engine& en, UiPainter& p, glm::ivec2 vp) { overlay->Paint(en, p, vp); }, 1000);
     }
+    if (!options.notice.empty()) {
+        const std::string notice = options.notice;
+        // Above the interface and the ad overlay, under an engine failure's screen.
+        r->render->AddPainter(
+            [notice](Engine& en, UiPainter& p, glm::ivec2 viewport) {
+                const double left = NOTICE_SECONDS - en.clock.unscaledTime;
+                if (left <= 0) return;
+                const float fade = static_cast<float>(left < 1.0 ? left : 1.0);
+                const float w = static_cast<float>(viewport.x), s = static_cast<float>(viewport.y) / 720.0f;
+                p.FillRect({0, 0, w, 56 * s}, {0.06f, 0.06f, 0.1f, 0.85f * fade});
+                PaintTextStyle text;
+                text.size = 22 * s;
+                text.align = PaintHAlign::Center;
+                text.valign = PaintVAlign::Middle;
+                text.color = {1.0f, 0.79f, 0.24f, fade};
+                p.DrawText(notice, {w * 0.03f, 0, w * 0.94f, 56 * s}, text);
+            },
+            1500);
+    }
     engine.AddSystem(*r->render);
     Log::Engine("render", r->window->GlDescription());
     return r;
+}
+
+void WindowedRunner::SetGameInput(InputSource& source) {
+    if (adOverlay)
+        adOverlay->SetInner(source);
+    else
+        engine->SetInputSource(&source);
 }
 
 void WindowedRunner::BeginRun() {
@@ -120,7 +147,17 @@ bool WindowedRunner::Step() {
     if (!e.Failure().empty()) return StepFailure();
     if (window->QuitRequested() || e.QuitRequested()) return false;
     if (WaitForGraphics()) return true;
-    window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
+    window->PollEvents([this](const SDL_Event& ev) {
+        input->HandleEvent(ev);
+        if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
+            options.onKey(SDL_GetKeyName(ev.key.keysym.sym));
+        if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT) {
+            const glm::vec2 scale =
+                glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
+            options.onClick(static_cast<float>(ev.button.x) * scale.x,
+                            static_cast<float>(ev.button.y) * scale.y);
+        }
+    });
     const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
     input->SetScreen(size.x, size.y, pixels.x, pixels.y);
     const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
@@ -133,7 +170,24 @@ bool WindowedRunner::Step() {
         ReturnFreedMemory();
         lastFreedCheck = now;
     }
-    e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    if (options.framesToRun) {
+        const int frames = options.framesToRun();
+        if (frames < 0) return false;
+        bool drawn = false;
+        for (int i = 0; i < frames; ++i) {
+            const float step = options.replayStep();
+            if (step < 0) break;
+            // Frames run on the way to the batch's last are not drawn: nobody would see them.
+            e.headless = i + 1 < frames;
+            e.Frame(step);
+            drawn = !e.headless;
+        }
+        e.headless = false;
+        // Paused, or stopped short: the frame as it stands.
+        if (!drawn) render->OnRender(e, e.StepInterpolation());
+    } else {
+        e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+    }
     const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
     // A dialog that freezes the game clock would keep its time from ever coming: the last
     // frame before quitting is the one that shows the dialog.
@@ -146,7 +200,7 @@ bool WindowedRunner::Step() {
             std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
             screenshotFailed = true;
         } else {
-            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+            Log::Device("render", "screenshot written to " + options.screenshotPath);
         }
     }
     window->Present();
@@ -224,7 +278,7 @@ bool WindowedRunner::StepFailure() {
         screenshotDone = true;
         std::string error;
         if (WritePng(options.screenshotPath, render->Renderer().ReadPixels(window->DrawableSize()), error))
-            Log::Engine("render", "screenshot written to " + options.screenshotPath);
+            Log::Device("render", "screenshot written to " + options.screenshotPath);
     }
     window->Present();
     return !(options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter);

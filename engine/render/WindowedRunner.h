@@ -1,6 +1,7 @@
 // The game in a window: owns the window, the renderer and the live input, and runs the
 // engine's frame loop paced by the display until the player or the engine quits.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@ class GraphicsContextWatch;
 class AdsSimulator;
 class Engine;
 class RenderSystem;
+class InputSource;
 class SdlInput;
 
 struct WindowedRunOptions {
@@ -31,6 +33,19 @@ struct WindowedRunOptions {
     float fixedFrameTime = 0.0f;
     // When given, a shown ad covers the game as a full-screen overlay with a close button.
     AdsSimulator* ads = nullptr;
+    // When not empty, shown in a band at the top of the window for the first NOTICE_SECONDS of
+    // the run: what the player must know before playing (this session's progress is not saved).
+    std::string notice;
+    // A replay's player, when given: each displayed frame runs framesToRun() frames of the game
+    // (none while paused, several when fast; a negative count ends the run), each advancing the
+    // game by the step replayStep() gives instead of the measured or fixed one (a negative step
+    // ends the batch early). Only the batch's last frame is drawn.
+    std::function<int()> framesToRun;
+    std::function<float()> replayStep;
+    // Every key pressed, by its SDL name ("Space", "Right", "N"), for the replay's player.
+    std::function<void(const std::string& key)> onKey;
+    // Every press of the left mouse button, in drawable pixels from the top-left corner.
+    std::function<void(float x, float y)> onClick;
 };
 
 class WindowedRunner {
@@ -49,6 +64,10 @@ public:
     // could not be written or was never reached, 2 after the engine failed). On the web the browser's
     // animation frame calls each frame and Run never returns: the page lives on after main.
     int Run();
+
+    // The game plays from `source` (a replayed tape, a recorder around the live input) instead of
+    // the live input; the ad overlay, when there is one, stays above it.
+    void SetGameInput(InputSource& source);
 
     Window& GetWindow() { return *window; }
     RenderSystem& Render() { return *render; }

@@ -92,14 +92,15 @@ AdsSimulator::AdsSimulator(Engine& e, Settings s)
     servingHere.reserve(16);
     if (settings.headless && settings.viewer == Viewer::Player)
         settings.viewer = Viewer::Watch;  // nobody to press close
-    engine.AddSystem(*this);
-    {
-        Living& living = Alive();
-        std::lock_guard<std::mutex> lock(living.lock);
-        serial = living.next++;
-        living.list.emplace_back(this, serial);
-    }
+    // The worker first: when it cannot start (no memory left) the simulator is not left
+    // registered with the engine as it unwinds.
     if (settings.workerThread) worker = std::thread([this] { WorkerLoop(); });
+    engine.AddSystem(*this);
+    // Before any load is asked for, so every answer names this serial.
+    Living& living = Alive();
+    std::lock_guard<std::mutex> lock(living.lock);
+    serial = living.next++;
+    living.list.emplace_back(this, serial);
 }
 
 AdsSimulator::~AdsSimulator() {
@@ -179,8 +180,8 @@ void AdsSimulator::StartLoad(const std::weak_ptr<Interstitial>& weakAd, const Ad
     TraceAds("load", kind,
              {{"unit", std::string(adUnitId)}, {"load", job.loadNumber}, {"placements", placements}});
 
-    if (settings.headless || !settings.workerThread) {
-        job.due = (settings.headless ? Now() : SteadySeconds()) + settings.latencySeconds;
+    if (OnGameClock() || !settings.workerThread) {
+        job.due = (OnGameClock() ? Now() : SteadySeconds()) + settings.latencySeconds;
         waiting.push_back(std::move(job));
     } else {
         job.due = SteadySeconds() + settings.latencySeconds;
@@ -202,7 +203,7 @@ void AdsSimulator::WorkerLoop() {
         }
         std::vector<Job>& due = serving;
         due.clear();
-        if (settings.headless) {
+        if (OnGameClock()) {
             due.assign(jobs.begin(), jobs.end());
             jobs.clear();
         } else {
@@ -240,7 +241,7 @@ void AdsSimulator::Serve(const Job& job) {
 }
 
 void AdsSimulator::ServeDueOnMainThread() {
-    const double now = settings.headless ? Now() : SteadySeconds();
+    const double now = OnGameClock() ? Now() : SteadySeconds();
     std::vector<Job>& due = servingHere;
     due.clear();
     for (auto it = waiting.begin(); it != waiting.end();) {
@@ -370,7 +371,7 @@ AdsSimulator::Overlay AdsSimulator::CurrentOverlay() const {
 void AdsSimulator::OnEndFrame(Engine&) {
     if (!settings.workerThread) {
         ServeDueOnMainThread();
-    } else if (settings.headless && !waiting.empty()) {
+    } else if (OnGameClock() && !waiting.empty()) {
         const double now = Now();
         size_t handed = 0;
         {

@@ -41,6 +41,9 @@ public:
         Reward reward{"coins", 1.0};
         uint64_t seed = 1;
         bool headless = true;
+        // Times on the game clock as headless, in the window too: a recorded or replayed window
+        // run then meets its ads on the same frames as its headless replay.
+        bool gameClock = false;
         // Where threads cannot be started (the web) loads are answered on the main thread, at
         // the end of the first frame after they are due.
         bool workerThread = true;
@@ -112,6 +115,7 @@ private:
     static void Settle(Ad& ad, const Answer& answer, const char* kind);
     void Deliver(std::function<void()> raise);
     double Now() const;
+    bool OnGameClock() const { return settings.headless || settings.gameClock; }
     void WorkerLoop();
     void Serve(const Job& job);
     void ServeDueOnMainThread();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/FileCheck.h"
 #include "engine/core/Log.h"
 #include "engine/services/UtcTime.h"
 
@@ -59,11 +60,12 @@ std::string AnalyticsClient::ToJsonLine(const AnalyticsEvent& event, std::string
 void AnalyticsClient::Record(AnalyticsEvent event) {
     if (Engine::HasCurrent()) event.time = Engine::Current().clock.time;
     if (!file.empty() && !out && !openFailed) {
-        out = std::fopen(file.c_str(), "a");
+        std::string why;
+        out = OpenFile(file, "a", FileUse::Game, why);
         if (!out) {
             openFailed = true;
-            Log::Engine("analytics", "cannot append to " + file.string() + " (" + std::strerror(errno) +
-                                         "); events go to the trace only");
+            Log::Engine("analytics",
+                        "cannot append to " + file.string() + " (" + why + "); events go to the trace only");
         }
     }
     if (out) {

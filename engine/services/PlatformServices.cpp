@@ -6,6 +6,7 @@
 #include "engine/prefs/SqliteStore.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/DataFolder.h"
+#include "engine/services/FolderLock.h"
 #include "engine/services/SdlDevice.h"
 
 namespace eng {
@@ -42,8 +43,20 @@ PlatformServices::PlatformServices(Engine& engine, Options options)
     std::string error;
     // Without the folder the store falls back to memory and analytics to the trace, each saying so.
     if (!EnsureDataFolder(folder, error)) Log::Engine("services", error);
-    options.ads.headless = options.headless;
-    auto store = std::make_unique<SqliteStore>(folder / SETTINGS_FILE);
+    // A headless replay of a window run keeps the window's viewer (the replayed overlay decides).
+    options.ads.headless = options.headless && options.ads.headless;
+    // A second copy of the game on the same folder reads the progress and writes none of it, so
+    // that neither copy's progress is written over by the other's.
+    lock = std::make_shared<FolderLock>(folder);
+    auto access = SqliteStore::Access::ReadWrite;
+    if (lock->GetState() == FolderLock::State::InUse) {
+        ownsFolder = false;
+        access = SqliteStore::Access::ReadOnly;
+        Log::Engine("services", "data folder " + folder.string() +
+                                    " is in use by another copy of the game; this one plays in memory and "
+                                    "its progress is not being written");
+    }
+    auto store = std::make_unique<SqliteStore>(folder / SETTINGS_FILE, SqliteStore::Durability{}, access);
     settingsRetry = std::make_unique<SettingsRetry>(engine, *store);
     settings = std::move(store);
     ads = std::make_unique<AdsSimulator>(engine, options.ads);

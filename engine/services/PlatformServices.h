@@ -17,6 +17,7 @@ class KeyValueStore;
 class AnalyticsClient;
 class Vibration;
 class SdlApplication;
+class FolderLock;
 
 class PlatformServices {
 public:
@@ -37,6 +38,8 @@ public:
 
     const std::filesystem::path& DataFolder() const { return folder; }
     KeyValueStore& Settings() { return *settings; }
+    // False when another copy of the game holds the data folder: this one writes no progress.
+    bool OwnsDataFolder() const { return ownsFolder; }
     AdsSimulator& Ads() { return *ads; }
     eng::AnalyticsClient& Analytics() { return *analytics; }
     eng::Vibration& Vibration() { return *vibration; }
@@ -44,6 +47,9 @@ public:
 
 private:
     std::filesystem::path folder;
+    // Held for the whole run; none on the web, whose build has no FolderLock (a shared pointer
+    // needs the type only where it is made).
+    std::shared_ptr<FolderLock> lock;
     std::unique_ptr<KeyValueStore> settings;
     // Tries the settings writes the file did not take again now and then; none on the web.
     std::unique_ptr<EngineSystem> settingsRetry;
@@ -52,6 +58,7 @@ private:
     std::unique_ptr<eng::Vibration> vibration;
     std::unique_ptr<SdlApplication> application;
     std::unique_ptr<ScopedServices> installed;
+    bool ownsFolder = true;
 };
 
 }  // namespace eng

@@ -44,7 +44,7 @@ void SdlVibration::Vibrate(int64_t milliseconds) {
         rumbled = SDL_GameControllerRumble(controller, 0xC000, 0xFFFF, static_cast<Uint32>(ms)) == 0;
     if (useDevice && !controller && !reportedMissing) {
         reportedMissing = true;
-        Log::Engine("vibration", "no game controller found; vibration requests are traced only");
+        Log::Device("vibration", "no game controller found; vibration requests are traced only");
     }
     if (Trace::Active()) Trace::Emit("vibrate", {{"ms", milliseconds}, {"rumble", rumbled}});
 }

@@ -15,6 +15,10 @@ EM_JS(void, kurvo_page_text_entry, (int on), {
     if (Module.kurvoTextEntry) Module.kurvoTextEntry(on != 0);
 });
 
+EM_JS(void, kurvo_page_wake_lock, (int on), {
+    if (Module.kurvoWakeLock) Module.kurvoWakeLock(on != 0);
+});
+
 EM_JS(void, kurvo_console_line, (const char* text), { console.log(UTF8ToString(text)); });
 
 }  // namespace
@@ -25,6 +29,10 @@ void ShowPageNotice(const std::string& text) {
 
 void SetPageTextEntry(bool on) {
     kurvo_page_text_entry(on ? 1 : 0);
+}
+
+void SetPageWakeLock(bool on) {
+    kurvo_page_wake_lock(on ? 1 : 0);
 }
 
 void ConsoleLine(const std::string& line) {

@@ -50,6 +50,9 @@ float Canvas::ScaleFactor() const {
 UiLayout Canvas::ScreenLayout(const Scene& scene, float scaleFactor) {
     UiLayout l;
     l.rectSize = ScreenSizeOf(scene) / scaleFactor;
+    const ScreenInsets& insets = scene.GetEngine().input.safeInsets;
+    l.safeInsetMin = Vec2(std::max(insets.left, 0.0f), std::max(insets.bottom, 0.0f)) / scaleFactor;
+    l.safeInsetMax = Vec2(std::max(insets.right, 0.0f), std::max(insets.top, 0.0f)) / scaleFactor;
     l.scale = Vec2(scaleFactor);
     return l;
 }
@@ -61,6 +64,14 @@ UiLayout Canvas::RootLayout() const {
 Vec2 ScreenSizeOf(const Scene& scene) {
     const InputState& in = scene.GetEngine().input;
     return {static_cast<float>(in.screenWidth), static_cast<float>(in.screenHeight)};
+}
+
+Vec2 SafeSizeOf(const Scene& scene) {
+    const ScreenInsets& insets = scene.GetEngine().input.safeInsets;
+    const Vec2 cut(std::max(insets.left, 0.0f) + std::max(insets.right, 0.0f),
+                   std::max(insets.top, 0.0f) + std::max(insets.bottom, 0.0f));
+    const Vec2 screen = ScreenSizeOf(scene);
+    return cut == Vec2(0) ? screen : glm::max(screen - cut, Vec2(1));
 }
 
 float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
@@ -76,7 +87,7 @@ float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
 }
 
 float CanvasScaler::ScaleFactor() const {
-    return ScaleFactorFor(ScreenSizeOf(GetScene()));
+    return ScaleFactorFor(SafeSizeOf(GetScene()));
 }
 
 }  // namespace eng::ui

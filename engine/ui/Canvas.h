@@ -38,7 +38,9 @@ public:
 // Scales the canvas with the screen against a reference resolution. The match value blends
 // between following the screen's width (0) and its height (1); the blend is geometric, so a
 // screen twice as wide and half as high as the reference keeps scale 1 at match 0.5.
-// It is computed from the current screen size whenever it is read, so a resize applies at once.
+// It is computed from the current screen size whenever it is read, so a resize applies at once;
+// of the safe area's size where a notch or bars cut into the screen, so that all of the layout
+// fits between them.
 // minCanvasSize keeps the canvas at least that many units wide and high (0: no limit) by scaling
 // it down further, so that a layout made for landscape keeps all of itself on a narrow or portrait
 // screen.
@@ -54,5 +56,7 @@ public:
 };
 
 Vec2 ScreenSizeOf(const Scene& scene);
+// The screen less its safe insets, in pixels.
+Vec2 SafeSizeOf(const Scene& scene);
 
 }  // namespace eng::ui

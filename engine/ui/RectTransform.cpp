@@ -28,8 +28,14 @@ void RectTransform::SetStretch() {
 
 UiLayout LayoutChild(const UiLayout& parent, const RectTransform* rect, const GameObject& object) {
     if (!rect) return parent;
-    Vec2 anchorLow = parent.rectMin + rect->anchorMin * parent.rectSize;
-    Vec2 anchorHigh = parent.rectMin + rect->anchorMax * parent.rectSize;
+    Vec2 areaMin = parent.rectMin, areaSize = parent.rectSize;
+    for (int a = 0; a < 2; ++a) {
+        if (rect->anchorMin[a] <= 0 && rect->anchorMax[a] >= 1) continue;
+        areaMin[a] += parent.safeInsetMin[a];
+        areaSize[a] -= parent.safeInsetMin[a] + parent.safeInsetMax[a];
+    }
+    Vec2 anchorLow = areaMin + rect->anchorMin * areaSize;
+    Vec2 anchorHigh = areaMin + rect->anchorMax * areaSize;
     Vec2 size = anchorHigh - anchorLow + rect->sizeDelta;
     const Transform& t = object.GetTransform();
     Vec2 pivotAt = anchorLow + (anchorHigh - anchorLow) * rect->pivot + rect->anchoredPosition +
@@ -41,6 +47,18 @@ UiLayout LayoutChild(const UiLayout& parent, const RectTransform* rect, const Ga
     // Scaling about the pivot: pixel = offset + scale * (pivotAt + s * (p - pivotAt)).
     out.offset = parent.offset + parent.scale * pivotAt * (Vec2(1) - s);
     out.scale = parent.scale * s;
+    // What of the child still lies under the parent's insets; none where the parent has none.
+    for (int a = 0; a < 2; ++a) {
+        if (parent.safeInsetMin[a] > 0) {
+            const float under = parent.rectMin[a] + parent.safeInsetMin[a] - out.rectMin[a];
+            out.safeInsetMin[a] = std::clamp(under, 0.0f, std::max(size[a], 0.0f));
+        }
+        if (parent.safeInsetMax[a] > 0) {
+            const float under =
+                out.rectMin[a] + size[a] - (parent.rectMin[a] + parent.rectSize[a] - parent.safeInsetMax[a]);
+            out.safeInsetMax[a] = std::clamp(under, 0.0f, std::max(size[a] - out.safeInsetMin[a], 0.0f));
+        }
+    }
     return out;
 }
 

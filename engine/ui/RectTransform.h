@@ -29,10 +29,13 @@ struct ScreenRect {
 };
 
 // A node's rect in its own canvas units and the map from those units to screen pixels:
-// pixel = offset + scale * point.
+// pixel = offset + scale * point. The safe insets are the parts of the rect, in from its lower-left
+// and its upper-right corner, that lie under the screen's notch or bars.
 struct UiLayout {
     Vec2 rectMin{0};
     Vec2 rectSize{0};
+    Vec2 safeInsetMin{0};
+    Vec2 safeInsetMax{0};
     Vec2 offset{0};
     Vec2 scale{1};
     ScreenRect Screen() const;
@@ -60,7 +63,10 @@ public:
 };
 
 // Layout of a child inside its parent's layout. `rect` is null for an object that has no
-// RectTransform: it takes its parent's rect unchanged.
+// RectTransform: it takes its parent's rect unchanged. On an axis where the child's anchors span
+// the whole parent it is placed against the parent's whole rect (a background reaches under a
+// notch); otherwise against the part of it inside the safe area, so that a control anchored to
+// an edge stays clear of the notch.
 UiLayout LayoutChild(const UiLayout& parent, const RectTransform* rect, const GameObject& object);
 // Layout of any interface object, walking up to its root canvas (or the bare screen).
 UiLayout ComputeLayout(const GameObject& object);

@@ -14,24 +14,13 @@
 
 #include "engine/prefs/SqliteStore.h"
 #include "game/data/DataStorage.h"
+#include "tests/support/PlayerFolder.h"
 #include "tests/support/RunKurvo.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A player's folder with progress in it: what a run on it must read and build on.
-void StoreProgress(const fs::path& folder) {
-    fs::create_directories(folder);
-    eng::SqliteStore store(folder / "settings.db");
-    kurvo::DataStorage::Use(store);
-    kurvo::DataStorage::StoreGameFirstRunStatus(0);
-    kurvo::DataStorage::StoreEarnedCoins(500);
-    kurvo::DataStorage::StoreCurrentRoundIndex(1);
-    kurvo::DataStorage::StoreCurrentLevelNumber(3);
-    kurvo::DataStorage::Detach();
-}
 
 // The summary without its wall-clock figures.
 nlohmann::json Summary(const test::KurvoRun& run) {
@@ -74,7 +63,7 @@ TEST(FailingStorage, AFileThatTakesNoWritesLosesNothingOfTheRunAndIsNeverMovedAs
     for (int seed = 1; seed <= 20; ++seed) {
         play = "--headless --bot --matches 3 --seed " + std::to_string(seed) + " --data-dir ";
         fs::remove_all(dir / "writable");
-        StoreProgress(dir / "writable");
+        test::StoreProgress(dir / "writable");
         baseline = test::RunKurvo(play + (dir / "writable").string(), (dir / "err").string());
         ASSERT_EQ(baseline.status, 0) << baseline.err;
         ASSERT_TRUE(PrefsLines(baseline.err).empty()) << baseline.err;
@@ -134,7 +123,7 @@ TEST(FailingStorage, AFileThatTakesNoWritesLosesNothingOfTheRunAndIsNeverMovedAs
         SCOPED_TRACE(c.what);
         const fs::path folder = dir / "data";
         fs::remove_all(folder);
-        StoreProgress(folder);
+        test::StoreProgress(folder);
         c.prepare(folder);
         const std::string before = test::ReadFileBytes(folder / "settings.db");
         const std::string command = c.prefix + KURVO_EXE + " " + play + folder.string();

@@ -84,6 +84,18 @@ TEST(HeadlessRunner, FlagValuesOutOfRangeAndOutputsThatCannotBeKeptEndWithOneLin
         {"--headless --seed 18446744073709551616" + data, "--seed expects a whole number from 0"},
         {"--headless --ads-latency 1e300" + data, "--ads-latency must be between 0 and 86400"},
         {"--window-size 99999999999x720" + data, "--window-size"},
+        // A number has one spelling: no blank or plus sign before it, as none after it.
+        {"--headless --frames ' 3'" + data, "--frames expects a whole number, got ' 3'"},
+        {"--headless --frames +3" + data, "--frames expects a whole number, got '+3'"},
+        {"--headless --frames '3 '" + data, "--frames expects a whole number, got '3 '"},
+        {"--headless --frame-time ' 0.01'" + data, "--frame-time expects a number, got ' 0.01'"},
+        {"--headless --ads-fill +1" + data, "--ads-fill expects a number, got '+1'"},
+        {"--headless --seed ' 3'" + data, "--seed expects a whole number from 0"},
+        // Flags that would be ignored without a word.
+        {"--headless --window-size 640x360" + data, "--window-size is for the window"},
+        {"--headless --screenshot x.png" + data, "--screenshot is for the window"},
+        {"--headless --quit-after 3" + data, "--quit-after is for the window"},
+        {"--headless --matches 3" + data, "--matches counts the matches of --bot or --monkey"},
         {"--headless --data-dir ''", "--data-dir needs a folder"},
         // A value with a line break in it is shown on the one line.
         {"--headless --frames \"$(printf '1\\n2')\"" + data, "--frames expects a whole number, got '1\\n2'"},
@@ -280,6 +292,37 @@ TEST(HeadlessRunner, TwentyMonkeyMatchesEndCleanly) {
     ASSERT_FALSE(summary.is_discarded()) << run.out;
     EXPECT_EQ(summary["matches"], 20);
     EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos);
+}
+
+// Wherever memory runs out (loading the libraries, starting the ads worker, building the scene),
+// the run ends with one line and status 2, never with an abort or a crash while unwinding.
+TEST(HeadlessRunner, RunningOutOfMemoryAnywhereEndsWithOneLineAndStatusTwo) {
+    if (test::SANITIZED) GTEST_SKIP() << "a sanitized build cannot run under an address-space limit";
+    test::TempFolder dir;
+    int outOfMemory = 0, played = 0;
+    // From too little to load the program up to enough to play, in 2 MB steps (bounded).
+    for (int megabytes = 16; megabytes <= 400 && played < 2; megabytes += 2) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const test::KurvoRun run =
+            test::RunShell("ulimit -v " + std::to_string(megabytes * 1024) + "; " + std::string(KURVO_EXE) +
+                               " --headless --bot --frames 20 --data-dir " + (dir / "data").string(),
+                           (dir / "err").string());
+        if (run.status == 127) continue;  // the loader could not map the libraries: nothing of ours ran
+        if (run.status == 0) {
+            ++played;
+            continue;
+        }
+        ++outOfMemory;
+        EXPECT_EQ(run.status, 2) << run.err;
+        // The game's own debug lines may come before it.
+        const size_t line = run.err.find("kurvo: out of memory");
+        EXPECT_NE(line, std::string::npos) << run.err;
+        if (line != std::string::npos) {
+            EXPECT_EQ(run.err.find('\n', line), run.err.size() - 1) << run.err;
+        }
+    }
+    EXPECT_EQ(played, 2) << "the run never had enough memory to play";
+    EXPECT_GT(outOfMemory, 3) << "too few limits fell between loading and playing";
 }
 
 }  // namespace

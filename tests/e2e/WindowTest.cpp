@@ -2,7 +2,10 @@
 // pixel statistics of screen regions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/Bitmap.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -342,17 +346,82 @@ TEST_F(WindowTest, EachLaunchFillsANewLobbyAndItsLoggedSeedRepeatsIt) {
     EXPECT_LT(Changed(shotA, shotC), 0.002) << "--seed " << seed << " filled another lobby";
 }
 
-// A real click through X reaches the interface: Cars on the main menu opens the garage, whose
-// orange Choose button fills the bottom right corner.
-TEST_F(WindowTest, MouseClickOnCarsOpensTheGarage) {
+// A shell function for the scripts beside the game: `await PATTERN FILE` waits until the game has
+// written a line matching PATTERN (a screen switch in its trace), at most a minute, and fails the
+// script otherwise. `on SWITCH` is the pattern of a panel switched on, `opened` of the menu's
+// first showing.
+const std::string AWAIT =
+    "await() { for i in $(seq 600); do grep -q \"$1\" \"$2\" 2>/dev/null && return 0; sleep 0.1; done; "
+    "echo \"never saw $1\"; exit 9; }; "
+    "opened() { echo \"\\\"name\\\":\\\"GameOpened\\\"\"; }; "
+    "on() { echo "
+    "\"\\\"flag\\\":true,\\\"frame\\\":[0-9]*,\\\"kind\\\":\\\"screen\\\",\\\"op\\\":\\\"$1\\\"\"; }; "
+    // Until the tape has grown by 8 KB (some hundreds of frames) past its size now.
+    "grown() { local n=$(( $(stat -c %s \"$1\") + 8192 )); for i in $(seq 600); do "
+    "[ $(stat -c %s \"$1\") -ge $n ] && return 0; sleep 0.1; done; echo \"the tape stopped\"; exit 9; }; ";
+
+// The game time and frame of the first trace line that switches `op` on.
+std::pair<double, long long> SwitchedOn(const std::string& trace, const std::string& op) {
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const auto e = nlohmann::json::parse(line, nullptr, false);
+        if (!e.is_discarded() && e.value("op", "") == op && e.value("flag", false))
+            return {e.value("t", 0.0), e.value("frame", 0LL)};
+    }
+    return {-1, -1};
+}
+
+// The unscaled game time at the end of `frames` frames of a tape: the sum of their steps.
+double UnscaledTimeAt(const std::string& tape, long long frames) {
+    std::ifstream in(tape);
+    std::string line;
+    std::getline(in, line);
+    double step = nlohmann::json::parse(line).value("frameTime", 1.0 / 60.0), time = 0;
+    for (long long f = 0; f < frames && std::getline(in, line); ++f) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded()) step = j.value("dt", step);
+        time += step;
+    }
+    return time;
+}
+
+// Real clicks through X, each sent once the game's trace shows the screen it is meant for: Cars
+// on the main menu opens the garage. The session's tape replays headless to the very same trace,
+// and watched in the window at 8x too, where it shows the garage, whose orange Choose button fills
+// the bottom right corner, at a game time taken from the trace.
+TEST_F(WindowTest, AClickedSessionIsRecordedReplaysHeadlessToItsTraceAndShowsTheGarage) {
     if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
-    const std::string shot = (dir / "garage.png").string();
-    const RunResult r = Windowed(
-        "--screenshot " + shot +
-            " --screenshot-at 12 --quit-after 13 & "
-            "xdotool search --sync --name Kurvo >/dev/null; sleep 5; xdotool mousemove 100 616 click 1; wait",
-        true);
-    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string tape = (dir / "garage.tape").string(), trace = (dir / "live.jsonl").string();
+    // SDL turns the TERM signal into a quit, so the run ends as if the window were closed.
+    const RunResult live =
+        Windowed("--seed 1 --record " + tape + " --trace " + trace + " & game=$!; " + AWAIT +
+                     "await \"$(opened)\" " + trace +
+                     "; for i in $(seq 50); do xdotool mousemove 100 616 click 1; "
+                     "grep -q \"$(on ActivateCarsPanel)\" " +
+                     trace + " && break; sleep 0.2; done; await \"$(on ActivateCarsPanel)\" " + trace +
+                     "; grown " + tape + "; kill -TERM $game; wait $game",
+                 true);
+    ASSERT_EQ(live.status, 0) << live.output;
+    const auto [garageAt, garageFrame] = SwitchedOn(trace, "ActivateCarsPanel");
+    ASSERT_GT(garageAt, 0) << "the garage never opened";
+
+    const std::string replayed = (dir / "replayed.jsonl").string();
+    const RunResult headless =
+        RunCommand(std::string(KURVO_EXE) + " --headless --replay " + tape + " --data-dir " +
+                   (dir / "headless").string() + " --trace " + replayed);
+    ASSERT_EQ(headless.status, 0) << headless.output;
+    EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(replayed))
+        << "the headless replay's trace differs from the window's";
+
+    // Watched at eight times the speed: the same frames at the same steps, only fewer drawn.
+    const std::string shot = (dir / "garage.png").string(), watchedTrace = (dir / "watched.jsonl").string();
+    std::ostringstream args;
+    args << "--replay " << tape << " --replay-speed 8 --trace " << watchedTrace << " --screenshot " << shot
+         << " --screenshot-at " << garageAt + 1.0;
+    const RunResult watched = Windowed(args.str(), false, "watched");
+    ASSERT_EQ(watched.status, 0) << watched.output;
+    EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(watchedTrace))
+        << "the trace of the replay watched at 8x differs from the recorded session's";
     std::string error;
     const eng::Bitmap img = eng::ReadImage(shot, error);
     ASSERT_EQ(img.width, 1280) << error;
@@ -360,22 +429,33 @@ TEST_F(WindowTest, MouseClickOnCarsOpensTheGarage) {
     EXPECT_GT(choose.saturated, 0.6) << "the garage's Choose button";
 }
 
-// The pause dialog through real clicks: it holds the game clock still, so the shot is the last
-// frame before quitting. Its card is opaque (no name tag of the world shows through) and each
-// switch says ON in an orange badge.
+// The pause dialog through real clicks, each once the trace shows its screen: Play on the menu,
+// then the HUD's pause button once the match is on. Its card is opaque (no name tag of the world
+// shows through) and each switch says ON in an orange badge. The dialog holds the game clock still,
+// so the replay's shot is its last frame, a second of unscaled time after the dialog opened.
 TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
     if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string tape = (dir / "pause.tape").string(), trace = (dir / "live.jsonl").string();
+    const auto clickUntil = [&](const std::string& at, const std::string& op) {
+        return "for i in $(seq 50); do xdotool mousemove " + at + " click 1; grep -q \"$(on " + op + ")\" " +
+               trace + " && break; sleep 0.2; done; await \"$(on " + op + ")\" " + trace + "; ";
+    };
+    const RunResult live = Windowed(
+        "--seed 1 --record " + tape + " --trace " + trace + " & game=$!; " + AWAIT + "await \"$(opened)\" " +
+            trace + "; " + clickUntil("275 497", "ActivateGameInstructionPanel") +
+            "await \"$(on ActivateGameHUDPanel)\" " + trace + "; " +
+            clickUntil("1216 64", "ActivatePauseDialog") + "grown " + tape + "; kill -TERM $game; wait $game",
+        true);
+    ASSERT_EQ(live.status, 0) << live.output;
+    const auto [pausedAt, pausedFrame] = SwitchedOn(trace, "ActivatePauseDialog");
+    ASSERT_GT(pausedFrame, 0) << "the pause dialog never opened";
+
     const std::string shot = (dir / "pause.png").string();
-    // Pause is tapped again and again once the match may have started; on the open dialog the
-    // same spot is its backdrop, which takes the tap and does nothing.
-    const RunResult r =
-        Windowed("--seed 1 --screenshot " + shot +
-                     " --screenshot-at 600 --quit-after 24 & game=$!; "
-                     "xdotool search --sync --name Kurvo >/dev/null; sleep 4; xdotool mousemove 275 497 "
-                     "click 1; sleep 5; "
-                     "for i in $(seq 12); do xdotool mousemove 1216 64 click 1; sleep 1; done; wait $game",
-                 true);
-    ASSERT_EQ(r.status, 0) << r.output;
+    std::ostringstream args;
+    args << "--replay " << tape << " --screenshot " << shot << " --screenshot-at 600 --quit-after "
+         << UnscaledTimeAt(tape, pausedFrame) + 1.0;
+    const RunResult watched = Windowed(args.str(), false, "watched");
+    ASSERT_EQ(watched.status, 0) << watched.output;
     std::string error;
     const eng::Bitmap img = eng::ReadImage(shot, error);
     ASSERT_EQ(img.width, 1280) << error;
@@ -388,6 +468,76 @@ TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
     }
 }
 
+// A headless bot's tape in the window: at 8x it gives the headless trace. The replay's player,
+// driven by keys through X: paused at the start, N runs on to the frame of
+// the match's next event (a death, a shield, the hole ...) and pauses on it, twice; B goes back to
+// the first, by starting the run again; a click on the timeline runs on to the frame under it. Each
+// key is sent once the player has said where it paused.
+TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
+    if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string tape = (dir / "bot.tape").string(), trace = (dir / "bot.jsonl").string();
+    const RunResult recorded =
+        RunCommand(std::string(KURVO_EXE) + " --headless --bot --seed 4 --data-dir " +
+                   (dir / "headless").string() + " --record " + tape + " --trace " + trace);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    std::vector<long long> eventFrames;
+    {
+        std::ifstream in(trace);
+        const std::set<std::string> kinds = {"died", "shield", "hole", "respawn", "won", "outcome"};
+        for (std::string line; std::getline(in, line);) {
+            const auto e = nlohmann::json::parse(line, nullptr, false);
+            if (!e.is_discarded() && e.value("kind", "") == "match" && kinds.count(e.value("event", "")) &&
+                (eventFrames.empty() || eventFrames.back() != e.value("frame", 0LL)))
+                eventFrames.push_back(e.value("frame", 0LL));
+        }
+    }
+    ASSERT_GE(eventFrames.size(), 2u) << "the bot's match has too few events";
+    // Watched at 8x with nobody at the keys, it is the run that was recorded, ads and all.
+    const std::string watchedTrace = (dir / "watched.jsonl").string();
+    const RunResult fast =
+        Windowed("--replay " + tape + " --replay-speed 8 --trace " + watchedTrace, false, "fast");
+    ASSERT_EQ(fast.status, 0) << fast.output;
+    EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(watchedTrace))
+        << "the headless run's tape watched at 8x gives another trace";
+
+    // A click on the timeline (16 px in from each side, 52 px above the bottom at 1280x720), past
+    // the second event, where no mark is yet.
+    long long frames = -1;
+    {
+        std::ifstream in(tape);
+        for (std::string line; std::getline(in, line);) ++frames;
+    }
+    const long long clickFrame = (eventFrames[1] + frames) / 2;
+    const int clickX =
+        static_cast<int>(16 + 1248.0 * static_cast<double>(clickFrame) / static_cast<double>(frames));
+    const std::string said = (dir / "player.err").string();
+    // `paused N` waits until the player has said it paused N times.
+    const std::string paused =
+        "paused() { for i in $(seq 600); do [ $(grep -c \"paused at frame\" " + said +
+        ") -ge $1 ] && return 0; sleep 0.1; done; echo \"never paused $1 times\"; exit 9; }; ";
+    const RunResult watched =
+        Windowed("--replay " + tape + " --replay-from 0 2>" + said + " & game=$!; " + paused +
+                     "paused 1; xdotool search --sync --name Kurvo >/dev/null; xdotool key n; paused 2; "
+                     "xdotool key n; "
+                     "paused 3; xdotool key b; paused 4; xdotool mousemove " +
+                     std::to_string(clickX) + " 668 click 1; paused 5; kill -TERM $game; wait $game",
+                 true);
+    ASSERT_EQ(watched.status, 0) << watched.output << test::ReadFileBytes(said);
+    std::vector<long long> at;
+    {
+        std::ifstream in(said);
+        for (std::string line; std::getline(in, line);) {
+            long long frame = -1;
+            if (std::sscanf(line.c_str(), "[replay] paused at frame %lld", &frame) == 1) at.push_back(frame);
+        }
+    }
+    ASSERT_EQ(at.size(), 5u);
+    const std::vector<long long> expected = {0, eventFrames[0], eventFrames[1], eventFrames[0]};
+    EXPECT_EQ(std::vector<long long>(at.begin(), at.begin() + 4), expected);
+    // A pixel of the timeline is a couple of frames.
+    EXPECT_LE(std::abs(at[4] - clickFrame), frames / 1248 + 2) << "the click meant frame " << clickFrame;
+}
+
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
     const std::string shot = (dir / "small.png").string();
     const RunResult r =
@@ -397,6 +547,38 @@ TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {
     const eng::Bitmap img = eng::ReadImage(shot, error);
     EXPECT_EQ(img.width, 640) << error;
     EXPECT_EQ(img.height, 360);
+}
+
+// A second copy of the game on a data folder writes no progress; the player must see that in the
+// window, not only in a terminal nobody looks at: a dark band with a line of amber text at the top.
+TEST_F(WindowTest, ASecondCopyOnTheDataFolderSaysOnScreenThatProgressIsNotSaved) {
+    auto amberAtTheTop = [&](const std::string& data, bool held) {
+        std::filesystem::create_directories(dir / data);
+        const int lock = ::open((dir / data / "kurvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(lock, 0);
+        if (held) {
+            EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        const std::string shot = (dir / (data + ".png")).string();
+        const RunResult r =
+            Windowed("--frame-time 0.0166667 --screenshot " + shot + " --screenshot-at 2 --quit-after 2.5",
+                     false, data);
+        ::close(lock);
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::string error;
+        const eng::Bitmap img = eng::ReadImage(shot, error);
+        EXPECT_EQ(img.width, 1280) << error;
+        if (img.width != 1280) return 0.0;
+        long amber = 0, n = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 400; x < 880; ++x, ++n) {
+                const glm::u8vec4 p = img.At(x, y);
+                if (p.r > 200 && p.g > 140 && p.g < 230 && p.b < 120) ++amber;
+            }
+        return static_cast<double>(amber) / static_cast<double>(n);
+    };
+    EXPECT_GT(amberAtTheTop("held", true), 0.01);
+    EXPECT_LT(amberAtTheTop("free", false), 0.001);
 }
 
 TEST_F(WindowTest, BadFlagsAndNoDisplayFailWithOneLineAndStatusTwo) {

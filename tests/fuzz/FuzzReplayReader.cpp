@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         eng::ScriptedInput input;
         kurvo::TapePlayer player(*tape);
         eng::InputState state;
-        for (size_t i = 0; i <= tape->frames.size() && !player.Finished(); ++i) {
+        for (size_t i = 0; i <= tape->FrameCount() && !player.Finished(); ++i) {
             player.Poll(input);
             input.Poll(state);
         }

@@ -147,8 +147,8 @@ TEST(EdgeSecurity, TheDataFolderFlagIsTakenLiterallyAndNothingRunsFromIt) {
     }
     for (const std::string& file : FilesUnder(data)) {
         SCOPED_TRACE(file);
-        EXPECT_TRUE(file.rfind("settings.db", 0) == 0 || file == "analytics.jsonl" || file == "xdg-open" ||
-                    file == "sh" || file == "sqlite3");
+        EXPECT_TRUE(file.rfind("settings.db", 0) == 0 || file == "analytics.jsonl" || file == "kurvo.lock" ||
+                    file == "xdg-open" || file == "sh" || file == "sqlite3");
     }
 
     // A data folder that is a file: a message, and the run goes on in memory.

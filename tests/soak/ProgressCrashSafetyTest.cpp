@@ -157,6 +157,11 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
         // Stopped first, so that what is committed can be read before the kill and nothing is
         // committed in between.
         ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        // The signal is only asked for: on a busy machine the game may still be running (and
+        // committing) for a moment. Read only once it has stopped.
+        int stopped = 0;
+        ASSERT_EQ(waitpid(pid, &stopped, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(stopped)) << "the run ended before it could be stopped";
         Entries before;
         std::string integrity;
         const bool hadFile = fs::exists(file) && ReadCommitted(file, before, integrity);

@@ -8,6 +8,16 @@
 
 namespace test {
 
+// Whether this build (and so the executable it tests) runs under AddressSanitizer, whose shadow
+// memory needs far more address space than any limit a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED = __has_feature(address_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 struct KurvoRun {
     int status = -1;
     std::string out;  // standard output

@@ -16,6 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 from name_scripts import check_name_scripts  # noqa: E402
+import phone  # noqa: E402
 import served_and_kept  # noqa: E402
 from png import read_png  # noqa: E402
 
@@ -32,6 +33,30 @@ class Failure(Exception):
 
 def near(c, ref, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(c, ref))
+
+
+def tree_cpu_seconds(pid):
+    """CPU time (user and system) of a process and every process under it, from /proc: the
+    browser's renderer and its GPU process (SwiftShader draws there) included."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    children = {}
+    stats = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        stats[int(entry)] = (int(fields[11]) + int(fields[12])) / ticks
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    total, todo = 0.0, [pid]
+    while todo:
+        p = todo.pop()
+        total += stats.get(p, 0.0)
+        todo.extend(children.get(p, []))
+    return total
 
 
 class Session:
@@ -282,9 +307,15 @@ def main():
         # The cars drive once the lobby gives way to the match's own panel.
         s.wait_event("the match begins", lambda e: e["kind"] == "screen" and e["op"] == "ActivateGameHUDPanel"
                      and e["flag"] is True, 30 * k, since=state["since_play"])
+        cpu_before = tree_cpu_seconds(browser.proc.pid)
         left, probes = turning(VIEW_W * 0.15)
         s.wait_event("the finger lifted", lambda e: e["kind"] == "probe" and not e["held"], 5 * k, since=len(s.trace))
         right, more = turning(VIEW_W * 0.85)
+        cpu_after = tree_cpu_seconds(browser.proc.pid)
+        frames = (probes + more)[-1]["frame"] - probes[0]["frame"]
+        if frames > 0:
+            # Every process of the browser: the page's own work and SwiftShader's drawing.
+            figures["match_cpu_ms_per_frame"] = round(1000 * (cpu_after - cpu_before) / frames, 2)
         s.screenshot(os.path.join(args.build, "test-match.png"), decode=False)  # kept for a look
         figures["match_fps"] = round(sum(e["fps"] for e in probes + more) / len(probes + more), 1)
         figures["turned_left_right"] = [round(left), round(right)]
@@ -381,6 +412,8 @@ def main():
         state={"coins": state.get("coins"), "name": "Ana Ñ"}, play=state.get("play", (0, 0))[:2],
         near=near, PANEL_BLUE=PANEL_BLUE, play_button=play_button,
         screenshot=lambda session, name: session.screenshot(os.path.join(args.build, name))))
+    # The phone's moments, each on a page of its own.
+    figures["phone"] = phone.run(sys.modules[__name__], independent, browser, base + "?", k, args.build)
     browser.close()
     server.shutdown()
     for name, outcome in results:

@@ -4,6 +4,7 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Deadline.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -213,7 +215,6 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
                  bytes[i] = static_cast<char>(i * 7);
              test::WriteFileBytes(f, bytes);
          }},
-        {"unreadable (a folder in its place)", [](const fs::path& f) { fs::create_directory(f); }},
         // Each of these refused or changed every later write, and no progress was kept.
         {"a table of another shape",
          [](const fs::path& f) {
@@ -245,8 +246,7 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         test::TempFolder dir;
         const fs::path file = dir / "settings.db";
         c.damage(file);
-        const bool wasFolder = fs::is_directory(file);
-        const std::string original = wasFolder ? "" : test::ReadFileBytes(file);
+        const std::string original = test::ReadFileBytes(file);
 
         testing::internal::CaptureStderr();
         std::string moved;
@@ -262,10 +262,7 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
             EXPECT_NE(err.find(moved), std::string::npos) << "the message names the new place";
             store.SetInt("fresh", 7);
         }
-        if (wasFolder)
-            EXPECT_TRUE(fs::is_directory(moved));
-        else
-            EXPECT_EQ(test::ReadFileBytes(moved), original) << "the damaged file is kept as it was";
+        EXPECT_EQ(test::ReadFileBytes(moved), original) << "the damaged file is kept as it was";
         eng::SqliteStore reopened(file);
         EXPECT_EQ(reopened.GetInt("fresh"), 7);
         EXPECT_TRUE(reopened.MovedAsideTo().empty());
@@ -306,6 +303,184 @@ TEST(SqliteStore, NoUsableFolderKeepsSettingsInMemory) {
     EXPECT_EQ(store.GetString("HumanPlayerName"), "Ana");
     EXPECT_EQ(store.GetInt("EarnedCoins"), 50);
     EXPECT_EQ(test::ReadFileBytes(dir / "plainfile"), "x");
+}
+
+// What stands where the file or one of its journals should be, made by hand or by another program.
+enum class Thing { Folder, Pipe };
+void Make(Thing thing, const fs::path& path) {
+    if (thing == Thing::Folder)
+        fs::create_directory(path);
+    else
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+}
+
+std::vector<std::string> PrefsLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; (at = err.find("[prefs]", at)) != std::string::npos; at += 7)
+        lines.push_back(err.substr(at, err.find('\n', at) - at));
+    return lines;
+}
+
+// A pipe in the file's place once hung the game at start (opened to be read, it waits for a writer);
+// a folder there was moved aside as if it were a damaged save. Both are left as they are.
+TEST(SqliteStore, SomethingThatIsNotAFileInItsPlaceIsLeftAndTheRunPlaysInMemory) {
+    const test::Deadline deadline(60);
+    struct Case {
+        const char* name;
+        Thing thing;
+        bool behindALink;
+    } cases[] = {
+        {"a named pipe", Thing::Pipe, false},
+        {"a folder", Thing::Folder, false},
+        {"a link to a named pipe", Thing::Pipe, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        const fs::path file = dir / "settings.db";
+        Make(c.thing, c.behindALink ? dir / "elsewhere" : file);
+        if (c.behindALink) fs::create_symlink(dir / "elsewhere", file);
+        testing::internal::CaptureStderr();
+        {
+            eng::SqliteStore store(file);
+            EXPECT_FALSE(store.OnDisk());
+            store.SetInt("EarnedCoins", 90);
+            EXPECT_EQ(store.GetInt("EarnedCoins"), 90);
+        }
+        const std::vector<std::string> lines = PrefsLines(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("not being written"), std::string::npos) << lines[0];
+        const fs::path target = c.behindALink ? dir / "elsewhere" : file;
+        EXPECT_EQ(fs::status(target).type(),
+                  c.thing == Thing::Pipe ? fs::file_type::fifo : fs::file_type::directory);
+        EXPECT_EQ(FilesIn(dir.Path()).size(), c.behindALink ? 2u : 1u) << "nothing moved aside, nothing made";
+    }
+}
+
+// The journals live beside the file under fixed names; something else under one of them once cost
+// the whole run's progress although the file and its folder could be written.
+TEST(SqliteStore, AJournalNameTakenBySomethingElseStillWritesTheProgress) {
+    const test::Deadline deadline(60);
+    struct Case {
+        const char* name;
+        std::vector<const char*> taken;
+        bool rollbackFormat = false;  // the file as a build with a rollback journal left it
+        bool written = true;          // false: both journals are taken, the run plays in memory
+    } cases[] = {
+        {"a folder as the log", {"-wal"}},
+        {"a named pipe as the log", {"-wal"}},
+        {"a folder as the log's shared memory", {"-shm"}},
+        {"a named pipe as the log's shared memory", {"-shm"}},
+        {"a folder as the rollback journal", {"-journal"}},
+        {"a named pipe as the rollback journal", {"-journal"}},
+        {"a folder as the rollback journal of a file in that format", {"-journal"}, true},
+        {"a folder as the log of a file in the rollback format", {"-wal"}, true},
+        {"a folder as the log and as the rollback journal", {"-wal", "-journal"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Thing thing =
+            std::string(c.name).find("pipe") != std::string::npos ? Thing::Pipe : Thing::Folder;
+        test::TempFolder dir;
+        const fs::path file = dir / "settings.db";
+        {
+            eng::SqliteStore store(file);
+            store.SetInt("EarnedCoins", 500);
+            store.SetString("HumanPlayerName", "Ana");
+        }
+        if (c.rollbackFormat) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        for (const char* suffix : c.taken) Make(thing, file.string() + suffix);
+        testing::internal::CaptureStderr();
+        {
+            eng::SqliteStore store(file);
+            EXPECT_EQ(store.GetInt("EarnedCoins"), 500) << "the progress is read";
+            {
+                eng::WriteGroup group(store);
+                store.SetInt("EarnedCoins", 740);
+                store.SetInt("TotalGameWon", 9);
+            }
+            EXPECT_FALSE(store.HasUnwritten());
+            EXPECT_EQ(store.GetInt("EarnedCoins"), 740);
+        }
+        const std::vector<std::string> lines = PrefsLines(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(lines.size(), 1u) << "one line, naming what is in the way";
+        EXPECT_NE(lines[0].find(file.string() + c.taken[0]), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("not being written") != std::string::npos, !c.written) << lines[0];
+        for (const char* suffix : c.taken) {
+            EXPECT_EQ(fs::status(file.string() + suffix).type(),
+                      thing == Thing::Pipe ? fs::file_type::fifo : fs::file_type::directory)
+                << suffix << " is left as it was";
+            fs::remove(file.string() + suffix);
+        }
+        for (const fs::path& p : FilesIn(dir.Path()))
+            EXPECT_EQ(p.filename().string().find(".damaged-"), std::string::npos) << p;
+        eng::SqliteStore reopened(file);
+        EXPECT_EQ(reopened.GetInt("EarnedCoins"), c.written ? 740 : 500);
+        EXPECT_EQ(reopened.GetInt("TotalGameWon"), c.written ? 9 : 0);
+        EXPECT_EQ(reopened.GetString("HumanPlayerName"), "Ana");
+    }
+}
+
+// Players keep saves in synced folders behind a link: the link is followed to the save, which is
+// read and written where it is; the link stays a link.
+TEST(SqliteStore, ALinkToASaveIsFollowed) {
+    test::TempFolder dir;
+    fs::create_directories(dir / "synced");
+    fs::create_directories(dir / "data");
+    const fs::path save = dir / "synced" / "kurvo.db";
+    { eng::SqliteStore(save).SetInt("EarnedCoins", 500); }
+    const fs::path file = dir / "data" / "settings.db";
+    fs::create_symlink(fs::path("..") / "synced" / "kurvo.db", file);
+    testing::internal::CaptureStderr();
+    {
+        eng::SqliteStore store(file);
+        EXPECT_TRUE(store.OnDisk());
+        EXPECT_EQ(store.GetInt("EarnedCoins"), 500);
+        store.SetInt("EarnedCoins", 740);
+    }
+    EXPECT_TRUE(PrefsLines(testing::internal::GetCapturedStderr()).empty());
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(FilesIn(dir / "data").size(), 1u) << "nothing moved aside";
+    EXPECT_EQ(eng::SqliteStore(save).GetInt("EarnedCoins"), 740);
+
+    // Behind a link to a damaged file, the link is what is moved aside: the file stays where it is.
+    const fs::path damaged = dir / "synced" / "broken.db";
+    test::WriteFileBytes(damaged, std::string(5000, 'Z'));
+    fs::remove(file);
+    fs::create_symlink(damaged, file);
+    testing::internal::CaptureStderr();
+    {
+        eng::SqliteStore store(file);
+        EXPECT_TRUE(store.OnDisk());
+        EXPECT_TRUE(fs::is_symlink(store.MovedAsideTo()));
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::ReadFileBytes(damaged), std::string(5000, 'Z'));
+}
+
+// A second copy of the game on the same folder reads the progress and writes none of it.
+TEST(SqliteStore, ReadOnlyAccessReadsAndNeverWrites) {
+    test::TempFolder dir;
+    const fs::path file = dir / "settings.db";
+    { eng::SqliteStore(file).SetInt("EarnedCoins", 500); }
+    eng::SqliteStore writer(file);
+    {
+        eng::SqliteStore second(file, {}, eng::SqliteStore::Access::ReadOnly);
+        EXPECT_EQ(second.GetInt("EarnedCoins"), 500);
+        second.SetInt("EarnedCoins", 60);
+        EXPECT_EQ(second.GetInt("EarnedCoins"), 60);
+        writer.SetInt("TotalGameWon", 30);
+    }
+    EXPECT_FALSE(writer.HasUnwritten());
+    eng::SqliteStore reopened(file);
+    EXPECT_EQ(reopened.GetInt("EarnedCoins"), 500);
+    EXPECT_EQ(reopened.GetInt("TotalGameWon"), 30);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "engine/render/AdOverlay.h"
@@ -91,3 +93,28 @@ TEST(AdOverlayTest, ShownAdTakesThePointerAndBackAndClosesOnItsButtonOrTheBackKe
 }
 
 }  // namespace
+
+// On a phone the close button is a thumb's size in the screen's own points, whatever the pixel
+// ratio, and keeps clear of the notch and the bars.
+TEST(AdOverlayTest, CloseButtonIsThumbSizedInsideTheSafeArea) {
+    struct Case {
+        glm::vec2 screen;
+        eng::ScreenInsets insets;
+        float pixelsPerPoint;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {}, 1},                  // a desktop window
+        {{1688, 780}, {}, 2},                  // a phone held sideways, drawn at twice its points
+        {{1688, 780}, {0, 94, 0, 42}, 2},      // ... with its notch on the right
+        {{2532, 1170}, {141, 141, 0, 63}, 3},  // a notched phone drawn at its full ratio
+    };
+    for (const Case& c : cases) {
+        const eng::PixelRect r = eng::AdOverlay::CloseButton(c.screen, c.insets, c.pixelsPerPoint);
+        const std::string what = std::to_string(c.screen.x) + " at " + std::to_string(c.pixelsPerPoint);
+        EXPECT_GE(std::min(r.w, r.h), 44 * c.pixelsPerPoint) << what;
+        EXPECT_GE(r.x, c.insets.left) << what;
+        EXPECT_LE(r.x + r.w, c.screen.x - c.insets.right) << what;
+        EXPECT_GE(r.y, c.insets.top) << what;
+        EXPECT_LE(r.y + r.h, c.screen.y - c.insets.bottom) << what;
+    }
+}

@@ -96,3 +96,47 @@ TEST(CanvasLayout, ScreenResizeAppliesOnTheNextFrameAndScaleIsAboutThePivot) {
     EXPECT_NEAR(child.GetComponent<eng::ui::RectTransform>()->GetScreenRect().center().x,
                 133.333f + 25 * 4.0f / 3.0f, 0.01f);
 }
+
+// A notched screen: controls anchored to an edge move in by that edge's inset (and the scaler fits
+// the layout between the insets), backgrounds that stretch across still cover the whole screen,
+// and the world's view of the screen keeps its full size.
+TEST(CanvasLayout, EdgeControlsStayInsideTheSafeAreaAndBackgroundsFillTheScreen) {
+    test::UiFixture f(1688, 780);
+    f.scaler->referenceResolution = Vec2(1688, 780);
+    const eng::ScreenInsets insets{94, 60, 0, 42};  // left, right, top, bottom: a notch at the left
+    f.engine.input.safeInsets = insets;
+    const Vec2 screen(1688, 780);
+    const Vec2 safeMin(insets.left, insets.bottom), safeMax = screen - Vec2(insets.right, insets.top);
+    // Scaled so that the reference size fits the safe area's width.
+    const float k = (screen.x - insets.left - insets.right) / screen.x;
+    ASSERT_NEAR(f.canvas->ScaleFactor(), k, 1e-5f);
+
+    auto rectOf = [](eng::GameObject& o) {
+        return o.GetComponent<eng::ui::RectTransform>()->GetScreenRect();
+    };
+    auto& pause = f.Node("Pause", nullptr, Vec2(0, 1), Vec2(0), Vec2(100));  // the top-left corner
+    pause.GetComponent<eng::ui::RectTransform>()->pivot = Vec2(0, 1);
+    ExpectRect(rectOf(pause), Vec2(insets.left, screen.y - 100 * k), Vec2(100 * k), "top-left corner");
+    auto& right = f.Node("Right", nullptr, Vec2(1, 0.5f), Vec2(-50, 0), Vec2(100));  // the right edge
+    EXPECT_NEAR(rectOf(right).max().x, safeMax.x, 0.01f) << "right edge";
+    auto& centred = f.Node("Centred", nullptr, Vec2(0.5f), Vec2(0), Vec2(200));
+    EXPECT_NEAR(rectOf(centred).center().x, (safeMin.x + safeMax.x) / 2, 0.01f) << "centred in the safe area";
+
+    // A full-screen panel covers the notch; its own edge controls keep clear of it, down the tree.
+    auto& panel = f.scene().CreateObject("Panel", &f.canvas->GetTransform());
+    panel.AddComponent<eng::ui::RectTransform>().SetStretch();
+    ExpectRect(rectOf(panel), Vec2(0), screen, "full-screen panel");
+    auto& bar = f.scene().CreateObject("Bar", &panel.GetTransform());
+    auto& br = bar.AddComponent<eng::ui::RectTransform>();
+    br.anchorMin = Vec2(0, 0);
+    br.anchorMax = Vec2(1, 0);
+    br.pivot = Vec2(0.5f, 0);
+    br.sizeDelta = Vec2(0, 150);
+    ExpectRect(rectOf(bar), Vec2(0, insets.bottom), Vec2(screen.x, 150 * k), "a bar across the bottom");
+    auto& button = f.Node("Button", &bar, Vec2(0, 0.5f), Vec2(60, 0), Vec2(120, 100));
+    EXPECT_NEAR(rectOf(button).min.x, insets.left, 0.01f) << "a button at the bar's left end";
+
+    // The world is drawn on the whole screen, notch and all.
+    const Vec2 world = eng::ui::ScreenSizeOf(f.scene());
+    EXPECT_EQ(world, screen);
+}
