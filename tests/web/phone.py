@@ -221,30 +221,42 @@ def run(t, check, browser, base, k, build, only=()):
         }
         turned = {}
         for name, steps in sequences.items():
-            for attempt in range(3):
-                # Each sequence in a match of its own; one whose car is knocked out before it ends is tried again.
+            # Each sequence in a match of its own. The rivals ram the human's car as they please (the
+            # page runs on the wall clock): a car knocked out mid-sequence goes on in a new match from
+            # the step it was at, with the fingers put down again in the order they were.
+            first, signs = 0, []
+            for attempt in range(6):
                 new_match(phone, k)
                 try:
-                    turned[name] = steer(phone, name, steps, at)
+                    signs += steer(phone, name, steps, at, first)
+                    turned[name] = signs
                     break
                 except CarGone as gone:
                     state.setdefault("knocked_out", []).append(f"{name}: {gone}")
+                    first, signs = gone.step, signs + gone.signs
             else:
-                raise t.Failure(f"\"{name}\": the car was knocked out three times before the sequence ended: "
+                raise t.Failure(f"\"{name}\": the car was knocked out six times before the sequence ended: "
                                 f"{state['knocked_out'][-3:]}")
         state["thumbs"] = turned
         phone.close()
 
     class CarGone(Exception):
-        pass
+        def __init__(self, text, step=0, signs=()):
+            super().__init__(text)
+            self.step, self.signs = step, list(signs)
 
-    def steer(phone, name, steps, at):
+    def steer(phone, name, steps, at, first=0):
+        """Judges steps[first:], after putting the fingers of steps[:first] down unjudged (newest last)."""
         down, signs = "", []
         ids = {f: i + 1 for i, f in enumerate(at)}
 
         def points(fingers):
             return [{"x": at[f][0], "y": at[f][1], "id": ids[f]} for f in fingers]
-        for fingers, sign in steps:
+        for fingers in [f for f, _ in steps[:first]][-1:]:
+            for n in range(1, len(fingers) + 1):
+                phone.page.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": points(fingers[:n])})
+            down = fingers
+        for index, (fingers, sign) in enumerate(steps[first:], first):
             # Chromium's emulation lifts the points a touchEnd lists, and presses those a touchStart adds.
             lifted = [f for f in down if f not in fingers]
             if lifted:
@@ -258,7 +270,8 @@ def run(t, check, browser, base, k, build, only=()):
             def four():
                 probes = [e for e in phone.s.events()[start:] if e["kind"] == "probe"]
                 if any("yaw" not in e or e.get("dead") for e in probes):
-                    raise CarGone(f"{signs} then {fingers}: {[(round(e['t'], 1), e.get('yaw'), e.get('dead')) for e in probes]}")
+                    raise CarGone(f"{signs} then {fingers}: {[(round(e['t'], 1), e.get('yaw'), e.get('dead')) for e in probes]}",
+                                  index, signs)
                 return probes if len(probes) >= 3 else None
             try:
                 probes = phone.page.wait_for(f"two probes while \"{fingers}\" is held", four, 10 * k)
