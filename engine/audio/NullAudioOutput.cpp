@@ -3,6 +3,8 @@
 namespace eng {
 
 NullAudioOutput::NullAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std::move(owner)) {
+    // Room for the whole record at once: a sound in a match does not grow it.
+    events.reserve(MAX_EVENTS);
     mixer->SetListener(this);
 }
 

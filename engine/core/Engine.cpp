@@ -15,6 +15,9 @@ Engine::Engine() : scene(std::make_unique<Scene>(*this)), tweens(std::make_uniqu
     previous = currentEngine;
     currentEngine = this;
     systems.push_back(tweens.get());
+    // Calls posted by workers (ad answers) find room without growing the lists.
+    posted.reserve(64);
+    postedScratch.reserve(64);
     Trace::SetClock([this] { return std::pair<double, int64_t>{clock.time, clock.frameCount}; });
 }
 

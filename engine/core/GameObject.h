@@ -59,6 +59,14 @@ public:
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
+    // The first component of type T that `pick` accepts, found without building a list.
+    template <class T, class P>
+    T* FindComponent(P&& pick) const {
+        for (auto& c : components)
+            if (!c->removed)
+                if (auto* t = dynamic_cast<T*>(c.get()); t && pick(*t)) return t;
+        return nullptr;
+    }
     // Searches this object and then its descendants, depth first.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {

@@ -417,16 +417,20 @@ void Scene::EndOfFrame() {
             if (GameObject* g = d.object.Get()) MarkDestroyed(*g);
     std::erase_if(delayedDestroys, [&](const DelayedDestroy& d) { return d.due <= now || !d.object; });
     if (!anyDestroyed) return;
-    anyDestroyed = false;
     // Kept between frames: removing objects during a match does not allocate.
     std::vector<GameObject*>& tops = removeScratch;
-    tops.clear();
-    for (auto& o : objects) {
-        if (!o->destroyPending) continue;
-        Transform* p = o->transform.parent();
-        if (!p || !p->Object().destroyPending) tops.push_back(o.get());
+    // An OnDestroy may destroy other objects; they are removed in this frame too, hooks and all.
+    for (bool first = true; anyDestroyed; first = false) {
+        anyDestroyed = false;
+        tops.clear();
+        for (auto& o : objects) {
+            // After the first round, only those marked since: the others are gone already.
+            if (!o->destroyPending || (!first && !o->live)) continue;
+            Transform* p = o->transform.parent();
+            if (!p || !p->Object().destroyPending) tops.push_back(o.get());
+        }
+        for (GameObject* t : tops) RemoveNow(*t);
     }
-    for (GameObject* t : tops) RemoveNow(*t);
     tops.clear();
     for (auto* runners : {&running, &stepRunners, &frameRunners, &lateRunners})
         std::erase_if(*runners, [](Component* c) { return c->removed; });

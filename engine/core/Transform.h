@@ -113,7 +113,7 @@ public:
     Transform* const* end() const { return begin() + count; }
 
 private:
-    static constexpr std::size_t INLINE = 16;
+    static constexpr std::size_t INLINE = 64;  // the track's pieces under one object fit
     std::size_t count;
     std::array<Transform*, INLINE> small{};
     std::vector<Transform*> large;

@@ -88,6 +88,9 @@ struct PhysicsSystem::World {
 
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // in entry order
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // in entry order
+    // Records of removed colliders, emptied, for the next collider switched on: a pick-up shown
+    // or a piece of track switched on in a match takes no record from the heap.
+    std::vector<std::unique_ptr<ColliderRecord>> spareColliders;
     uint64_t nextSeq = 1;
     uint64_t layersVersion = 0;
     bool membershipDirty = false;

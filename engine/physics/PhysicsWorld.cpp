@@ -144,6 +144,9 @@ PhysicsSystem::World::World(const Vec3& g) : gravity(g) {
     }
     touching.reserve(512);
     touchingScratch.reserve(512);
+    bodies.reserve(256);
+    colliders.reserve(2048);
+    spareColliders.reserve(2048);
 }
 
 PhysicsSystem::World::~World() {
@@ -172,6 +175,9 @@ BodyRecord* PhysicsSystem::World::AddBody(RigidBody& body) {
     r.owner = &r;
     r.rigidBody = &body;
     r.layer = body.Object().Layer();
+    // Room for the parts a car takes on in a match (a shield switched on) without growing.
+    r.members.reserve(32);
+    r.triggers.reserve(8);
     r.empty = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, r.empty.get());
     r.rb = std::make_unique<btRigidBody>(info);
@@ -219,7 +225,13 @@ void PhysicsSystem::World::RemoveBody(BodyRecord* rec) {
 }
 
 ColliderRecord* PhysicsSystem::World::AddCollider(Collider& c) {
-    auto owned = std::make_unique<ColliderRecord>();
+    std::unique_ptr<ColliderRecord> owned;
+    if (spareColliders.empty()) {
+        owned = std::make_unique<ColliderRecord>();
+    } else {
+        owned = std::move(spareColliders.back());
+        spareColliders.pop_back();
+    }
     ColliderRecord& r = *owned;
     r.seq = nextSeq++;
     r.collider = &c;
@@ -258,7 +270,16 @@ void PhysicsSystem::World::RemoveCollider(ColliderRecord* rec) {
     if (!rec) return;
     DetachCollider(*rec);
     membershipDirty = true;
-    std::erase_if(colliders, [rec](const std::unique_ptr<ColliderRecord>& c) { return c.get() == rec; });
+    const auto at = std::find_if(colliders.begin(), colliders.end(),
+                                 [rec](const std::unique_ptr<ColliderRecord>& c) { return c.get() == rec; });
+    if (at == colliders.end()) return;
+    // Emptied now and in the order a deleted record gave them up: its object, then its shape
+    // go back to Bullet's memory as before.
+    rec->object.reset();
+    rec->shape.reset();
+    *rec = ColliderRecord{};
+    spareColliders.push_back(std::move(*at));
+    colliders.erase(at);
 }
 
 BodyRecord* PhysicsSystem::World::OwnerOf(const Collider& c) const {

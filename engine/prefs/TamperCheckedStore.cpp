@@ -29,11 +29,30 @@ std::string Md5Hex(std::string_view bytes) {
     return hex;
 }
 
-std::string Joined(std::string_view key, std::string_view suffix) {
-    std::string joined(key);
-    joined += suffix;
-    return joined;
-}
+// A key and its suffix side by side: on the stack for the keys the game uses (a check read at a
+// match's outcome takes nothing from the heap), in a string for a longer one.
+class Joined {
+public:
+    Joined(std::string_view key, std::string_view suffix) {
+        const size_t n = key.size() + suffix.size();
+        if (n <= sizeof small) {
+            std::copy(key.begin(), key.end(), small);
+            std::copy(suffix.begin(), suffix.end(), small + key.size());
+            text = std::string_view(small, n);
+        } else {
+            large.assign(key).append(suffix);
+            text = large;
+        }
+    }
+    Joined(const Joined&) = delete;
+    Joined& operator=(const Joined&) = delete;
+    operator std::string_view() const { return text; }
+
+private:
+    char small[96];
+    std::string large;
+    std::string_view text;
+};
 
 TamperCheckedStore::SaltPicker UniformSaltPicker() {
     return [rng = std::mt19937(std::random_device{}())]() mutable {
@@ -90,7 +109,7 @@ bool TamperCheckedStore::CheckHolds(std::string_view key, std::string_view typeW
     // default, not reach past the table.
     const int32_t saltIndex = store.GetInt(Joined(key, SALT_INDEX_SUFFIX));
     if (saltIndex < 0 || saltIndex >= SALT_COUNT) return false;
-    const std::string checkKey = Joined(key, CHECK_SUFFIX);
+    const Joined checkKey(key, CHECK_SUFFIX);
     if (!store.Has(checkKey)) return false;
     const std::string expected = Digest(typeWord, saltIndex, valueText);
     return !expected.empty() && store.GetString(checkKey) == expected;

@@ -35,6 +35,23 @@ void TraceAds(const char* what, const char* kind, nlohmann::json fields = nlohma
     fields["ad"] = kind;
     Trace::Emit("ads", std::move(fields));
 }
+// A load's answer arrives in the middle of a match: its fields are built only for a trace.
+void TraceAdsLoad(const char* what, const char* kind, uint64_t load) {
+    if (Trace::Active()) TraceAds(what, kind, {{"load", load}});
+}
+// The simulators alive now, each with the serial it was made with. A posted answer names its
+// simulator by address and serial, small and plain enough for the posted call to hold without
+// the heap, and finds it missing once it is gone (another one made at the same address has
+// another serial).
+struct Living {
+    std::mutex lock;
+    std::vector<std::pair<const AdsSimulator*, uint64_t>> list;
+    uint64_t next = 1;
+};
+Living& Alive() {
+    static Living* living = new Living;  // never destroyed: a late call may still look
+    return *living;
+}
 }  // namespace
 
 class AdsSimulator::Interstitial : public InterstitialAd, public std::enable_shared_from_this<Interstitial> {
@@ -70,12 +87,20 @@ AdsSimulator::AdsSimulator(Engine& e, Settings s)
     : engine(e), settings(std::move(s)), video(std::make_unique<Video>(*this)) {
     settings.fillRate = std::clamp(settings.fillRate, 0.0, 1.0);
     settings.latencySeconds = std::max(0.0, settings.latencySeconds);
+    answers.reserve(16);
+    serving.reserve(16);
+    servingHere.reserve(16);
     if (settings.headless && settings.viewer == Viewer::Player)
         settings.viewer = Viewer::Watch;  // nobody to press close
     // The worker first: when it cannot start (no memory left) the simulator is not left
     // registered with the engine as it unwinds.
     if (settings.workerThread) worker = std::thread([this] { WorkerLoop(); });
     engine.AddSystem(*this);
+    // Before any load is asked for, so every answer names this serial.
+    Living& living = Alive();
+    std::lock_guard<std::mutex> lock(living.lock);
+    serial = living.next++;
+    living.list.emplace_back(this, serial);
 }
 
 AdsSimulator::~AdsSimulator() {
@@ -86,6 +111,9 @@ AdsSimulator::~AdsSimulator() {
     wake.notify_all();
     if (worker.joinable()) worker.join();
     engine.RemoveSystem(*this);
+    Living& living = Alive();
+    std::lock_guard<std::mutex> lock(living.lock);
+    std::erase(living.list, std::pair<const AdsSimulator*, uint64_t>(this, serial));
 }
 
 bool AdsSimulator::ParseViewer(std::string_view text, Viewer& viewer) {
@@ -173,7 +201,8 @@ void AdsSimulator::WorkerLoop() {
             wake.wait(lock);
             continue;
         }
-        std::vector<Job> due;
+        std::vector<Job>& due = serving;
+        due.clear();
         if (OnGameClock()) {
             due.assign(jobs.begin(), jobs.end());
             jobs.clear();
@@ -213,7 +242,8 @@ void AdsSimulator::Serve(const Job& job) {
 
 void AdsSimulator::ServeDueOnMainThread() {
     const double now = OnGameClock() ? Now() : SteadySeconds();
-    std::vector<Job> due;
+    std::vector<Job>& due = servingHere;
+    due.clear();
     for (auto it = waiting.begin(); it != waiting.end();) {
         if (it->due <= now + 1e-9) {
             due.push_back(std::move(*it));
@@ -226,26 +256,48 @@ void AdsSimulator::ServeDueOnMainThread() {
 }
 
 void AdsSimulator::Finish(const Job& job, bool filled, const std::string& message) {
-    Deliver([this, job, filled, message] {
-        if (job.isVideo) {
-            if (video->loadNumber != job.loadNumber || video->slot != Slot::Loading) return;
-            video->slot = filled ? Slot::Loaded : Slot::Failed;
-            TraceAds(filled ? "loaded" : "failed to load", "rewarded", {{"load", job.loadNumber}});
-            if (filled)
-                video->loaded.Raise();
-            else
-                video->failedToLoad.Raise(message);
-            return;
+    // The answer waits in the kept list; the posted call names the simulator only (see Living).
+    // Queued and posted under one lock, so each call takes the answer posted with it.
+    std::lock_guard<std::mutex> lock(answersMutex);
+    answers.push_back({job.loadNumber, job.isVideo, filled, message, job.interstitial});
+    engine.Post([self = this, made = serial] {
+        {
+            Living& living = Alive();
+            std::lock_guard<std::mutex> held(living.lock);
+            if (std::find(living.list.begin(), living.list.end(),
+                          std::pair<const AdsSimulator*, uint64_t>(self, made)) == living.list.end())
+                return;
         }
-        std::shared_ptr<Interstitial> ad = job.interstitial.lock();
-        if (!ad || ad->loadNumber != job.loadNumber || ad->slot != Slot::Loading) return;
-        ad->slot = filled ? Slot::Loaded : Slot::Failed;
-        TraceAds(filled ? "loaded" : "failed to load", "interstitial", {{"load", job.loadNumber}});
-        if (filled)
-            ad->loaded.Raise();
-        else
-            ad->failedToLoad.Raise(message);
+        // Simulators are made and destroyed on the main thread, where this runs: it stays.
+        self->AnswerNext();
     });
+}
+
+void AdsSimulator::AnswerNext() {
+    Answer answer;
+    {
+        std::lock_guard<std::mutex> lock(answersMutex);
+        if (answers.empty()) return;
+        answer = std::move(answers.front());
+        answers.erase(answers.begin());
+    }
+    if (answer.isVideo) {
+        Settle(*video, answer, "rewarded");
+        return;
+    }
+    if (const std::shared_ptr<Interstitial> ad = answer.interstitial.lock())
+        Settle(*ad, answer, "interstitial");
+}
+
+template <class Ad>
+void AdsSimulator::Settle(Ad& ad, const Answer& answer, const char* kind) {
+    if (ad.loadNumber != answer.loadNumber || ad.slot != Slot::Loading) return;
+    ad.slot = answer.filled ? Slot::Loaded : Slot::Failed;
+    TraceAdsLoad(answer.filled ? "loaded" : "failed to load", kind, answer.loadNumber);
+    if (answer.filled)
+        ad.loaded.Raise();
+    else
+        ad.failedToLoad.Raise(answer.message);
 }
 
 void AdsSimulator::Deliver(std::function<void()> raise) {

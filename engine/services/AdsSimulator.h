@@ -100,7 +100,19 @@ private:
     void StartLoad(const std::weak_ptr<Interstitial>& interstitial, const AdRequest& request,
                    std::string_view adUnitId);
     void Show(AdKind kind, std::shared_ptr<Interstitial> interstitial);
+    // A load's answer, waiting for the main thread.
+    struct Answer {
+        uint64_t loadNumber = 0;
+        bool isVideo = false;
+        bool filled = false;
+        std::string message;
+        std::weak_ptr<Interstitial> interstitial;
+    };
     void Finish(const Job& job, bool filled, const std::string& message);
+    void AnswerNext();
+    // The answer to the ad's load, unless the ad has moved on to another load since.
+    template <class Ad>
+    static void Settle(Ad& ad, const Answer& answer, const char* kind);
     void Deliver(std::function<void()> raise);
     double Now() const;
     bool OnGameClock() const { return settings.headless || settings.gameClock; }
@@ -113,6 +125,7 @@ private:
     std::string appId;
     std::unique_ptr<Video> video;
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
+    uint64_t serial = 0;  // among the simulators of the process (a load's answer names it)
     uint64_t loads = 0;
 
     // The shown ad (main thread only).
@@ -127,6 +140,13 @@ private:
 
     std::mutex mutex;
     std::condition_variable wake;
+    // Answers in the order their calls were posted, one call each (under answersMutex); the
+    // loads served in one pass of the worker (its own). Kept, so that an answer arriving in a
+    // match takes nothing from the heap.
+    std::mutex answersMutex;
+    std::vector<Answer> answers;
+    std::vector<Job> serving;
+    std::vector<Job> servingHere;  // the same on the main thread, without a worker
     std::condition_variable finished;
     std::deque<Job> jobs;
     uint64_t handedOver = 0;

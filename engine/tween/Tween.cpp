@@ -17,6 +17,11 @@ float EaseOut(float t) {
 
 }  // namespace
 
+TweenSystem::TweenSystem() {
+    tweens.reserve(64);
+    sparePoints.reserve(16);
+}
+
 TweenId TweenSystem::MoveY(Transform& t, float target, float duration, std::function<void()> onComplete) {
     Item item;
     item.id = nextId++;
@@ -40,6 +45,10 @@ TweenId TweenSystem::ShakePosition(Transform& t, const Shake& shake) {
     item.duration = std::max(duration, 0.0f);
     item.origin = t.localPosition();
     item.snapping = snapping;
+    if (!sparePoints.empty()) {
+        item.points = std::move(sparePoints.back());
+        sparePoints.pop_back();
+    }
     int count = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
     float angle = rng.Range(0.0f, 360.0f);
     for (int i = 0; i < count - 1; ++i) {
@@ -97,6 +106,11 @@ void TweenSystem::Update(float deltaTime) {
             }
         }
     }
+    for (Item& it : tweens)
+        if (it.dead && it.points.capacity() > 0 && sparePoints.size() < sparePoints.capacity()) {
+            it.points.clear();
+            sparePoints.push_back(std::move(it.points));
+        }
     std::erase_if(tweens, [](const Item& it) { return it.dead; });
 }
 

@@ -18,6 +18,8 @@ struct TweenId {
 
 class TweenSystem : public EngineSystem {
 public:
+    TweenSystem();
+
     // Moves the world y of the object to target on an ease-out curve (fast at first, slowing
     // as it arrives); onComplete runs once when it arrives.
     TweenId MoveY(Transform& t, float target, float duration, std::function<void()> onComplete = {});
@@ -59,6 +61,9 @@ private:
     };
     void Apply(Item& item, float t);
     std::vector<Item> tweens;
+    // Offset lists of finished shakes, emptied, for the next shake: a shake in a match takes
+    // nothing from the heap once one as long has run.
+    std::vector<std::vector<Vec3>> sparePoints;
     uint64_t nextId = 1;
 };
 

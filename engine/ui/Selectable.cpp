@@ -28,12 +28,15 @@ bool CallBoundOp(const Component& widget, const Ref<GameObject>& target, std::st
                     ObjectPath(widget.Object()) + ": unknown component type in '" + std::string(op) + "'");
         return false;
     }
-    for (Component* c : object->GetComponents<Component>()) {
-        if (wanted && !wanted->isInstance(*c)) continue;
-        if (const OpInfo* info = registry.FindOp(*c, opName)) {
-            info->call(*c);
-            return true;
-        }
+    const OpInfo* info = nullptr;
+    Component* bound = object->FindComponent<Component>([&](const Component& c) {
+        if (wanted && !wanted->isInstance(c)) return false;
+        info = registry.FindOp(c, opName);
+        return info != nullptr;
+    });
+    if (bound) {
+        info->call(*bound);
+        return true;
     }
     Log::Engine("ui", ObjectPath(widget.Object()) + ": no operation '" + std::string(op) + "' on " +
                           ObjectPath(*object));

@@ -8,11 +8,18 @@
 
 namespace eng::ui {
 namespace {
+constexpr size_t LINE_ROOM = 128;
 Text::ChangeHook& Hook() {
     static Text::ChangeHook hook;
     return hook;
 }
 }  // namespace
+
+// Built with a line's room, so that the first message of a panel first shown in a match (the
+// winner's name) fits without the heap.
+Text::Text() {
+    content.reserve(LINE_ROOM);
+}
 
 void Text::SetText(std::string_view value) {
     if (content == value) return;

@@ -44,6 +44,8 @@ public:
     int minFontSize = 24;
     int maxLines = 1;
 
+    Text();
+
     // The content as drawn with `font` in a rect of `box` at `scale` units per canvas unit
     // (fitted when bestFit is on); kept until the content, the rect or the scale changes.
     const FittedText& Fitted(const Font& font, glm::vec2 box, float scale) const;

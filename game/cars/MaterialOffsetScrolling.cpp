@@ -7,6 +7,12 @@
 
 namespace kurvo {
 
+// The object's own copy of its material is made here, as the object is built (for a pick-up,
+// in the lobby), rather than by the first scroll in the middle of a match.
+void MaterialOffsetScrolling::OnCreate() {
+    if (eng::MeshRenderer* renderer = GetComponent<eng::MeshRenderer>()) renderer->materials();
+}
+
 void MaterialOffsetScrolling::OnStart() {
     meshRenderer = GetComponent<eng::MeshRenderer>();
 }

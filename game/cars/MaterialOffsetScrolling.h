@@ -15,6 +15,7 @@ public:
     float scrollSpeed = 0.4f;
     eng::Ref<eng::MeshRenderer> meshRenderer;
 
+    void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
 };

@@ -29,6 +29,11 @@ void GameController::OnStart() {
     SpawnPlayerCar();
 }
 
+void GameController::OnDestroy() {
+    // The confetti copies stand at the scene's root, as bursts that play on after the match.
+    confetti.DestroyUnshown();
+}
+
 void GameController::Init() {
     GameManager& state = *GameManager::Instance();
     state.SetIsPlayerWin(false);
@@ -102,6 +107,9 @@ eng::Routine GameController::FillLobby() {
         co_await WAIT_FOR_0_3_SECONDS;
     }
     MatchScreens::Get().DisplayLobbyFullMessage();
+    // Made after every car, so the cars' components keep running before theirs.
+    shields.Make(shieldPowerUpPref, MAX_SHIELDS, &GetTransform());
+    confetti.Make(confettiRainbowExpPref, CONFETTI_BURSTS, nullptr);
 }
 
 int GameController::GetLevelRandomAICarIndex() {

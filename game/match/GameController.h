@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 #include "game/match/EffectPool.h"
+#include "game/match/StandByCopies.h"
 
 namespace eng {
 class Template;
@@ -23,6 +24,8 @@ class GameController : public eng::Component {
 public:
     // One wait of 0.3 s shared by every step of every lobby fill.
     static inline const eng::WaitSeconds WAIT_FOR_0_3_SECONDS{0.3f};
+    static constexpr int MAX_SHIELDS = 2;
+    static constexpr int CONFETTI_BURSTS = 4;
     static inline eng::Ref<GameController> instance;
     static GameController* Instance() { return instance.Get(); }
 
@@ -50,12 +53,16 @@ public:
     std::vector<eng::Ref<eng::GameObject>> existingColliderObjList;
     // The cars' explosion copies, made as the cars join (see SpawnCarEffect).
     EffectPool effects;
+    // The shield pick-ups and the winner's confetti, made hidden once the lobby is full.
+    StandByCopies shields;
+    StandByCopies confetti;
 
     bool UsedGameContinueOption() const { return usedGameContinueOption; }
     void SetUsedGameContinueOption(bool v) { usedGameContinueOption = v; }
 
     void OnCreate() override;
     void OnStart() override;
+    void OnDestroy() override;
 
     void Init();
     void SpawnPlayerCar();

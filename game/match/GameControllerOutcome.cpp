@@ -20,11 +20,9 @@ namespace kurvo {
 namespace {
 
 constexpr float SHIELD_HEIGHT = 1.5f;
-constexpr int MAX_SHIELDS = 2;
 constexpr float HOLE_DEPTH = -6.0f;
 constexpr float HOLE_SINK_TIME = 4.0f;
 constexpr float DEEP_COLLIDER_DELAY = 2.0f;
-constexpr int CONFETTI_BURSTS = 4;
 
 void Switch(const eng::Ref<eng::GameObject>& object, bool on) {
     if (eng::GameObject* o = object.Get()) o->SetActive(on);
@@ -37,9 +35,8 @@ void GameController::SpawnShieldPowerUp() {
         const int k = eng::Engine::Current().random.Range(0, static_cast<int>(tempTargets.size()));
         if (eng::GameObject* point = tempTargets[static_cast<size_t>(k)].Get()) {
             const eng::Vec3 at = point->GetTransform().position();
-            if (shieldPowerUpPref)
-                eng::Instantiate(shieldPowerUpPref, {at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0),
-                                 &GetTransform());
+            shields.Show(shieldPowerUpPref, {at.x, SHIELD_HEIGHT, at.z}, eng::Quat(1, 0, 0, 0),
+                         &GetTransform());
             MatchEvent("shield", [&] { return nlohmann::json{{"x", at.x}, {"z", at.z}}; });
         }
     }
@@ -117,9 +114,7 @@ eng::Routine GameController::SpawnConfettiEffects() {
             const eng::Vec3 p = human->GetTransform().position();
             const float dy = random.Range(4.0f, 8.0f);
             const float dx = random.Range(-6.0f, 6.0f);
-            if (confettiRainbowExpPref)
-                eng::Instantiate(confettiRainbowExpPref, {p.x + dx, p.y + dy, p.z}, eng::Quat(1, 0, 0, 0),
-                                 nullptr);
+            confetti.Show(confettiRainbowExpPref, {p.x + dx, p.y + dy, p.z}, eng::Quat(1, 0, 0, 0), nullptr);
         }
         co_await eng::WaitSeconds{random.Range(0.5f, 1.5f)};
     }

@@ -57,11 +57,22 @@ public:
     void OnLateFrame() override { Calls().push_back("Late"); }
 };
 
+// Takes another object with it when it goes.
+class TakesAlong : public eng::Component {
+    ENG_COMPONENT(TakesAlong)
+public:
+    eng::Ref<eng::GameObject> other;
+    void OnDestroy() override {
+        if (eng::GameObject* o = other.Get()) GetScene().Destroy(*o);
+    }
+};
+
 }  // namespace
 
 ENG_REGISTER_COMPONENT(StepOnly, [](auto&) {});
 ENG_REGISTER_COMPONENT(FrameOnly, [](auto&) {});
 ENG_REGISTER_COMPONENT(LateOnly, [](auto&) {});
+ENG_REGISTER_COMPONENT(TakesAlong, [](auto&) {});
 ENG_REGISTER_COMPONENT(Spawner, [](auto&) {});
 ENG_REGISTER_COMPONENT(OrderedA, [](auto&) {});
 ENG_REGISTER_COMPONENT(OrderedB, [](auto&) {});
@@ -124,6 +135,22 @@ TEST(Lifecycle, DestroyedObjectIsUsableUntilTheEndOfTheFrameThenItsHandlesAreEmp
     EXPECT_TRUE(recRef == nullptr);
     EXPECT_TRUE(list[1] == nullptr) << "a stale entry in a list compares equal to an empty reference";
     EXPECT_EQ(Only(".Destroy").size(), 1u);
+}
+
+TEST(Lifecycle, AnObjectDestroyedByAnotherOnesRemovalGoesInTheSameFrameWithItsHooks) {
+    test::EngineFixture f;
+    auto& first = f.scene().CreateObject("first");
+    auto& along = f.scene().CreateObject("along");
+    along.AddComponent<HookRecorder>().label = "along";
+    first.AddComponent<TakesAlong>().other = along;
+    eng::Ref<eng::GameObject> ref(along);
+    f.Frames(1);
+    Calls().clear();
+    f.scene().Destroy(first);
+    f.Frames(1);
+    EXPECT_TRUE(ref == nullptr);
+    EXPECT_EQ(Only(".Disable"), std::vector<std::string>{"along.Disable"});
+    EXPECT_EQ(Only(".Destroy"), std::vector<std::string>{"along.Destroy"});
 }
 
 TEST(Lifecycle, SetActiveFalseDisablesTheSubtreeAndStopsRoutines) {

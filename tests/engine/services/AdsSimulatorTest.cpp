@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/NewCalls.h"
 #include "tests/support/Recorder.h"
 
 namespace {
@@ -234,6 +235,29 @@ TEST(AdsSimulator, EventsOfADestroyedSimulatorAreDropped) {
     }
     fx.Frames(5);
     EXPECT_EQ(raised, 0);
+}
+
+// A load is asked for between matches; its answer comes in the middle of one and then takes
+// nothing from the heap (served on the main thread here, so that this thread's count has it all).
+TEST(AdsSimulator, ALoadsAnswerTakesNothingFromTheHeapOnceOneHasCome) {
+    test::EngineFixture fx;
+    eng::AdsSimulator::Settings settings = Headless(Viewer::Watch);
+    settings.workerThread = false;
+    eng::AdsSimulator ads(fx.engine, settings);
+    ads.Initialize("app");
+    int loaded = 0;
+    long calls = 0;
+    std::vector<std::shared_ptr<eng::InterstitialAd>> made;
+    for (int load = 0; load < 3; ++load) {
+        std::shared_ptr<eng::InterstitialAd>& ad = made.emplace_back(ads.CreateInterstitial("unit"));
+        ad->loaded.Subscribe([&] { ++loaded; });
+        ad->LoadAd(eng::AdRequest());
+        const long before = test::NewCalls();
+        fx.Frames(40);
+        calls = test::NewCalls() - before;
+    }
+    EXPECT_EQ(loaded, 3);
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ struct KnockoutFixture : CarFixture {
         return out;
     }
 
+    // Objects of that name switched on (the match keeps its pick-ups hidden until they appear).
+    std::vector<eng::GameObject*> Shown(const std::string& name) {
+        std::vector<eng::GameObject*> out = Named(name);
+        std::erase_if(out, [](const eng::GameObject* o) { return !o->activeInHierarchy(); });
+        return out;
+    }
+
     // Effects of that name on show now: switched on, with particles in flight. (The match keeps
     // hidden copies of every car's effects, so an object of that name is not yet an explosion.)
     std::vector<eng::GameObject*> Playing(const std::string& name) {

@@ -22,7 +22,7 @@ TEST(GameControllerOutcome, AtMostTwoShieldsTheSecondOneSecondLaterThanTwiceTheF
     std::vector<double> appeared;
     for (int frame = 0; frame < 130 * 60; ++frame) {
         f.Frames(1);
-        const auto shields = f.Named("ShieldPowerUp");
+        const auto shields = f.Shown("ShieldPowerUp");
         if (shields.size() > appeared.size()) {
             appeared.push_back(eng::Time().time - play);
             const eng::GameObject& s = *shields.back();
