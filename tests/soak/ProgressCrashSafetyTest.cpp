@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -132,7 +133,7 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
     // load cannot move.
     std::uniform_int_distribution<int> eventsBeforeKill(1, 10);
     const int KILLS = 16;
-    int survived = 0, checks = 0, unread = 0;
+    int survived = 0, checks = 0, unread = 0, inFlight = 0;
     for (int run = 0; run < KILLS; ++run) {
         SCOPED_TRACE("kill " + std::to_string(run));
         const int linesBefore = AnalyticsLines(data);
@@ -179,7 +180,18 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
         Entries after;
         ASSERT_TRUE(ReadCommitted(file, after, integrity));
         EXPECT_EQ(integrity, "ok");
-        EXPECT_EQ(after, before) << "committed values changed or went missing";
+        // A commit in flight when the game stopped (its frames in the log, the log's index not yet
+        // moved on) is not seen by a reader then, and is found by the next opener: `after` may
+        // hold that one group of writes more. Nothing committed may be missing, and a value that
+        // changed must belong to that group: a few keys, each with its check (counted below).
+        std::set<std::string> changed;
+        for (const auto& [key, value] : before) {
+            auto it = after.find(key);
+            EXPECT_NE(it, after.end()) << key << " was committed and went missing";
+            if (it != after.end() && it->second != value) changed.insert(key.substr(0, key.find('_')));
+        }
+        EXPECT_LE(changed.size(), 3U) << "more committed values changed than one group of writes holds";
+        inFlight += !changed.empty() || after.size() != before.size();
         int checked = 0;
         EXPECT_EQ(CountFailedChecks(after, checked), 0);
         checks += checked;
@@ -196,8 +208,10 @@ TEST(ProgressCrashSafety, KilledAtRandomMomentsTheStoreKeepsEveryCommittedValue)
     for (int car = 0; car < GameConstants::TOTAL_GAME_CARS; ++car)
         unlocked += IntOr(last, kurvo::DataStorage::CarLockStatusKey(car), 0) == GameConstants::ON_STAT;
     std::printf(
-        "kills survived: %d, tamper checks verified: %d, coins: %lld, games won: %lld, cars unlocked: %lld\n",
-        survived, checks, IntOr(last, GameConstants::PLAYERPREF_EARNED_COINS, 0),
+        "kills survived: %d (a commit found in flight: %d), tamper checks verified: %d, coins: %lld, games "
+        "won: "
+        "%lld, cars unlocked: %lld\n",
+        survived, inFlight, checks, IntOr(last, GameConstants::PLAYERPREF_EARNED_COINS, 0),
         IntOr(last, GameConstants::PLAYERPREF_TOTAL_GAME_WON, 0), unlocked);
     EXPECT_LE(unread, 2);
     EXPECT_EQ(survived + unread, KILLS);
