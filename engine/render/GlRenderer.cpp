@@ -28,6 +28,11 @@ namespace {
 // FOGGED defined, and without it for meshes whose every point in view is nearer than the fog
 // starts, which have none in any pixel: the distance per pixel was a third of a frame in a software
 // rasteriser, and most of the screen (the track under the camera) is nearer than the fog.
+// What a draw sets (the model, the colours, the pattern) is read by the vertex stage only and
+// reaches the pixels as varyings, flat where it is the same over the whole mesh: a software
+// rasteriser stores the fragment stage's whole state again for every draw that changes one of that
+// stage's uniforms (about 30 KB each in llvmpipe's binned frame, hundreds of draws a frame), and
+// now stores it once per program and frame.
 const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -41,14 +46,19 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
-out vec3 vShade;
+out vec4 vShade;  // the light (times the colour on a plain mesh), and the colour's alpha
 #ifdef FOGGED
 out vec3 vFromEye;
 #endif
 #ifdef PATTERNED
 uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
 uniform vec4 uPatternXform;   // tiling, then offset
+uniform vec4 uColor1;
+uniform vec4 uColor2;
+uniform int uPattern;
 out vec2 vUv;
+flat out vec4 vColor1;  // the first colour, and the pattern's kind
+flat out vec3 vColor2;
 #endif
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
@@ -57,10 +67,12 @@ void main() {
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
     vec3 light = mix(ambient + uSunColor * diffuse, vec3(1.0), uEmissive);
 #ifdef PATTERNED
-    vShade = light;
+    vShade = vec4(light, uColor.a);
     vUv = (aPos.xz - uPatternBounds.xy) / max(uPatternBounds.zw, vec2(1e-4)) * uPatternXform.xy + uPatternXform.zw;
+    vColor1 = vec4(uColor1.rgb, float(uPattern));
+    vColor2 = uColor2.rgb;
 #else
-    vShade = uColor.rgb * light;
+    vShade = vec4(uColor.rgb * light, uColor.a);
 #endif
 #ifdef FOGGED
     vFromEye = world.xyz - uCamPos;
@@ -70,8 +82,7 @@ void main() {
 )";
 
 const char* LIT_FS = R"(
-in vec3 vShade;
-uniform vec4 uColor;
+in vec4 vShade;
 #ifdef FOGGED
 in vec3 vFromEye;
 uniform vec3 uFogColor;
@@ -79,9 +90,8 @@ uniform vec2 uFog;  // scale and bias from distance to fog amount
 #endif
 #ifdef PATTERNED
 in vec2 vUv;
-uniform vec4 uColor1;
-uniform vec4 uColor2;
-uniform int uPattern;
+flat in vec4 vColor1;
+flat in vec3 vColor2;
 // An integer hash of a cell corner: a few multiplies, where sin() is a long series in a
 // software rasteriser.
 float Hash(vec2 p) {
@@ -96,11 +106,12 @@ out vec4 fragColor;
 void main() {
 #ifdef PATTERNED
     float k = 0.0;
-    if (uPattern == 1) {
+    int pattern = int(vColor1.w);
+    if (pattern == 1) {
         k = step(0.5, fract(vUv.x));
-    } else if (uPattern == 2) {
+    } else if (pattern == 2) {
         k = mod(floor(vUv.x) + floor(vUv.y), 2.0);
-    } else if (uPattern == 3) {
+    } else if (pattern == 3) {
         k = step(length(fract(vUv) - 0.5), 0.3);
     } else {
         // Value noise from a hash of the cell corners: stable, and needs no texture.
@@ -108,15 +119,15 @@ void main() {
         f = f * f * (3.0 - 2.0 * f);
         k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
     }
-    vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade;
+    vec3 shade = mix(vColor1.rgb, vColor2, k) * vShade.rgb;
 #else
-    vec3 shade = vShade;
+    vec3 shade = vShade.rgb;
 #endif
 #ifdef FOGGED
     float fog = clamp(length(vFromEye) * uFog.x + uFog.y, 0.0, 1.0);
     shade = mix(shade, uFogColor, fog);
 #endif
-    fragColor = vec4(shade, uColor.a);
+    fragColor = vec4(shade, vShade.a);
 }
 )";
 
