@@ -245,6 +245,10 @@ struct GpuMesh {
 };
 
 struct LitProgram {
+    // What DrawMesh sets for each mesh; the rest is set once per frame.
+    static constexpr const char* PER_DRAW[] = {"uModel",         "uNormalMat",    "uColor",
+                                               "uEmissive",      "uColor1",       "uColor2",
+                                               "uPatternBounds", "uPatternXform", "uPattern"};
     GlProgram program;
     GLint viewProj = -1, model = -1, normalMat = -1, color = -1, color1 = -1, color2 = -1, pattern = -1,
           patternBounds = -1, patternXform = -1, emissive = -1, toSun = -1, sunColor = -1, ambSky = -1,
@@ -750,6 +754,31 @@ void GlRenderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     m.Mark(&m.passTimes.translucent);
+}
+
+std::optional<std::vector<std::string>> GlRenderer::DrawUniformsReadPerPixel() const {
+#ifdef __EMSCRIPTEN__
+    return std::nullopt;
+#else
+    if (epoxy_gl_version() < 43 && !epoxy_has_gl_extension("GL_ARB_program_interface_query"))
+        return std::nullopt;
+    std::vector<std::string> read;
+    for (const auto& byPattern : impl->lit) {
+        for (const LitProgram& lp : byPattern) {
+            for (const char* name : LitProgram::PER_DRAW) {
+                const GLuint index = glGetProgramResourceIndex(lp.program.Id(), GL_UNIFORM, name);
+                if (index == GL_INVALID_INDEX) continue;
+                const GLenum property = GL_REFERENCED_BY_FRAGMENT_SHADER;
+                GLint byFragment = 0;
+                glGetProgramResourceiv(lp.program.Id(), GL_UNIFORM, index, 1, &property, 1, nullptr,
+                                       &byFragment);
+                if (byFragment && std::find(read.begin(), read.end(), name) == read.end())
+                    read.emplace_back(name);
+            }
+        }
+    }
+    return read;
+#endif
 }
 
 GlRenderer::PassTime GlRenderer::PassTime::Now() {
