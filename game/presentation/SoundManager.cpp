@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Reflection.h"
+#include "game/match/MatchEvents.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -22,6 +23,19 @@ void SoundManager::PlayOn(const eng::Ref<eng::AudioSource>& source,
     if (!s) return;
     s->clip = clip;
     s->Play();
+}
+
+void SoundManager::OnCreate() {
+    instance = this;
+    eng::Ref<SoundManager> self(this);
+    humanWonSubscription = MatchEvents::Get().humanWon.Subscribe([self] {
+        if (SoundManager* sound = self.Get(); sound && instance.Get() == sound)
+            sound->PlayPublicCheersSound();
+    });
+}
+
+void SoundManager::OnDestroy() {
+    MatchEvents::Get().humanWon.Unsubscribe(humanWonSubscription);
 }
 
 void SoundManager::PlayGoSound() {

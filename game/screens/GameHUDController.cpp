@@ -6,7 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/Text.h"
-#include "game/match/MatchScreens.h"
+#include "game/match/MatchEvents.h"
 #include "game/presentation/SoundManager.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
@@ -23,15 +23,20 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 
 void GameHUDController::OnCreate() {
     instance = this;
-    // The match resets the counter through its screen hooks when the match starts.
+    // The kill counter starts at 0 at the go and counts each rival the human's car knocks out.
+    MatchEvents& match = MatchEvents::Get();
     eng::Ref<GameHUDController> self = this;
-    MatchScreens::Get().resetPlayerKilled = [self] {
-        if (GameHUDController* hud = self.Get()) hud->ResetPlayerKilled();
-    };
+    goSubscription = match.go.Subscribe([self] {
+        if (GameHUDController* hud = self.Get(); hud && instance.Get() == hud) hud->ResetPlayerKilled();
+    });
+    rivalOutSubscription = match.rivalOut.Subscribe([self] {
+        if (GameHUDController* hud = self.Get(); hud && instance.Get() == hud) hud->UpdatePlayerKilled();
+    });
 }
 
 void GameHUDController::OnDestroy() {
-    if (instance.Get() == this) MatchScreens::Get().resetPlayerKilled = nullptr;
+    MatchEvents::Get().go.Unsubscribe(goSubscription);
+    MatchEvents::Get().rivalOut.Unsubscribe(rivalOutSubscription);
 }
 
 void GameHUDController::PlayHandsInstructions() {

@@ -39,6 +39,8 @@ public:
 
 private:
     void ShowKills();
+    int goSubscription = 0;
+    int rivalOutSubscription = 0;
 };
 
 }  // namespace kurvo

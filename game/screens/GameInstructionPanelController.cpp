@@ -5,7 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
-#include "game/match/MatchScreens.h"
+#include "game/match/MatchEvents.h"
 #include "game/presentation/SoundManager.h"
 #include "game/state/GameManager.h"
 
@@ -21,22 +21,22 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 
 void GameInstructionPanelController::OnCreate() {
     instance = this;
-    // The lobby fill reaches the panel through the match's screen hooks.
-    MatchScreens& hooks = MatchScreens::Get();
+    // The lobby shows each player the match lets join, then that it is full.
+    MatchEvents& match = MatchEvents::Get();
     eng::Ref<GameInstructionPanelController> self = this;
-    hooks.displayGameJoinedPlayers = [self](int number, int total, const std::string& name) {
-        if (GameInstructionPanelController* panel = self.Get())
+    joinedSubscription = match.playerJoined.Subscribe([self](int number, int total, const std::string& name) {
+        if (GameInstructionPanelController* panel = self.Get(); panel && instance.Get() == panel)
             panel->DisplayGameJoinedPlayers(number, total, name);
-    };
-    hooks.displayLobbyFullMessage = [self] {
-        if (GameInstructionPanelController* panel = self.Get()) panel->DisplayLobbyFullMessage();
-    };
+    });
+    fullSubscription = match.lobbyFull.Subscribe([self] {
+        if (GameInstructionPanelController* panel = self.Get(); panel && instance.Get() == panel)
+            panel->DisplayLobbyFullMessage();
+    });
 }
 
 void GameInstructionPanelController::OnDestroy() {
-    if (instance.Get() != this) return;
-    MatchScreens::Get().displayGameJoinedPlayers = nullptr;
-    MatchScreens::Get().displayLobbyFullMessage = nullptr;
+    MatchEvents::Get().playerJoined.Unsubscribe(joinedSubscription);
+    MatchEvents::Get().lobbyFull.Unsubscribe(fullSubscription);
 }
 
 void GameInstructionPanelController::OnEnable() {

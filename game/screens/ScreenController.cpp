@@ -5,10 +5,54 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchEvents.h"
 #include "game/screens/EnvironmentController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
+
+void ScreenController::OnCreate() {
+    instance = this;
+    MatchEvents& match = MatchEvents::Get();
+    eng::Ref<ScreenController> self(this);
+    goSubscription = match.go.Subscribe([self] {
+        if (ScreenController* screens = self.Get(); screens && instance.Get() == screens) screens->OnGo();
+    });
+    humanOutSubscription = match.humanOut.Subscribe([self](bool continueOffered) {
+        if (ScreenController* screens = self.Get(); screens && instance.Get() == screens)
+            screens->OnHumanOut(continueOffered);
+    });
+    humanWonSubscription = match.humanWon.Subscribe([self] {
+        if (ScreenController* screens = self.Get(); screens && instance.Get() == screens)
+            screens->OnHumanWon();
+    });
+}
+
+void ScreenController::OnDestroy() {
+    MatchEvents& match = MatchEvents::Get();
+    match.go.Unsubscribe(goSubscription);
+    match.humanOut.Unsubscribe(humanOutSubscription);
+    match.humanWon.Unsubscribe(humanWonSubscription);
+}
+
+void ScreenController::OnGo() {
+    ActivateGameInstructionPanel(false);
+    ActivateGameHUDPanel(true);
+}
+
+void ScreenController::OnHumanOut(bool continueOffered) {
+    if (continueOffered) {
+        ActivateGameContinuePanel(true);
+        return;
+    }
+    ActivateGameHUDPanel(false);
+    ActivateGameOverPanel(true);
+}
+
+void ScreenController::OnHumanWon() {
+    ActivateGameHUDPanel(false);
+    ActivateGameVictoryPanel(true);
+}
 
 void ScreenController::Switch(const char* op, const eng::Ref<eng::GameObject>& screen, bool flag) {
     if (eng::Trace::Active()) eng::Trace::Emit("screen", {{"op", op}, {"flag", flag}});
