@@ -24,11 +24,8 @@ constexpr float SHAKE_RANDOMNESS = 90.0f;
 void CameraFollow::OnCreate() {
     instance = this;
     // The ground shakes as the track starts to sink.
-    eng::Ref<CameraFollow> self(this);
-    holeSubscription = MatchEvents::Get().holeOpening.Subscribe([self] {
-        if (CameraFollow* follow = self.Get(); follow && instance.Get() == follow)
-            follow->StartCameraShaking();
-    });
+    holeSubscription =
+        MatchEvents::Listen(MatchEvents::Get().holeOpening, *this, &CameraFollow::StartCameraShaking);
     if (cameraNode) return;
     if (auto* camera = Object().GetComponentInChildren<eng::Camera>(true))
         cameraNode = camera->Object();

@@ -33,10 +33,8 @@ void PlayerCarController::OnCreate() {
     myBody = GetComponent<eng::RigidBody>();
     // The crown goes on the human's car in play (the one a continue brought back, not the one
     // it replaced).
-    eng::Ref<PlayerCarController> self(this);
-    wonSubscription = MatchEvents::Get().humanWon.Subscribe([self] {
-        if (PlayerCarController* car = self.Get(); car && instance.Get() == car) car->HumanPlayerWin();
-    });
+    wonSubscription =
+        MatchEvents::Listen(MatchEvents::Get().humanWon, *this, &PlayerCarController::HumanPlayerWin);
 }
 
 void PlayerCarController::OnDestroy() {

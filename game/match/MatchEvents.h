@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Handle.h"
 #include "engine/services/Event.h"
 
 namespace eng {
@@ -34,6 +35,17 @@ struct MatchEvents {
     std::function<bool()> continueVideoReady;
 
     static MatchEvents& Get();
+
+    // Subscribes `op` of a listening component to `event` and returns the id to unsubscribe with.
+    // The operation runs while the component exists and is its type's current instance: a copy
+    // that a newer one replaced stays quiet, as it would if the match called Instance().
+    template <class Listener, class Op, class... Args>
+    static int Listen(eng::Event<Args...>& event, Listener& listener, Op op) {
+        eng::Ref<Listener> self(listener);
+        return event.Subscribe([self, op](Args... args) {
+            if (Listener* l = self.Get(); l && Listener::Instance() == l) std::invoke(op, *l, args...);
+        });
+    }
 };
 
 }  // namespace kurvo

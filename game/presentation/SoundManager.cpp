@@ -27,11 +27,8 @@ void SoundManager::PlayOn(const eng::Ref<eng::AudioSource>& source,
 
 void SoundManager::OnCreate() {
     instance = this;
-    eng::Ref<SoundManager> self(this);
-    humanWonSubscription = MatchEvents::Get().humanWon.Subscribe([self] {
-        if (SoundManager* sound = self.Get(); sound && instance.Get() == sound)
-            sound->PlayPublicCheersSound();
-    });
+    humanWonSubscription =
+        MatchEvents::Listen(MatchEvents::Get().humanWon, *this, &SoundManager::PlayPublicCheersSound);
 }
 
 void SoundManager::OnDestroy() {

@@ -25,13 +25,8 @@ void GameHUDController::OnCreate() {
     instance = this;
     // The kill counter starts at 0 at the go and counts each rival the human's car knocks out.
     MatchEvents& match = MatchEvents::Get();
-    eng::Ref<GameHUDController> self = this;
-    goSubscription = match.go.Subscribe([self] {
-        if (GameHUDController* hud = self.Get(); hud && instance.Get() == hud) hud->ResetPlayerKilled();
-    });
-    rivalOutSubscription = match.rivalOut.Subscribe([self] {
-        if (GameHUDController* hud = self.Get(); hud && instance.Get() == hud) hud->UpdatePlayerKilled();
-    });
+    goSubscription = MatchEvents::Listen(match.go, *this, &GameHUDController::ResetPlayerKilled);
+    rivalOutSubscription = MatchEvents::Listen(match.rivalOut, *this, &GameHUDController::UpdatePlayerKilled);
 }
 
 void GameHUDController::OnDestroy() {

@@ -23,15 +23,10 @@ void GameInstructionPanelController::OnCreate() {
     instance = this;
     // The lobby shows each player the match lets join, then that it is full.
     MatchEvents& match = MatchEvents::Get();
-    eng::Ref<GameInstructionPanelController> self = this;
-    joinedSubscription = match.playerJoined.Subscribe([self](int number, int total, const std::string& name) {
-        if (GameInstructionPanelController* panel = self.Get(); panel && instance.Get() == panel)
-            panel->DisplayGameJoinedPlayers(number, total, name);
-    });
-    fullSubscription = match.lobbyFull.Subscribe([self] {
-        if (GameInstructionPanelController* panel = self.Get(); panel && instance.Get() == panel)
-            panel->DisplayLobbyFullMessage();
-    });
+    joinedSubscription = MatchEvents::Listen(match.playerJoined, *this,
+                                             &GameInstructionPanelController::DisplayGameJoinedPlayers);
+    fullSubscription =
+        MatchEvents::Listen(match.lobbyFull, *this, &GameInstructionPanelController::DisplayLobbyFullMessage);
 }
 
 void GameInstructionPanelController::OnDestroy() {

@@ -14,18 +14,9 @@ namespace kurvo {
 void ScreenController::OnCreate() {
     instance = this;
     MatchEvents& match = MatchEvents::Get();
-    eng::Ref<ScreenController> self(this);
-    goSubscription = match.go.Subscribe([self] {
-        if (ScreenController* screens = self.Get(); screens && instance.Get() == screens) screens->OnGo();
-    });
-    humanOutSubscription = match.humanOut.Subscribe([self](bool continueOffered) {
-        if (ScreenController* screens = self.Get(); screens && instance.Get() == screens)
-            screens->OnHumanOut(continueOffered);
-    });
-    humanWonSubscription = match.humanWon.Subscribe([self] {
-        if (ScreenController* screens = self.Get(); screens && instance.Get() == screens)
-            screens->OnHumanWon();
-    });
+    goSubscription = MatchEvents::Listen(match.go, *this, &ScreenController::OnGo);
+    humanOutSubscription = MatchEvents::Listen(match.humanOut, *this, &ScreenController::OnHumanOut);
+    humanWonSubscription = MatchEvents::Listen(match.humanWon, *this, &ScreenController::OnHumanWon);
 }
 
 void ScreenController::OnDestroy() {
