@@ -1,17 +1,13 @@
 // What a match tells the rest of the game. The match and the cars raise these; the screens, the
-// ads, the sound and the camera subscribe, so that nothing below them has to know they exist. A
-// listener subscribes when it is created and unsubscribes when it is destroyed; handlers run in
-// the order they subscribed, and a match with nobody listening runs the same.
+// sound, the camera and the human's car subscribe, so that nothing below them has to know they
+// exist. A listener subscribes when it is created and unsubscribes when it is destroyed; handlers
+// run in the order they subscribed, and a match with nobody listening runs the same.
 #pragma once
 #include <functional>
 #include <string>
 
 #include "engine/core/Handle.h"
 #include "engine/services/Event.h"
-
-namespace eng {
-class GameObject;
-}
 
 namespace kurvo {
 

@@ -23,14 +23,13 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 
 void GameHUDController::OnCreate() {
     instance = this;
-    // The kill counter starts at 0 at the go and counts each rival the human's car knocks out.
-    MatchEvents& match = MatchEvents::Get();
-    goSubscription = MatchEvents::Listen(match.go, *this, &GameHUDController::ResetPlayerKilled);
-    rivalOutSubscription = MatchEvents::Listen(match.rivalOut, *this, &GameHUDController::UpdatePlayerKilled);
+    // The kill counter counts each rival the human's car knocks out (the panel switcher sets it to
+    // 0 at the go).
+    rivalOutSubscription =
+        MatchEvents::Listen(MatchEvents::Get().rivalOut, *this, &GameHUDController::UpdatePlayerKilled);
 }
 
 void GameHUDController::OnDestroy() {
-    MatchEvents::Get().go.Unsubscribe(goSubscription);
     MatchEvents::Get().rivalOut.Unsubscribe(rivalOutSubscription);
 }
 

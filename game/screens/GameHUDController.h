@@ -39,7 +39,6 @@ public:
 
 private:
     void ShowKills();
-    int goSubscription = 0;
     int rivalOutSubscription = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "game/match/GameController.h"
 #include "game/match/MatchEvents.h"
 #include "game/screens/EnvironmentController.h"
+#include "game/screens/GameHUDController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -29,6 +30,9 @@ void ScreenController::OnDestroy() {
 void ScreenController::OnGo() {
     ActivateGameInstructionPanel(false);
     ActivateGameHUDPanel(true);
+    // The match's HUD starts at no kills. Shown for the first time, it was made by the switch
+    // just now, too late to hear this go itself.
+    if (GameHUDController* hud = GameHUDController::Instance()) hud->ResetPlayerKilled();
 }
 
 void ScreenController::OnHumanOut(bool continueOffered) {
