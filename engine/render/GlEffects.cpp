@@ -141,12 +141,10 @@ void GlRenderer::Impl::DrawTranslucentPass(const RenderFrame& frame) {
         glDrawArrays(GL_TRIANGLES, 0, groundCount);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    if (!transparent.empty()) {
-        std::sort(transparent.begin(), transparent.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (!transparentDraws.empty()) {
         glEnable(GL_CULL_FACE);
         current = nullptr;
-        for (const auto& [depth, item] : transparent) DrawMesh(*item);
+        DrawMeshes(transparentDraws);
         glDisable(GL_CULL_FACE);
     }
     if (spriteCount > 0) {

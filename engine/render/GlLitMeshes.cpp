@@ -1,4 +1,5 @@
-// Lit meshes: their programs and the draw of one mesh, and the opaque pass that draws the solid ones.
+// Lit meshes: their programs, the batch that draws the plain ones together, the draw of a
+// patterned one, and the opaque pass that draws the solid ones.
 #include <algorithm>
 
 #include <glm/geometric.hpp>
@@ -55,18 +56,65 @@ void GlRenderer::Impl::UseLit(int patterned, int fogged) {
     glUniform2fv(lp.fog, 1, glm::value_ptr(fogScaleBias));
 }
 
-void GlRenderer::Impl::DrawMesh(const DrawItem& item) {
-    const auto it = meshes.find(item.mesh);
-    if (it == meshes.end()) return;
-    const bool hasPattern = item.pattern.kind != PatternKind::None;
+bool GlRenderer::Impl::Fogged(const DrawItem& item, const GpuMesh& mesh) const {
     // Wholly nearer than the fog starts, or all of it that is in view: no pixel of it has any.
     // The big track is far wider than the fog's start but seldom seen that far. The margin
     // keeps pixels whose distance rounds a little farther out of the fog.
     constexpr float FOG_MARGIN = 0.999f;
-    const bool fogged =
-        glm::distance(glm::vec3(item.model[3]), camPos) + item.radius > env->fogStart &&
-        view.FarthestInView(item.model, it->second->bounds, camPos) >= env->fogStart * FOG_MARGIN;
-    UseLit(hasPattern ? 1 : 0, fogged ? 1 : 0);
+    return glm::distance(glm::vec3(item.model[3]), camPos) + item.radius > env->fogStart &&
+           view.FarthestInView(item.model, mesh.bounds, camPos) >= env->fogStart * FOG_MARGIN;
+}
+
+namespace {
+
+// Appends the mesh of `item`, placed in the world, to the batch.
+void AddToBatch(const DrawItem& item, const GpuMesh& mesh, std::vector<BatchVertex>& verts,
+                std::vector<uint32_t>& indices) {
+    const auto base = static_cast<uint32_t>(verts.size());
+    const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
+    const std::vector<float>& data = mesh.vertexData;
+    for (size_t v = 0; v + 5 < data.size(); v += 6) {
+        const glm::vec4 world = item.model * glm::vec4(data[v], data[v + 1], data[v + 2], 1.0f);
+        verts.push_back({glm::vec3(world), normalMat * glm::vec3(data[v + 3], data[v + 4], data[v + 5]),
+                         item.color, item.emissive});
+    }
+    for (const uint32_t index : mesh.indexData) indices.push_back(base + index);
+}
+
+}  // namespace
+
+void GlRenderer::Impl::PlanDraws(const std::vector<SortedItem>& items, std::vector<MeshDraw>& draws) {
+    draws.clear();
+    for (const SortedItem& s : items) {
+        if (s.item->pattern.kind != PatternKind::None) {
+            draws.push_back({s.item, s.mesh, 0, 0, s.fogged});
+            continue;
+        }
+        const auto first = static_cast<GLsizei>(batchIndices.size());
+        AddToBatch(*s.item, *s.mesh, batchVerts, batchIndices);
+        const auto count = static_cast<GLsizei>(batchIndices.size()) - first;
+        if (!draws.empty() && !draws.back().item && draws.back().fogged == s.fogged)
+            draws.back().count += count;
+        else
+            draws.push_back({nullptr, nullptr, first, count, s.fogged});
+    }
+}
+
+void GlRenderer::Impl::DrawMeshes(const std::vector<MeshDraw>& draws) {
+    for (const MeshDraw& d : draws) {
+        if (d.item) {
+            DrawPatterned(*d.item, *d.mesh, d.fogged);
+            continue;
+        }
+        UseLit(0, d.fogged ? 1 : 0);
+        glBindVertexArray(batchVao.id);
+        glDrawElements(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<size_t>(d.first) * sizeof(uint32_t)));
+    }
+}
+
+void GlRenderer::Impl::DrawPatterned(const DrawItem& item, const GpuMesh& mesh, bool fogged) {
+    UseLit(1, fogged ? 1 : 0);
     const LitProgram& u = *current;
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
@@ -74,15 +122,13 @@ void GlRenderer::Impl::DrawMesh(const DrawItem& item) {
     glUniform4fv(u.color, 1, glm::value_ptr(item.color));
     glUniform1f(u.emissive, item.emissive);
     const SurfacePattern& pat = item.pattern;
-    if (hasPattern) {
-        glUniform4fv(u.color1, 1, glm::value_ptr(pat.color1));
-        glUniform4fv(u.color2, 1, glm::value_ptr(pat.color2));
-        glUniform1i(u.pattern, static_cast<GLint>(pat.kind));
-        glUniform4f(u.patternBounds, pat.boundsMin.x, pat.boundsMin.y, pat.boundsSize.x, pat.boundsSize.y);
-        glUniform4f(u.patternXform, pat.tiling.x, pat.tiling.y, pat.offset.x, pat.offset.y);
-    }
-    glBindVertexArray(it->second->vao.id);
-    glDrawElements(GL_TRIANGLES, it->second->count, GL_UNSIGNED_INT, nullptr);
+    glUniform4fv(u.color1, 1, glm::value_ptr(pat.color1));
+    glUniform4fv(u.color2, 1, glm::value_ptr(pat.color2));
+    glUniform1i(u.pattern, static_cast<GLint>(pat.kind));
+    glUniform4f(u.patternBounds, pat.boundsMin.x, pat.boundsMin.y, pat.boundsSize.x, pat.boundsSize.y);
+    glUniform4f(u.patternXform, pat.tiling.x, pat.tiling.y, pat.offset.x, pat.offset.y);
+    glBindVertexArray(mesh.vao.id);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
 }
 
 void GlRenderer::Impl::BeginFrame(const RenderFrame& frame, glm::ivec2 viewport) {
@@ -99,7 +145,48 @@ void GlRenderer::Impl::BeginFrame(const RenderFrame& frame, glm::ivec2 viewport)
     view = ViewVolume::Of(viewProj);
 }
 
+// Sorts the frame's meshes into the opaque and the translucent pass, fills the batch for both and
+// draws the opaque one.
 void GlRenderer::Impl::DrawOpaquePass(const RenderFrame& frame) {
+    opaque.clear();
+    transparent.clear();
+    const glm::vec3 forward = frame.camera.Forward();
+    // Meshes wholly outside the view are left out: every draw costs vertex work and binning.
+    for (const DrawItem& item : frame.items) {
+        if (SphereOutside(view.planes, glm::vec3(item.model[3]), item.radius)) continue;
+        const auto it = meshes.find(item.mesh);
+        if (it == meshes.end()) continue;
+        const float depth = glm::dot(glm::vec3(item.model[3]) - camPos, forward);
+        const bool fogged = Fogged(item, *it->second);
+        const bool patterned = item.pattern.kind != PatternKind::None;
+        if (item.color.a < 0.999f)
+            transparent.push_back({-depth, 0, &item, it->second.get(), fogged});
+        else  // plain meshes near the eye, then those in the fog, then patterned ones (the ground)
+            opaque.push_back({depth + item.radius,
+                              patterned ? 2
+                              : fogged  ? 1
+                                        : 0,
+                              &item, it->second.get(), fogged});
+    }
+    // Near to far by each mesh's farthest reach, so that the depth test throws away hidden pixels
+    // before they are shaded (software rasterisers are bound by shading) and the ground goes
+    // last; see-through meshes far to near.
+    const auto order = [](const SortedItem& a, const SortedItem& b) {
+        return a.group != b.group ? a.group < b.group : a.key < b.key;
+    };
+    std::sort(opaque.begin(), opaque.end(), order);
+    std::sort(transparent.begin(), transparent.end(), order);
+    batchVerts.clear();
+    batchIndices.clear();
+    PlanDraws(opaque, opaqueDraws);
+    PlanDraws(transparent, transparentDraws);
+    if (!batchIndices.empty()) {
+        glBindVertexArray(batchVao.id);
+        StreamBuffer(GL_ARRAY_BUFFER, batchVbo.id, batchVerts.data(), batchVerts.size() * sizeof(BatchVertex),
+                     batchVboCapacity);
+        StreamBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo.id, batchIndices.data(),
+                     batchIndices.size() * sizeof(uint32_t), batchIboCapacity);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -107,25 +194,7 @@ void GlRenderer::Impl::DrawOpaquePass(const RenderFrame& frame) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // meshes wind clockwise seen from outside
     glDisable(GL_BLEND);
-    transparent.clear();
-    const glm::vec3 forward = frame.camera.Forward();
-    // Near to far by each mesh's farthest reach, so that the depth test throws away hidden pixels
-    // before they are shaded (software rasterisers are bound by shading) and the ground goes
-    // last; plain meshes before patterned ones, so the program switches once.
-    opaque.clear();
-    // Meshes wholly outside the view are left out: every draw costs vertex work and binning.
-    const glm::vec4(&planes)[6] = view.planes;
-    for (const DrawItem& item : frame.items) {
-        if (SphereOutside(planes, glm::vec3(item.model[3]), item.radius)) continue;
-        const float depth = glm::dot(glm::vec3(item.model[3]) - camPos, forward);
-        if (item.color.a < 0.999f)
-            transparent.emplace_back(depth, &item);
-        else
-            opaque.emplace_back(depth + item.radius + (item.pattern.kind == PatternKind::None ? 0.0f : 1e9f),
-                                &item);
-    }
-    std::sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [depth, item] : opaque) DrawMesh(*item);
+    DrawMeshes(opaqueDraws);
 }
 
 }  // namespace eng

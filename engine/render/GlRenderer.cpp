@@ -72,6 +72,21 @@ bool GlRenderer::Impl::BuildGpuState(std::string& error) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
                           reinterpret_cast<void*>(offsetof(EffectVertex, uvShape)));
+    glBindVertexArray(m.batchVao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, m.batchVbo.id);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.batchIbo.id);
+    const struct {
+        GLint size;
+        size_t offset;
+    } batchAttributes[] = {{3, offsetof(BatchVertex, pos)},
+                           {3, offsetof(BatchVertex, normal)},
+                           {4, offsetof(BatchVertex, color)},
+                           {1, offsetof(BatchVertex, emissive)}};
+    for (GLuint i = 0; i < std::size(batchAttributes); ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, batchAttributes[i].size, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                              reinterpret_cast<void*>(batchAttributes[i].offset));
+    }
     glBindVertexArray(0);
     return true;
 }
@@ -92,6 +107,10 @@ bool GlRenderer::Rebuild(bool contextLost, std::string& error) {
     m.effectVao.Renew(contextLost);
     m.effectVbo.Renew(contextLost);
     m.effectCapacity = 0;
+    m.batchVao.Renew(contextLost);
+    m.batchVbo.Renew(contextLost);
+    m.batchIbo.Renew(contextLost);
+    m.batchVboCapacity = m.batchIboCapacity = 0;
     m.current = nullptr;
     for (auto& stamps : m.litFrame)
         for (uint64_t& stamp : stamps) stamp = 0;

@@ -40,6 +40,32 @@ struct GpuMesh {
 // Hands the mesh's kept data to its buffers.
 void SendMesh(GpuMesh& gpu);
 
+// A vertex of the plain meshes' batch: placed in the world, with its mesh's colour and glow.
+struct BatchVertex {
+    glm::vec3 pos;
+    glm::vec3 normal;
+    glm::vec4 color;
+    float emissive;
+};
+
+// One draw of a pass: a mesh of its own (`item`, which wears a pattern), or a run of the batch's
+// indices holding plain meshes one after the other.
+struct MeshDraw {
+    const DrawItem* item = nullptr;
+    const GpuMesh* mesh = nullptr;
+    GLsizei first = 0, count = 0;  // of the batch's indices
+    bool fogged = false;
+};
+
+// A mesh to be drawn this frame, in the order of its pass.
+struct SortedItem {
+    float key = 0.0f;
+    int group = 0;  // drawn before higher groups whatever the key
+    const DrawItem* item = nullptr;
+    const GpuMesh* mesh = nullptr;
+    bool fogged = false;
+};
+
 struct LitProgram {
     GlProgram program;
     GLint viewProj = -1, model = -1, normalMat = -1, color = -1, color1 = -1, color2 = -1, pattern = -1,
@@ -73,8 +99,18 @@ struct GlRenderer::Impl {
     GlBuffer effectVbo;
     size_t effectCapacity = 0;
     std::vector<EffectVertex> effectVerts;
-    std::vector<std::pair<float, const DrawItem*>> opaque;
-    std::vector<std::pair<float, const DrawItem*>> transparent;
+    std::vector<SortedItem> opaque;
+    std::vector<SortedItem> transparent;
+    std::vector<MeshDraw> opaqueDraws;
+    std::vector<MeshDraw> transparentDraws;
+    // Plain meshes of the frame in one vertex list: a draw of its own costs a software rasteriser
+    // far more than moving the mesh's vertices into the world.
+    std::vector<BatchVertex> batchVerts;
+    std::vector<uint32_t> batchIndices;
+    GlVertexArray batchVao;
+    GlBuffer batchVbo;
+    GlBuffer batchIbo;
+    size_t batchVboCapacity = 0, batchIboCapacity = 0;
     bool timePasses = false;
     PassTimes passTimes;
     PassTime passStart;
@@ -99,7 +135,13 @@ struct GlRenderer::Impl {
 
     // Lit meshes (GlLitMeshes.cpp).
     void UseLit(int patterned, int fogged);
-    void DrawMesh(const DrawItem& item);
+    // Whether any pixel of the mesh in view lies in the fog.
+    bool Fogged(const DrawItem& item, const GpuMesh& mesh) const;
+    // The draws for `items` in their order: runs of plain meshes with the same fog merged into
+    // the batch, patterned meshes each on their own.
+    void PlanDraws(const std::vector<SortedItem>& items, std::vector<MeshDraw>& draws);
+    void DrawMeshes(const std::vector<MeshDraw>& draws);
+    void DrawPatterned(const DrawItem& item, const GpuMesh& mesh, bool fogged);
 
     // The effect batch (GlEffects.cpp): ground marks and sprites as quads in `effectVerts`.
     void BuildGroundMarks(const RenderFrame& frame, const glm::vec4 (&planes)[6]);

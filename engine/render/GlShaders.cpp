@@ -16,16 +16,22 @@ const char* const LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uViewProj;
+#ifdef PATTERNED
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform vec4 uColor;
 uniform float uEmissive;
+#else
+// Plain meshes come in batches, already placed in the world, each vertex with its mesh's colour.
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aEmissive;
+#endif
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
-out vec3 vShade;
+out vec4 vShade;  // light (times the colour of a plain mesh), then alpha
 #ifdef FOGGED
 out vec3 vFromEye;
 #endif
@@ -35,16 +41,23 @@ uniform vec4 uPatternXform;   // tiling, then offset
 out vec2 vUv;
 #endif
 void main() {
+#ifdef PATTERNED
     vec4 world = uModel * vec4(aPos, 1.0);
     vec3 n = normalize(uNormalMat * aNormal);
+    float emissive = uEmissive;
+#else
+    vec4 world = vec4(aPos, 1.0);
+    vec3 n = normalize(aNormal);
+    float emissive = aEmissive;
+#endif
     float diffuse = max(dot(n, uToSun), 0.0);
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-    vec3 light = mix(ambient + uSunColor * diffuse, vec3(1.0), uEmissive);
+    vec3 light = mix(ambient + uSunColor * diffuse, vec3(1.0), emissive);
 #ifdef PATTERNED
-    vShade = light;
+    vShade = vec4(light, uColor.a);
     vUv = (aPos.xz - uPatternBounds.xy) / max(uPatternBounds.zw, vec2(1e-4)) * uPatternXform.xy + uPatternXform.zw;
 #else
-    vShade = uColor.rgb * light;
+    vShade = vec4(aColor.rgb * light, aColor.a);
 #endif
 #ifdef FOGGED
     vFromEye = world.xyz - uCamPos;
@@ -54,8 +67,7 @@ void main() {
 )";
 
 const char* const LIT_FS = R"(
-in vec3 vShade;
-uniform vec4 uColor;
+in vec4 vShade;
 #ifdef FOGGED
 in vec3 vFromEye;
 uniform vec3 uFogColor;
@@ -92,15 +104,15 @@ void main() {
         f = f * f * (3.0 - 2.0 * f);
         k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
     }
-    vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade;
+    vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade.rgb;
 #else
-    vec3 shade = vShade;
+    vec3 shade = vShade.rgb;
 #endif
 #ifdef FOGGED
     float fog = clamp(length(vFromEye) * uFog.x + uFog.y, 0.0, 1.0);
     shade = mix(shade, uFogColor, fog);
 #endif
-    fragColor = vec4(shade, uColor.a);
+    fragColor = vec4(shade, vShade.a);
 }
 )";
 
