@@ -7,8 +7,9 @@ namespace eng::shaders {
 // Faces are flat, so light (and a plain mesh's colour) is worked out once per vertex. Fog stays
 // per pixel: distance is not linear across a triangle, and a big face (a field of two triangles)
 // would take its far corners' fog everywhere; the offset from the eye is, so it is interpolated.
-// Compiled four times: plain, and with PATTERNED defined for meshes that wear a procedural texture,
-// so that plain meshes (most of the screen) never pay for the pattern code; each of them with
+// Compiled plain, and with PATTERNED and PATTERN (the pattern's number) defined once for each kind
+// of procedural texture, so that plain meshes (most of the screen) never pay for the pattern code
+// and a patterned one only for its own; each of them with
 // FOGGED defined, and without it for meshes whose every point in view is nearer than the fog
 // starts, which have none in any pixel: the distance per pixel was a third of a frame in a software
 // rasteriser, and most of the screen (the track under the camera) is nearer than the fog.
@@ -77,7 +78,7 @@ uniform vec2 uFog;  // scale and bias from distance to fog amount
 in vec2 vUv;
 uniform vec4 uColor1;
 uniform vec4 uColor2;
-uniform int uPattern;
+#if PATTERN == 4
 // An integer hash of a cell corner: a few multiplies, where sin() is a long series in a
 // software rasteriser.
 float Hash(vec2 p) {
@@ -88,22 +89,22 @@ float Hash(vec2 p) {
     return float(h >> 8) * (1.0 / 16777216.0);
 }
 #endif
+#endif
 out vec4 fragColor;
 void main() {
 #ifdef PATTERNED
-    float k = 0.0;
-    if (uPattern == 1) {
-        k = step(0.5, fract(vUv.x));
-    } else if (uPattern == 2) {
-        k = mod(floor(vUv.x) + floor(vUv.y), 2.0);
-    } else if (uPattern == 3) {
-        k = step(length(fract(vUv) - 0.5), 0.3);
-    } else {
-        // Value noise from a hash of the cell corners: stable, and needs no texture.
-        vec2 i = floor(vUv * 4.0), f = fract(vUv * 4.0);
-        f = f * f * (3.0 - 2.0 * f);
-        k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
-    }
+#if PATTERN == 1
+    float k = step(0.5, fract(vUv.x));
+#elif PATTERN == 2
+    float k = mod(floor(vUv.x) + floor(vUv.y), 2.0);
+#elif PATTERN == 3
+    float k = step(length(fract(vUv) - 0.5), 0.3);
+#else
+    // Value noise from a hash of the cell corners: stable, and needs no texture.
+    vec2 i = floor(vUv * 4.0), f = fract(vUv * 4.0);
+    f = f * f * (3.0 - 2.0 * f);
+    float k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
+#endif
     vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade.rgb;
 #else
     vec3 shade = vShade.rgb;
