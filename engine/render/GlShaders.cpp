@@ -159,11 +159,20 @@ out vec3 vWorld;
 out vec4 vColor;
 out vec2 vUv;
 flat out int vShape;
+// How the shape fades at its edge, so that a pixel works out one fade whatever the shape: from x
+// to 1 of the distance, taken across the strip when y is 1 and from the centre otherwise; z is 1
+// where the edge is one pixel wide (a disc), w 0 for a shape without a fade (a square).
+flat out vec4 vFade;
 void main() {
     vWorld = aPos;
     vColor = aColor;
     vUv = aUvShape.xy;
     vShape = int(aUvShape.z + 0.5);
+    vFade = vShape == 0 ? vec4(0.55, 1.0, 0.0, 1.0)
+          : vShape == 1 ? vec4(0.25, 0.0, 0.0, 1.0)
+          : vShape == 2 ? vec4(0.1, 0.0, 0.0, 1.0)
+          : vShape == 3 ? vec4(0.0, 0.0, 1.0, 1.0)
+                        : vec4(0.0);
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
@@ -173,17 +182,16 @@ in vec3 vWorld;
 in vec4 vColor;
 in vec2 vUv;
 flat in int vShape;
+flat in vec4 vFade;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
     float r = length(vUv);
+    float edge = vFade.z > 0.5 ? 1.0 - 2.0 * fwidth(r) : vFade.x;
     float a = vColor.a;
-    if (vShape == 0) a *= 1.0 - smoothstep(0.55, 1.0, abs(vUv.y));
-    else if (vShape == 1) a *= 1.0 - smoothstep(0.25, 1.0, r);
-    else if (vShape == 2) a *= 1.0 - smoothstep(0.1, 1.0, r);
-    else if (vShape == 3) a *= 1.0 - smoothstep(1.0 - 2.0 * fwidth(r), 1.0, r);
+    if (vFade.w > 0.5) a *= 1.0 - smoothstep(edge, 1.0, vFade.y > 0.5 ? abs(vUv.y) : r);
     if (a <= 0.003) discard;
 #ifdef FOGGED
     float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
