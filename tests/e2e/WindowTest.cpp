@@ -207,7 +207,7 @@ FrameDifference Compare(const eng::Bitmap& a, const eng::Bitmap& b, int far) {
         }
         if (worst > far) ++farPixels;
     }
-    const double pixels = static_cast<double>(a.rgba.size() / 4);
+    const double pixels = static_cast<double>(a.rgba.size()) / 4;
     d.meanLevels = sum / (pixels * 3);
     d.farShare = static_cast<double>(farPixels) / pixels;
     return d;
