@@ -1,7 +1,6 @@
 // Lit meshes: their programs, the batch that draws the plain ones together, the draw of a
 // patterned one, and the opaque pass that draws the solid ones.
 #include <algorithm>
-#include <string>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -13,13 +12,11 @@
 
 namespace eng {
 
-bool LitProgram::Build(int pattern, bool fogged, std::string& error) {
-    std::string define = fogged ? "#define FOGGED 1\n" : "";
-    if (pattern > 0) define += "#define PATTERNED 1\n#define PATTERN " + std::to_string(pattern) + "\n";
+bool LitProgram::Build(const char* name, bool patterned, bool fogged, std::string& error) {
+    const std::string define =
+        std::string(patterned ? "#define PATTERNED 1\n" : "") + (fogged ? "#define FOGGED 1\n" : "");
     const std::string vs = define + shaders::LIT_VS, fs = define + shaders::LIT_FS;
-    const std::string name = "lit" + std::string(fogged ? " fogged" : "") +
-                             (pattern > 0 ? " pattern " + std::to_string(pattern) : std::string());
-    if (!program.Build(name.c_str(), vs.c_str(), fs.c_str(), error)) return false;
+    if (!program.Build(name, vs.c_str(), fs.c_str(), error)) return false;
     const GlProgram& p = program;
     viewProj = p.Uniform("uViewProj");
     model = p.Uniform("uModel");
@@ -27,6 +24,7 @@ bool LitProgram::Build(int pattern, bool fogged, std::string& error) {
     color = p.Uniform("uColor");
     color1 = p.Uniform("uColor1");
     color2 = p.Uniform("uColor2");
+    pattern = p.Uniform("uPattern");
     patternBounds = p.Uniform("uPatternBounds");
     patternXform = p.Uniform("uPatternXform");
     emissive = p.Uniform("uEmissive");
@@ -40,13 +38,12 @@ bool LitProgram::Build(int pattern, bool fogged, std::string& error) {
     return true;
 }
 
-void GlRenderer::Impl::UseLit(PatternKind pattern, bool fogged) {
-    const auto kind = static_cast<size_t>(pattern);
-    const LitProgram& lp = lit[kind][fogged ? 1 : 0];
+void GlRenderer::Impl::UseLit(int patterned, int fogged) {
+    const LitProgram& lp = lit[patterned][fogged];
     if (current == &lp) return;
     current = &lp;
     lp.program.Use();
-    uint64_t& stamp = litFrame[kind][fogged ? 1 : 0];
+    uint64_t& stamp = litFrame[patterned][fogged];
     if (stamp == frameNumber) return;
     stamp = frameNumber;
     glUniformMatrix4fv(lp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -109,7 +106,7 @@ void GlRenderer::Impl::DrawMeshes(const std::vector<MeshDraw>& draws) {
             DrawPatterned(*d.item, *d.mesh, d.fogged);
             continue;
         }
-        UseLit(PatternKind::None, d.fogged);
+        UseLit(0, d.fogged ? 1 : 0);
         glBindVertexArray(batchVao.id);
         glDrawElements(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<size_t>(d.first) * sizeof(uint32_t)));
@@ -117,7 +114,7 @@ void GlRenderer::Impl::DrawMeshes(const std::vector<MeshDraw>& draws) {
 }
 
 void GlRenderer::Impl::DrawPatterned(const DrawItem& item, const GpuMesh& mesh, bool fogged) {
-    UseLit(item.pattern.kind, fogged);
+    UseLit(1, fogged ? 1 : 0);
     const LitProgram& u = *current;
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
@@ -127,6 +124,7 @@ void GlRenderer::Impl::DrawPatterned(const DrawItem& item, const GpuMesh& mesh, 
     const SurfacePattern& pat = item.pattern;
     glUniform4fv(u.color1, 1, glm::value_ptr(pat.color1));
     glUniform4fv(u.color2, 1, glm::value_ptr(pat.color2));
+    glUniform1i(u.pattern, static_cast<GLint>(pat.kind));
     glUniform4f(u.patternBounds, pat.boundsMin.x, pat.boundsMin.y, pat.boundsSize.x, pat.boundsSize.y);
     glUniform4f(u.patternXform, pat.tiling.x, pat.tiling.y, pat.offset.x, pat.offset.y);
     glBindVertexArray(mesh.vao.id);

@@ -52,10 +52,11 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
 
 bool GlRenderer::Impl::BuildGpuState(std::string& error) {
     Impl& m = *this;
-    for (int pattern = 0; pattern < PATTERN_KINDS; ++pattern)
-        for (int fogged = 0; fogged < 2; ++fogged)
-            if (!m.lit[pattern][fogged].Build(pattern, fogged == 1, error)) return false;
-    if (!m.sky.Build("sky", shaders::SKY_VS, shaders::SKY_FS, error) ||
+    if (!m.lit[0][0].Build("lit", false, false, error) ||
+        !m.lit[0][1].Build("lit fogged", false, true, error) ||
+        !m.lit[1][0].Build("lit patterned", true, false, error) ||
+        !m.lit[1][1].Build("lit patterned fogged", true, true, error) ||
+        !m.sky.Build("sky", shaders::SKY_VS, shaders::SKY_FS, error) ||
         !m.effects[0].Build("effects", shaders::EFFECT_VS, shaders::EFFECT_FS, error) ||
         !m.effects[1].Build("effects fogged", shaders::EFFECT_VS,
                             (std::string("#define FOGGED 1\n") + shaders::EFFECT_FS).c_str(), error))

@@ -68,18 +68,16 @@ struct SortedItem {
 
 struct LitProgram {
     GlProgram program;
-    GLint viewProj = -1, model = -1, normalMat = -1, color = -1, color1 = -1, color2 = -1, patternBounds = -1,
-          patternXform = -1, emissive = -1, toSun = -1, sunColor = -1, ambSky = -1, ambGround = -1,
-          camPos = -1, fogColor = -1, fog = -1;
+    GLint viewProj = -1, model = -1, normalMat = -1, color = -1, color1 = -1, color2 = -1, pattern = -1,
+          patternBounds = -1, patternXform = -1, emissive = -1, toSun = -1, sunColor = -1, ambSky = -1,
+          ambGround = -1, camPos = -1, fogColor = -1, fog = -1;
 
-    // `pattern` 0 for plain meshes, else the PatternKind the program draws.
-    bool Build(int pattern, bool fogged, std::string& error);
+    bool Build(const char* name, bool patterned, bool fogged, std::string& error);
 };
 
 struct GlRenderer::Impl {
-    // By pattern (PatternKind: None for plain meshes), then fog (none, fogged).
-    static constexpr int PATTERN_KINDS = static_cast<int>(PatternKind::Noise) + 1;
-    LitProgram lit[PATTERN_KINDS][2];
+    // By pattern (plain, patterned), then fog (none, fogged).
+    LitProgram lit[2][2];
     const LitProgram* current = nullptr;
     GlProgram sky;
     GlProgram effects[2];  // without fog, fogged
@@ -92,7 +90,7 @@ struct GlRenderer::Impl {
     glm::vec3 camPos{0.0f};
     ViewVolume view{};
     uint64_t frameNumber = 0;
-    uint64_t litFrame[PATTERN_KINDS][2] = {};  // the frame each lit program last had its per-frame uniforms
+    uint64_t litFrame[2][2] = {};  // the frame each lit program last had its per-frame uniforms
     std::unordered_map<MeshId, std::unique_ptr<GpuMesh>> meshes;
     std::unordered_map<std::string, MeshId> primitives;
     MeshId nextId = 1;
@@ -136,7 +134,7 @@ struct GlRenderer::Impl {
     void DrawTranslucentPass(const RenderFrame& frame);
 
     // Lit meshes (GlLitMeshes.cpp).
-    void UseLit(PatternKind pattern, bool fogged);
+    void UseLit(int patterned, int fogged);
     // Whether any pixel of the mesh in view lies in the fog.
     bool Fogged(const DrawItem& item, const GpuMesh& mesh) const;
     // The draws for `items` in their order: runs of plain meshes with the same fog merged into

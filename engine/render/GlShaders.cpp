@@ -7,9 +7,8 @@ namespace eng::shaders {
 // Faces are flat, so light (and a plain mesh's colour) is worked out once per vertex. Fog stays
 // per pixel: distance is not linear across a triangle, and a big face (a field of two triangles)
 // would take its far corners' fog everywhere; the offset from the eye is, so it is interpolated.
-// Compiled plain, and with PATTERNED and PATTERN (the pattern's number) defined once for each kind
-// of procedural texture, so that plain meshes (most of the screen) never pay for the pattern code
-// and a patterned one only for its own; each of them with
+// Compiled four times: plain, and with PATTERNED defined for meshes that wear a procedural texture,
+// so that plain meshes (most of the screen) never pay for the pattern code; each of them with
 // FOGGED defined, and without it for meshes whose every point in view is nearer than the fog
 // starts, which have none in any pixel: the distance per pixel was a third of a frame in a software
 // rasteriser, and most of the screen (the track under the camera) is nearer than the fog.
@@ -78,7 +77,7 @@ uniform vec2 uFog;  // scale and bias from distance to fog amount
 in vec2 vUv;
 uniform vec4 uColor1;
 uniform vec4 uColor2;
-#if PATTERN == 4
+uniform int uPattern;
 // An integer hash of a cell corner: a few multiplies, where sin() is a long series in a
 // software rasteriser.
 float Hash(vec2 p) {
@@ -89,22 +88,22 @@ float Hash(vec2 p) {
     return float(h >> 8) * (1.0 / 16777216.0);
 }
 #endif
-#endif
 out vec4 fragColor;
 void main() {
 #ifdef PATTERNED
-#if PATTERN == 1
-    float k = step(0.5, fract(vUv.x));
-#elif PATTERN == 2
-    float k = mod(floor(vUv.x) + floor(vUv.y), 2.0);
-#elif PATTERN == 3
-    float k = step(length(fract(vUv) - 0.5), 0.3);
-#else
-    // Value noise from a hash of the cell corners: stable, and needs no texture.
-    vec2 i = floor(vUv * 4.0), f = fract(vUv * 4.0);
-    f = f * f * (3.0 - 2.0 * f);
-    float k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
-#endif
+    float k = 0.0;
+    if (uPattern == 1) {
+        k = step(0.5, fract(vUv.x));
+    } else if (uPattern == 2) {
+        k = mod(floor(vUv.x) + floor(vUv.y), 2.0);
+    } else if (uPattern == 3) {
+        k = step(length(fract(vUv) - 0.5), 0.3);
+    } else {
+        // Value noise from a hash of the cell corners: stable, and needs no texture.
+        vec2 i = floor(vUv * 4.0), f = fract(vUv * 4.0);
+        f = f * f * (3.0 - 2.0 * f);
+        k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
+    }
     vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade.rgb;
 #else
     vec3 shade = vShade.rgb;
@@ -159,20 +158,11 @@ out vec3 vWorld;
 out vec4 vColor;
 out vec2 vUv;
 flat out int vShape;
-// How the shape fades at its edge, so that a pixel works out one fade whatever the shape: from x
-// to 1 of the distance, taken across the strip when y is 1 and from the centre otherwise; z is 1
-// where the edge is one pixel wide (a disc), w 0 for a shape without a fade (a square).
-flat out vec4 vFade;
 void main() {
     vWorld = aPos;
     vColor = aColor;
     vUv = aUvShape.xy;
     vShape = int(aUvShape.z + 0.5);
-    vFade = vShape == 0 ? vec4(0.55, 1.0, 0.0, 1.0)
-          : vShape == 1 ? vec4(0.25, 0.0, 0.0, 1.0)
-          : vShape == 2 ? vec4(0.1, 0.0, 0.0, 1.0)
-          : vShape == 3 ? vec4(0.0, 0.0, 1.0, 1.0)
-                        : vec4(0.0);
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
@@ -182,16 +172,17 @@ in vec3 vWorld;
 in vec4 vColor;
 in vec2 vUv;
 flat in int vShape;
-flat in vec4 vFade;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
     float r = length(vUv);
-    float edge = vFade.z > 0.5 ? 1.0 - 2.0 * fwidth(r) : vFade.x;
     float a = vColor.a;
-    if (vFade.w > 0.5) a *= 1.0 - smoothstep(edge, 1.0, vFade.y > 0.5 ? abs(vUv.y) : r);
+    if (vShape == 0) a *= 1.0 - smoothstep(0.55, 1.0, abs(vUv.y));
+    else if (vShape == 1) a *= 1.0 - smoothstep(0.25, 1.0, r);
+    else if (vShape == 2) a *= 1.0 - smoothstep(0.1, 1.0, r);
+    else if (vShape == 3) a *= 1.0 - smoothstep(1.0 - 2.0 * fwidth(r), 1.0, r);
     if (a <= 0.003) discard;
 #ifdef FOGGED
     float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
