@@ -78,17 +78,14 @@ in vec2 vUv;
 uniform vec4 uColor1;
 uniform vec4 uColor2;
 uniform int uPattern;
-// An integer hash of each corner of a cell, from 0 to 1: a few multiplies, where sin() is a long
-// series in a software rasteriser. A corner's first step is (x * A) ^ (y * B); the next column's
-// x * A is this one's plus A (and likewise for rows), so the four corners share two multiplies.
-vec4 CornerHashes(vec2 cell) {
-    uvec2 q = uvec2(ivec2(cell));
-    uint x0 = q.x * 1597334677u, y0 = q.y * 3812015801u;
-    uint x1 = x0 + 1597334677u, y1 = y0 + 3812015801u;
-    uvec4 h = uvec4(x0 ^ y0, x1 ^ y0, x0 ^ y1, x1 ^ y1);  // (0, 0), (1, 0), (0, 1), (1, 1)
-    h = (h ^ (h >> 16u)) * 2246822519u;
-    h ^= h >> 13u;
-    return vec4(h >> 8u) * (1.0 / 16777216.0);
+// An integer hash of a cell corner: a few multiplies, where sin() is a long series in a
+// software rasteriser.
+float Hash(vec2 p) {
+    uvec2 q = uvec2(ivec2(p));
+    uint h = (q.x * 1597334677u) ^ (q.y * 3812015801u);
+    h = (h ^ (h >> 16)) * 2246822519u;
+    h ^= h >> 13;
+    return float(h >> 8) * (1.0 / 16777216.0);
 }
 #endif
 out vec4 fragColor;
@@ -105,8 +102,7 @@ void main() {
         // Value noise from a hash of the cell corners: stable, and needs no texture.
         vec2 i = floor(vUv * 4.0), f = fract(vUv * 4.0);
         f = f * f * (3.0 - 2.0 * f);
-        vec4 c = CornerHashes(i);
-        k = mix(mix(c.x, c.y, f.x), mix(c.z, c.w, f.x), f.y);
+        k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
     }
     vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade.rgb;
 #else
