@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <initializer_list>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -39,6 +40,25 @@ int SkyPolygon(const glm::mat4& invViewProj, const glm::vec3& cam, glm::vec2 (&o
     return n;
 }
 
+// One float attribute of an interleaved vertex: how many floats, and where they start.
+struct FloatAttribute {
+    GLint size;
+    size_t offset;
+};
+
+// Gives `vao` the attributes 0, 1, ... in this order, read from `vbo`.
+void SetFloatLayout(const GlVertexArray& vao, const GlBuffer& vbo, size_t stride,
+                    std::initializer_list<FloatAttribute> attributes) {
+    glBindVertexArray(vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
+    GLuint index = 0;
+    for (const FloatAttribute& a : attributes) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index++, a.size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<void*>(a.offset));
+    }
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
@@ -61,32 +81,17 @@ bool GlRenderer::Impl::BuildGpuState(std::string& error) {
         !m.effects[1].Build("effects fogged", shaders::EFFECT_VS,
                             (std::string("#define FOGGED 1\n") + shaders::EFFECT_FS).c_str(), error))
         return false;
-    glBindVertexArray(m.effectVao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, m.effectVbo.id);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
-                          reinterpret_cast<void*>(offsetof(EffectVertex, pos)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
-                          reinterpret_cast<void*>(offsetof(EffectVertex, color)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
-                          reinterpret_cast<void*>(offsetof(EffectVertex, uvShape)));
+    SetFloatLayout(m.effectVao, m.effectVbo, sizeof(EffectVertex),
+                   {{3, offsetof(EffectVertex, pos)},
+                    {4, offsetof(EffectVertex, color)},
+                    {3, offsetof(EffectVertex, uvShape)}});
+    SetFloatLayout(m.batchVao, m.batchVbo, sizeof(BatchVertex),
+                   {{3, offsetof(BatchVertex, pos)},
+                    {3, offsetof(BatchVertex, normal)},
+                    {4, offsetof(BatchVertex, color)},
+                    {1, offsetof(BatchVertex, emissive)}});
     glBindVertexArray(m.batchVao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, m.batchVbo.id);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.batchIbo.id);
-    const struct {
-        GLint size;
-        size_t offset;
-    } batchAttributes[] = {{3, offsetof(BatchVertex, pos)},
-                           {3, offsetof(BatchVertex, normal)},
-                           {4, offsetof(BatchVertex, color)},
-                           {1, offsetof(BatchVertex, emissive)}};
-    for (GLuint i = 0; i < std::size(batchAttributes); ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, batchAttributes[i].size, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
-                              reinterpret_cast<void*>(batchAttributes[i].offset));
-    }
     glBindVertexArray(0);
     return true;
 }
