@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 
 union SDL_Event;
 

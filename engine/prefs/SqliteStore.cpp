@@ -10,8 +10,8 @@
 
 #include "engine/core/FileCheck.h"
 #include "engine/core/Log.h"
+#include "engine/core/UtcTime.h"
 #include "engine/prefs/SqliteFiles.h"
-#include "engine/services/UtcTime.h"
 
 namespace eng {
 namespace {

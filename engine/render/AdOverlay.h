@@ -4,7 +4,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 #include "engine/ui/UiPainter.h"
 
 namespace eng {
