@@ -213,49 +213,56 @@ void Bot::Navigate(eng::ScriptedInput& input) {
     }
     decidedContinue = false;
     if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) {
-        if (!readResults) {
-            // A player reads the results before going on.
-            readResults = true;
-            Wait(120);
+        OnResults();
+    } else if (ButtonShown("OnNextCarButtonClick")) {
+        InGarage();
+    } else if (ButtonShown("OnPlayButtonClick")) {
+        OnMainMenu();
+    }
+}
+
+void Bot::OnResults() {
+    if (!readResults) {
+        // A player reads the results before going on.
+        readResults = true;
+        Wait(120);
+        return;
+    }
+    if (!triedEarnCoins) {
+        triedEarnCoins = true;
+        auto* ads = AdMobAdsController::Instance();
+        if (ads && ads->IsAdmobRewardedVideoLoaded() && Chance(0.3f)) {
+            TapButton("OnEarnCoinsButtonClick");
+            Wait(60);
             return;
         }
-        if (!triedEarnCoins) {
-            triedEarnCoins = true;
-            auto* ads = AdMobAdsController::Instance();
-            if (ads && ads->IsAdmobRewardedVideoLoaded() && Chance(0.3f)) {
-                TapButton("OnEarnCoinsButtonClick");
-                Wait(60);
-                return;
-            }
-        }
-        if (TapButton("OnRetryButtonClick")) {
-            triedEarnCoins = false;
-            readResults = false;
-        }
-        return;
     }
-    if (ButtonShown("OnNextCarButtonClick")) {
-        // In the garage: look for a car to unlock, then choose it; or leave.
-        if (garageSteps++ < 16 && ButtonShown("OnCarUnlockButtonClick")) {
-            if (TapButton("OnCarUnlockButtonClick")) return;
-        }
-        if (garageSteps < 16 && Chance(0.5f) && TapButton("OnNextCarButtonClick")) return;
-        garageSteps = 0;
-        if (TapButton("OnChooseCarButtonClick") || TapButton("OnBackButtonClick")) return;
-        return;
+    if (TapButton("OnRetryButtonClick")) {
+        triedEarnCoins = false;
+        readResults = false;
     }
-    if (ButtonShown("OnPlayButtonClick")) {
-        const int coins = DataStorage::RetrieveEarnedCoins();
-        bool affordable = false;
-        for (int car = 0; car < 16; ++car)
-            if (DataStorage::RetrieveCarLockStatus(car) == 0 &&
-                DataCollection::PLAYER_CARS_COST[static_cast<size_t>(car)] <= coins)
-                affordable = true;
-        const float garageChance = style == Style::Monkey ? 0.2f : (affordable ? 0.6f : 0.0f);
-        if (Chance(garageChance) && TapButton("OnCarsButtonClick")) return;
-        TapButton("OnPlayButtonClick");
-        return;
+}
+
+void Bot::InGarage() {
+    // Look for a car to unlock, then choose it; or leave.
+    if (garageSteps++ < 16 && ButtonShown("OnCarUnlockButtonClick")) {
+        if (TapButton("OnCarUnlockButtonClick")) return;
     }
+    if (garageSteps < 16 && Chance(0.5f) && TapButton("OnNextCarButtonClick")) return;
+    garageSteps = 0;
+    if (!TapButton("OnChooseCarButtonClick")) TapButton("OnBackButtonClick");
+}
+
+void Bot::OnMainMenu() {
+    const int coins = DataStorage::RetrieveEarnedCoins();
+    bool affordable = false;
+    for (int car = 0; car < 16; ++car)
+        if (DataStorage::RetrieveCarLockStatus(car) == 0 &&
+            DataCollection::PLAYER_CARS_COST[static_cast<size_t>(car)] <= coins)
+            affordable = true;
+    const float garageChance = style == Style::Monkey ? 0.2f : (affordable ? 0.6f : 0.0f);
+    if (Chance(garageChance) && TapButton("OnCarsButtonClick")) return;
+    TapButton("OnPlayButtonClick");
 }
 
 void Bot::Steer(eng::ScriptedInput& input) {

@@ -71,6 +71,10 @@ private:
     // The goal moved off the dips and obstacles ahead.
     eng::Vec3 AroundHazards(GameController& match, eng::Vec3 pos, eng::Vec3 forward, eng::Vec3 goal);
     void Navigate(eng::ScriptedInput& input);
+    // The screens Navigate goes through: the results after a match, the garage, the main menu.
+    void OnResults();
+    void InGarage();
+    void OnMainMenu();
     bool Chance(float p) { return random.Chance(p); }
     void Wait(int frames) { cooldown = frames; }
 
