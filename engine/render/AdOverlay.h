@@ -5,7 +5,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/Input.h"
-#include "engine/ui/UiPainter.h"
+#include "engine/render/UiPainter.h"
 
 namespace eng {
 
