@@ -23,6 +23,8 @@ endforeach()
 
 set(KURVO_WEB_DESKTOP_ONLY
     engine/prefs/SqliteStore.cpp           # settings: WebStorage on the browser's storage
+    engine/prefs/SqliteStoreWrites.cpp
+    engine/prefs/SqliteFiles.cpp
     engine/services/PlatformServices.cpp   # WebPlatformServices: no worker thread, browser vibration
     engine/services/FolderLock.cpp         # no data folder to share: progress is in the browser's storage
     engine/render/WindowedRunLoop.cpp      # WebRunLoop: the browser's animation frame calls each frame

@@ -16,8 +16,8 @@
 #include "engine/render/Bitmap.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/UiPainter.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/UiPainter.h"
 #include "engine/ui/UiSystem.h"
 
 namespace eng {
