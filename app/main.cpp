@@ -92,7 +92,10 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
         options.framesToRun = [&] { return watch->FramesToRun(); };
         options.replayStep = [&] { return watch->NextStep(); };
         options.onKey = [&](const std::string& key) { watch->OnKey(key); };
+        options.onKeyUp = [&](const std::string& key) { watch->OnKeyUp(key); };
         options.onClick = [&](float x, float y) { watch->OnClick(x, y); };
+        options.onDrag = [&](float dx, float dy) { watch->OnDrag(dx, dy); };
+        options.onWheel = [&](float notches) { watch->OnWheel(notches); };
     }
 
     eng::WindowedRunner::Failure failure{};
@@ -131,10 +134,15 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
         runner->SetGameInput(*gameInput);
     else
         engine.SetInputSource(gameInput);
-    if (watch)
+    if (watch) {
+        // Before the scene is gathered, so that what is drawn is what the chosen camera sees.
+        runner->Render().AddExtractor(
+            [&](eng::Engine& e, eng::RenderFrame& f, eng::GlRenderer&, float) { watch->View(e, f.camera); },
+            -100);
         runner->Render().AddPainter(
             [&](eng::Engine& e, eng::UiPainter& p, glm::ivec2 viewport) { watch->Paint(e, p, viewport); },
             900);
+    }
     kurvo::RunTrace trace(play.run.tracePath, {});
     if (!trace.Ok()) return Fail(trace.Error());
     trace.WriteLinesAtOnce();
