@@ -11,6 +11,7 @@
 #include "engine/render/CameraView.h"
 #include "game/cars/CameraFollow.h"
 #include "game/cars/CarMovement.h"
+#include "game/cars/PlayerCarMovement.h"
 #include "game/match/GameController.h"
 
 namespace kurvo {
@@ -184,7 +185,8 @@ std::string ReplayCamera::Label() const {
     if (at != cars.end())
         std::snprintf(count, sizeof count, " (%zu of %zu)", static_cast<size_t>(at - cars.begin()) + 1,
                       cars.size());
-    return "following " + followed->Name() + count;
+    const bool human = followed->GetComponent<PlayerCarMovement>() != nullptr;
+    return "following " + (human ? std::string("your car") : followed->Name()) + count;
 }
 
 }  // namespace kurvo

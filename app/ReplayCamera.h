@@ -50,7 +50,8 @@ public:
 
     Mode GetMode() const { return mode; }
     eng::GameObject* Followed() const { return followed.Get(); }
-    // What the bar shows: "game camera", "following NAME (2 of 7)", "free camera".
+    // What the bar shows: "game camera", "following NAME (2 of 7)" (by the car's name tag, "your
+    // car" for the human's), "free camera".
     std::string Label() const;
 
     static constexpr float MOVE_SPEED = 12.0f;  // metres per second, keys held

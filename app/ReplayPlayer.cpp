@@ -10,6 +10,8 @@
 #include "app/InputTape.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/WindowedRunner.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiPainter.h"
 
@@ -53,6 +55,25 @@ ReplayPlayer::ReplayPlayer(const Tape& t, TapePlayer& p, Options options) : tape
 
 ReplayPlayer::~ReplayPlayer() {
     eng::Trace::RemoveSink(sink);
+}
+
+void ReplayPlayer::Wire(eng::WindowedRunOptions& options) {
+    // Each frame at its recorded step; the run ends with the tape.
+    options.framesToRun = [this] { return FramesToRun(); };
+    options.replayStep = [this] { return NextStep(); };
+    options.onKey = [this](const std::string& key) { OnKey(key); };
+    options.onKeyUp = [this](const std::string& key) { OnKeyUp(key); };
+    options.onClick = [this](float x, float y) { OnClick(x, y); };
+    options.onDrag = [this](float dx, float dy) { OnDrag(dx, dy); };
+    options.onWheel = [this](float notches) { OnWheel(notches); };
+}
+
+void ReplayPlayer::Show(eng::RenderSystem& render) {
+    // Before the scene is gathered, so that what is drawn is what the chosen camera sees.
+    render.AddExtractor(
+        [this](eng::Engine& e, eng::RenderFrame& f, eng::GlRenderer&, float) { View(e, f.camera); }, -100);
+    render.AddPainter(
+        [this](eng::Engine& e, eng::UiPainter& p, glm::ivec2 viewport) { Paint(e, p, viewport); }, 900);
 }
 
 long long ReplayPlayer::Frame() const {

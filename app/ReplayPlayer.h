@@ -17,7 +17,9 @@
 namespace eng {
 class Engine;
 class UiPainter;
+class RenderSystem;
 struct CameraView;
+struct WindowedRunOptions;
 }  // namespace eng
 
 namespace kurvo {
@@ -48,6 +50,11 @@ public:
     ~ReplayPlayer();
     ReplayPlayer(const ReplayPlayer&) = delete;
     ReplayPlayer& operator=(const ReplayPlayer&) = delete;
+
+    // Runs the window's frames through the player (its batches, steps, keys and pointer), and
+    // draws through its camera with its bar on top; both live no longer than the player.
+    void Wire(eng::WindowedRunOptions& options);
+    void Show(eng::RenderSystem& render);
 
     // The window's batch for one displayed frame (WindowedRunOptions::framesToRun, replayStep).
     int FramesToRun();

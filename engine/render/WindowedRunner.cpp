@@ -232,7 +232,8 @@ bool WindowedRunner::WaitForGraphics() {
                 return true;
             }
             Log::Engine("render", "graphics made again after a lost context");
-            engine->RequestPause();
+            // A replay's run is the tape's alone: nothing pauses it but its viewer.
+            if (!options.framesToRun) engine->RequestPause();
             last = SDL_GetPerformanceCounter();
             return false;
         }

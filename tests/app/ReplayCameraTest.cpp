@@ -84,7 +84,7 @@ TEST(ReplayCamera, CGoesRoundTheCarsStillInPlayThenTheFreeCameraAndBack) {
     WatchedMatch m;
     ReplayCamera camera;
     m.cars[1]->GetComponent<kurvo::CarMovement>()->isDead = true;  // knocked out: not offered
-    const std::string human = m.cars[0]->Name(), rival = m.cars[2]->Name();
+    const std::string human = "your car", rival = m.cars[2]->Name();
     const std::string labels[] = {"following " + human + " (1 of 2)", "following " + rival + " (2 of 2)",
                                   "free camera", "game camera", "following " + human + " (1 of 2)"};
     for (const std::string& label : labels) {
