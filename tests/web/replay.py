@@ -148,8 +148,10 @@ def run(t, check, browser, build, k):
             text = p.page.wait_for(f"a message for the replay {address}", shown, 90 * k)
             if message not in text:
                 raise t.Failure(f"for the replay {address} the page says {text!r}, not {message!r}")
-            if p.page.errors:
-                raise t.Failure(f"errors on the page for the replay {address}: {p.page.errors[:3]}")
+            # The browser's own line for the answer the server gave is no fault of the page.
+            errors = [e for e in p.page.errors if not e.startswith("log: Failed to load resource")]
+            if errors:
+                raise t.Failure(f"errors on the page for the replay {address}: {errors[:3]}")
             p.close()
 
     check("a replay's tape is made by the native build", prepare)
