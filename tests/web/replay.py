@@ -1,8 +1,9 @@
 """Watching a tape in the page (?replay=URL): a headless bot's tape, made at run time by the native
 build, fetched by the page and played at 8x gives the native headless trace line for line (what
-the platforms themselves say aside); the replay's buttons are large enough for a thumb and stay
-inside a notch's safe area, and one of them pauses; a tape that is not one, one the server does not have and a path out of the site each end
-in a clear message on the page."""
+the platforms themselves say aside), with a pause by a tap on the game and a car followed by the
+camera button on the way; the replay's buttons are large enough for a thumb and stay inside a
+notch's safe area; a tape that is not one, one the server does not have, a path out of the site
+and an address that is not a web one each end in a clear message on the page."""
 import json
 import os
 import re
@@ -116,14 +117,21 @@ def run(t, check, browser, build, k):
             if left < SAFE or top < SAFE or right > w - SAFE or bottom > h - SAFE:
                 raise t.Failure(f"the {key} button ({left:.0f},{top:.0f})-({right:.0f},{bottom:.0f}) leaves the "
                                 f"safe area of {w}x{h}")
-        pause = next(r for r in rects if r[0] == "Space")
+        button = {r[0]: ((r[1] + r[3]) / 2, (r[2] + r[4]) / 2) for r in rects}
 
         def said(text, since):
             return lambda: any(text in line for _, line, _ in page.console[since:])
+        # A tap on the game pauses, the camera button follows a car, the pause button goes on: none
+        # of it is in the trace.
+        p.s.wait_event("a rival in the lobby", lambda e: e["kind"] == "match" and e.get("event") == "spawn" and
+                       e.get("human") is False, 60 * k)
         since = len(page.console)
-        p.s.tap((pause[1] + pause[3]) / 2, (pause[2] + pause[4]) / 2)
-        page.wait_for("a pause after a tap on the pause button", said("[replay] paused at frame", since), 20 * k)
-        p.s.tap((pause[1] + pause[3]) / 2, (pause[2] + pause[4]) / 2)
+        p.s.tap(phone.LANDSCAPE[0] / 2, phone.LANDSCAPE[1] / 2)
+        page.wait_for("a pause after a tap on the game", said("[replay] paused at frame", since), 20 * k)
+        p.s.tap(*button["C"])
+        page.wait_for("a car followed after a tap on the camera button", said("[replay] camera: following", since),
+                      20 * k)
+        p.s.tap(*button["Space"])
         page.wait_for("the end of the tape", lambda: page.evaluate(
             "(c => !!c && c.style.display === 'flex')(document.getElementById('closed'))"), 600 * k)
         page.pump(0.2)
