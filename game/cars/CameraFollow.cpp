@@ -7,6 +7,7 @@
 #include "engine/tween/Tween.h"
 #include "game/cars/PlayerCarController.h"
 #include "game/cars/PlayerCarMovement.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/MatchTrace.h"
 
 namespace kurvo {
@@ -22,11 +23,18 @@ constexpr float SHAKE_RANDOMNESS = 90.0f;
 
 void CameraFollow::OnCreate() {
     instance = this;
+    // The ground shakes as the track starts to sink.
+    holeSubscription =
+        MatchEvents::Listen(MatchEvents::Get().holeOpening, *this, &CameraFollow::StartCameraShaking);
     if (cameraNode) return;
     if (auto* camera = Object().GetComponentInChildren<eng::Camera>(true))
         cameraNode = camera->Object();
     else if (eng::Camera* main = eng::Camera::Main())
         cameraNode = main->Object();
+}
+
+void CameraFollow::OnDestroy() {
+    MatchEvents::Get().holeOpening.Unsubscribe(holeSubscription);
 }
 
 void CameraFollow::ResetUIBasedCameraSettings() {
