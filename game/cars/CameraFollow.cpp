@@ -41,7 +41,7 @@ void CameraFollow::ResetUIBasedCameraSettings() {
     GetTransform().SetPosition(eng::Vec3(0));
     // A shake of the match left behind would keep putting the camera back where it shook.
     if (eng::GameObject* camera = cameraNode.Get())
-        eng::Engine::Current().Tweens().KillAll(camera->GetTransform());
+        eng::Tweens(eng::Engine::Current()).KillAll(camera->GetTransform());
     if (eng::GameObject* camera = cameraNode.Get(); camera && startGameCameraPosition) {
         const eng::Transform& anchor = startGameCameraPosition->GetTransform();
         camera->GetTransform().SetPositionAndRotation(anchor.position(), anchor.rotation());
@@ -104,11 +104,11 @@ void CameraFollow::NoteFollowedCar(eng::GameObject* car) {
 void CameraFollow::StartCameraShaking() {
     eng::GameObject* camera = cameraNode.Get();
     if (!camera) return;
-    eng::Engine::Current().Tweens().ShakePosition(camera->GetTransform(),
-                                                  {.duration = SHAKE_DURATION,
-                                                   .strength = eng::Vec3(SHAKE_STRENGTH),
-                                                   .vibrato = SHAKE_VIBRATO,
-                                                   .randomness = SHAKE_RANDOMNESS});
+    eng::Tweens(eng::Engine::Current())
+        .ShakePosition(camera->GetTransform(), {.duration = SHAKE_DURATION,
+                                                .strength = eng::Vec3(SHAKE_STRENGTH),
+                                                .vibrato = SHAKE_VIBRATO,
+                                                .randomness = SHAKE_RANDOMNESS});
 }
 
 }  // namespace kurvo

@@ -46,7 +46,7 @@ void GameController::MakeHoleInTrack() {
     MatchEvents::Get().holeOpening.Raise();
     if (eng::GameObject* piece = trackHoleObj.Get()) {
         eng::Ref<GameController> self(this);
-        eng::Engine::Current().Tweens().MoveY(piece->GetTransform(), HOLE_DEPTH, HOLE_SINK_TIME, [self] {
+        eng::Tweens(eng::Engine::Current()).MoveY(piece->GetTransform(), HOLE_DEPTH, HOLE_SINK_TIME, [self] {
             if (GameController* match = self.Get()) match->OnTrackHoleMovementComplete();
         });
     }
