@@ -52,7 +52,11 @@ Vec3 Transform::position() const {
     return Vec3(parentT->LocalToWorld() * Vec4(localPos, 1));
 }
 Quat Transform::rotation() const {
-    return parentT ? parentT->rotation() * localRot : localRot;
+    if (!parentT) return localRot;
+    if (worldRotAt != 0 && UnchangedSince(worldRotAt)) return worldRot;
+    worldRot = parentT->rotation() * localRot;
+    worldRotAt = changeClock;
+    return worldRot;
 }
 Vec3 Transform::lossyScale() const {
     return parentT ? parentT->lossyScale() * localScl : localScl;

@@ -68,6 +68,9 @@ public:
     uint64_t WriteCount() const { return writeCount; }
     // Writes made by the physics write-back do not count as game writes.
     void SetLocalPoseSilently(const Vec3& p, const Quat& q);
+    // Moves on at every change of the local pose or the parent, counted or silent: a value read
+    // from this transform at tick T still holds while the tick is T.
+    uint64_t ChangeTick() const { return changedAt; }
 
 private:
     friend class GameObject;
@@ -93,7 +96,9 @@ private:
     // The world matrix and its inverse as last worked out (tick 0: not yet), for the children and
     // the world positions asked of them each step.
     mutable Mat4 world{1}, inverseWorld{1};
-    mutable uint64_t worldAt = 0, inverseAt = 0;
+    // The world rotation likewise: the cars' steering and every direction asked of a part read it.
+    mutable Quat worldRot{1, 0, 0, 0};
+    mutable uint64_t worldAt = 0, inverseAt = 0, worldRotAt = 0;
     static inline uint64_t changeClock = 0;
 };
 

@@ -2,6 +2,8 @@
 // the body's drift, the chassis lean and the wheels, the skid trails, propulsion, the taking of
 // the chassis material copies, and the knock-back and hit flash of a contact.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -106,6 +108,18 @@ protected:
     virtual float CollisionImpulse() const = 0;
 
 private:
+    // An angle about one local axis of a part (1: y, 2: z) as the steering last wrote it, read
+    // back as written while nothing else has changed the part (its animation, a reset) instead of
+    // being worked out again from the part's rotation at every update.
+    struct KeptAngle {
+        float Read(const eng::Transform& t, int axis) const;
+        void Write(eng::Transform& t, int axis, float degrees);
+        uint64_t tick = 0;
+        float degrees = 0;
+    };
+    KeptAngle baseYaw, chassisLean;
+    std::array<KeptAngle, 4> wheelYaw{};  // the front wheels; any more are read from their rotation
+
     eng::Ref<eng::GameObject> MakeSkidTrail(eng::Ref<eng::GameObject>& trail,
                                             const eng::Ref<eng::GameObject>& generator);
 };
