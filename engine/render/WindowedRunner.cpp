@@ -1,7 +1,5 @@
 #include "engine/render/WindowedRunner.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/SdlInput.h"
+#include "engine/platform/SdlLibrary.h"
 #include "engine/render/AdOverlay.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/GraphicsContext.h"
@@ -137,8 +136,8 @@ void WindowedRunner::SetGameInput(InputSource& source) {
 void WindowedRunner::BeginRun() {
     screenshotDone = options.screenshotPath.empty();
     screenshotFailed = false;
-    frequency = SDL_GetPerformanceFrequency();
-    last = SDL_GetPerformanceCounter();
+    frequency = Sdl().GetPerformanceFrequency();
+    last = Sdl().GetPerformanceCounter();
     lastFreedCheck = last;
 }
 
@@ -150,7 +149,7 @@ bool WindowedRunner::Step() {
     window->PollEvents([this](const SDL_Event& ev) {
         input->HandleEvent(ev);
         if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
-            options.onKey(SDL_GetKeyName(ev.key.keysym.sym));
+            options.onKey(Sdl().GetKeyName(ev.key.keysym.sym));
         if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT) {
             const glm::vec2 scale =
                 glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
@@ -163,7 +162,7 @@ bool WindowedRunner::Step() {
     const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
     input->SetTextEntry(uiSystem && uiSystem->FocusedField());
     const Uint64 freq = frequency;
-    const Uint64 now = SDL_GetPerformanceCounter();
+    const Uint64 now = Sdl().GetPerformanceCounter();
     const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
     last = now;
     if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
@@ -217,7 +216,7 @@ bool WindowedRunner::WaitForGraphics() {
             graphicsLost = true;
             // The input still follows the fingers, so that none is left held down.
             window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
-            last = SDL_GetPerformanceCounter();
+            last = Sdl().GetPerformanceCounter();
             return true;
         case GraphicsContextWatch::State::Restored: {
             graphicsLost = false;
@@ -228,7 +227,7 @@ bool WindowedRunner::WaitForGraphics() {
             }
             Log::Engine("render", "graphics made again after a lost context");
             engine->RequestPause();
-            last = SDL_GetPerformanceCounter();
+            last = Sdl().GetPerformanceCounter();
             return false;
         }
     }
