@@ -123,10 +123,11 @@ void BM_InstantiateCarTemplate(benchmark::State& state) {
 }
 BENCHMARK(BM_InstantiateCarTemplate)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadGameSizedAssets(benchmark::State& state) {
+// Every asset under `root` loaded into a fresh library, once per iteration.
+void LoadAllUnder(benchmark::State& state, const fs::path& root) {
     size_t loaded = 0;
     for (auto _ : state) {
-        eng::AssetLibrary library(GameSizedAssets());
+        eng::AssetLibrary library(root);
         auto errors = library.LoadAll();
         if (!errors.empty()) {
             state.SkipWithError(errors.front().c_str());
@@ -136,20 +137,14 @@ void BM_LoadGameSizedAssets(benchmark::State& state) {
     }
     state.counters["assets"] = static_cast<double>(loaded);
 }
+
+void BM_LoadGameSizedAssets(benchmark::State& state) {
+    LoadAllUnder(state, GameSizedAssets());
+}
 BENCHMARK(BM_LoadGameSizedAssets)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSourceTreeAssets(benchmark::State& state) {
-    size_t loaded = 0;
-    for (auto _ : state) {
-        eng::AssetLibrary library(eng::AssetLibrary::DefaultRoot());
-        auto errors = library.LoadAll();
-        if (!errors.empty()) {
-            state.SkipWithError(errors.front().c_str());
-            return;
-        }
-        loaded = library.LoadedCount();
-    }
-    state.counters["assets"] = static_cast<double>(loaded);
+    LoadAllUnder(state, eng::AssetLibrary::DefaultRoot());
 }
 BENCHMARK(BM_LoadSourceTreeAssets)->Unit(benchmark::kMillisecond);
 

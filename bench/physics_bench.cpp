@@ -69,6 +69,21 @@ struct ColliderCopy {
     bool kinematicBody;  // carried by a kinematic body on its own object (the attractors)
 };
 
+// A capsule's or a cylinder's radius, height and axis, packed as a copy's size and back.
+template <class Axial>
+Vec3 AxialSize(const Axial& k) {
+    return Vec3(k.radius, k.height, static_cast<float>(k.direction));
+}
+
+template <class Axial>
+Collider& AddAxial(eng::GameObject& o, const Vec3& size) {
+    auto& k = o.AddComponent<Axial>();
+    k.radius = size.x;
+    k.height = size.y;
+    k.direction = static_cast<int>(size.z);
+    return k;
+}
+
 ColliderCopy Copy(const Collider& c, const eng::Transform* relativeTo) {
     const eng::Transform& t = c.GetTransform();
     ColliderCopy out{};
@@ -93,16 +108,12 @@ ColliderCopy Copy(const Collider& c, const eng::Transform* relativeTo) {
         case Collider::Shape::Sphere:
             out.size = Vec3(static_cast<const eng::SphereCollider&>(c).radius, 0, 0);
             break;
-        case Collider::Shape::Capsule: {
-            const auto& k = static_cast<const eng::CapsuleCollider&>(c);
-            out.size = Vec3(k.radius, k.height, static_cast<float>(k.direction));
+        case Collider::Shape::Capsule:
+            out.size = AxialSize(static_cast<const eng::CapsuleCollider&>(c));
             break;
-        }
-        case Collider::Shape::Cylinder: {
-            const auto& k = static_cast<const eng::CylinderCollider&>(c);
-            out.size = Vec3(k.radius, k.height, static_cast<float>(k.direction));
+        case Collider::Shape::Cylinder:
+            out.size = AxialSize(static_cast<const eng::CylinderCollider&>(c));
             break;
-        }
     }
     const eng::RigidBody* body = c.Object().GetComponent<eng::RigidBody>();
     out.kinematicBody = body && body->isKinematic() && !relativeTo;
@@ -124,22 +135,12 @@ void AddCollider(eng::GameObject& o, const ColliderCopy& k) {
             c = &s;
             break;
         }
-        case Collider::Shape::Capsule: {
-            auto& s = o.AddComponent<eng::CapsuleCollider>();
-            s.radius = k.size.x;
-            s.height = k.size.y;
-            s.direction = static_cast<int>(k.size.z);
-            c = &s;
+        case Collider::Shape::Capsule:
+            c = &AddAxial<eng::CapsuleCollider>(o, k.size);
             break;
-        }
-        case Collider::Shape::Cylinder: {
-            auto& s = o.AddComponent<eng::CylinderCollider>();
-            s.radius = k.size.x;
-            s.height = k.size.y;
-            s.direction = static_cast<int>(k.size.z);
-            c = &s;
+        case Collider::Shape::Cylinder:
+            c = &AddAxial<eng::CylinderCollider>(o, k.size);
             break;
-        }
     }
     c->center = k.center;
     c->isTrigger = k.trigger;

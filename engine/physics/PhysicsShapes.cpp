@@ -24,6 +24,13 @@ int Axis(int direction) {
     return std::clamp(direction, 0, 2);
 }
 
+// The radius of a round shape about `axis` in world units: scaled by the larger of the two scales
+// across that axis.
+float RadiusAcross(float radius, const Vec3& s, int axis) {
+    const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+    return std::max(std::fabs(radius) * across, MIN_EXTENT);
+}
+
 // A shape of the collider's size in world units for the given world scale.
 std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, const Vec3& worldScale, float& volume) {
     Vec3 s = AbsScale(worldScale);
@@ -48,10 +55,7 @@ std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, const Vec3& worl
         case Collider::Shape::Capsule: {
             const auto& cap = static_cast<const CapsuleCollider&>(c);
             int axis = Axis(cap.direction);
-            float across = axis == 0   ? std::max(s.y, s.z)
-                           : axis == 1 ? std::max(s.x, s.z)
-                                       : std::max(s.x, s.y);
-            float r = std::max(std::fabs(cap.radius) * across, MIN_EXTENT);
+            float r = RadiusAcross(cap.radius, s, axis);
             float h = std::fabs(cap.height) * s[axis];
             float straight = std::max(h - 2 * r, 0.0f);
             volume = PI * r * r * straight + 4.0f / 3.0f * PI * r * r * r;
@@ -62,10 +66,7 @@ std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, const Vec3& worl
         case Collider::Shape::Cylinder: {
             const auto& cyl = static_cast<const CylinderCollider&>(c);
             int axis = Axis(cyl.direction);
-            float across = axis == 0   ? std::max(s.y, s.z)
-                           : axis == 1 ? std::max(s.x, s.z)
-                                       : std::max(s.x, s.y);
-            float r = std::max(std::fabs(cyl.radius) * across, MIN_EXTENT);
+            float r = RadiusAcross(cyl.radius, s, axis);
             float halfH = std::max(std::fabs(cyl.height) * s[axis] * 0.5f, MIN_EXTENT);
             volume = PI * r * r * 2 * halfH;
             if (axis == 0) return std::make_unique<btCylinderShapeX>(btVector3(halfH, r, r));

@@ -6,7 +6,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
-#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -18,7 +17,6 @@
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
-#include "game/match/MatchTrace.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -211,21 +209,15 @@ void AICarMovement::OnTriggerEnter(eng::Collider& other) {
         if (targetPlayer.Get() == &entered) AssignTargetPlayer();
         return;
     }
-    if (!entered.CompareTag(GameConstants::TAG_SHIELD) || entered.IsDestroyed()) return;
-    GetScene().Destroy(entered);
-    MatchEvent("shield pick-up", [&] { return nlohmann::json{{"car", Object().Name()}, {"human", false}}; });
-    isShielded = true;
-    ShowObject(shieldObj.Get(), true);
-    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
-    speed += GameConstants::SHIELD_SPEED_INCR;
-    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+    TakeShield(entered);
 }
 
-void AICarMovement::StopShieldPowerUp() {
-    isShielded = false;
-    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
-    speed -= GameConstants::SHIELD_SPEED_INCR;
-    ShowObject(shieldObj.Get(), false);
+eng::GameObject* AICarMovement::ShieldBubble() const {
+    return shieldObj.Get();
+}
+
+float AICarMovement::ShieldSpeedIncrease() const {
+    return GameConstants::SHIELD_SPEED_INCR;
 }
 
 }  // namespace kurvo
@@ -239,6 +231,5 @@ ENG_REGISTER_COMPONENT(kurvo::AICarMovement, [](eng::TypeBuilder<kurvo::AICarMov
         .Field("detectDistance", &A::detectDistance, eng::Within{0, 100})
         .Field("obstaclesLayers", &A::obstaclesLayers)
         .Op("AssignTargetPlayer", &A::AssignTargetPlayer)
-        .Op("EnemyDied", &A::EnemyDied)
-        .Op("StopShieldPowerUp", &A::StopShieldPowerUp);
+        .Op("EnemyDied", &A::EnemyDied);
 });

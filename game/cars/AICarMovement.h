@@ -38,15 +38,18 @@ public:
     void Rotate(float rotateDirection);
     float ChaseAngle(eng::Vec3 forward, eng::Vec3 targetDirection, eng::Vec3 up);
 
-    // Elimination, the shield pick-up and reaching a temporary target (game/cars/CarElimination.cpp).
+    // The rival's death; the steps it shares with the human's are in CarElimination.h.
     void EnemyDied();
     // A dead car that missed the ground below the arena explodes once it has fallen past it.
     void FireIfLost();
+    // Reaching the temporary target it chases sends the rival to a new one; a shield pick-up is
+    // taken (CarMovement::TakeShield).
     void OnTriggerEnter(eng::Collider& other) override;
-    void StopShieldPowerUp();
 
 protected:
     float CollisionImpulse() const override;
+    eng::GameObject* ShieldBubble() const override;
+    float ShieldSpeedIncrease() const override;
 
 private:
     bool TargetIsDead() const;

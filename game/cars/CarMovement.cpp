@@ -8,15 +8,18 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Hash.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TrailRenderer.h"
+#include "game/cars/CarElimination.h"
 #include "game/cars/DrivingMath.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchTrace.h"
 
 namespace kurvo {
 
@@ -208,6 +211,27 @@ eng::Routine CarMovement::ThrowCarForce() {
     }
 }
 
+void CarMovement::TakeShield(eng::GameObject& pickup) {
+    if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
+    GetScene().Destroy(pickup);
+    MatchEvent("shield pick-up", [&] {
+        return nlohmann::json{{"car", Object().Name()},
+                              {"human", Object().CompareTag(GameConstants::TAG_PLAYER)}};
+    });
+    isShielded = true;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
+    speed += ShieldSpeedIncrease();
+    ShowObject(ShieldBubble(), true);
+    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+}
+
+void CarMovement::StopShieldPowerUp() {
+    isShielded = false;
+    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
+    speed -= ShieldSpeedIncrease();
+    ShowObject(ShieldBubble(), false);
+}
+
 }  // namespace kurvo
 
 ENG_REGISTER_COMPONENT(kurvo::CarMovement, [](eng::TypeBuilder<kurvo::CarMovement>& t) {
@@ -233,5 +257,6 @@ ENG_REGISTER_COMPONENT(kurvo::CarMovement, [](eng::TypeBuilder<kurvo::CarMovemen
         .Field("frontWheels", &C::frontWheels, eng::Within{0, 16})
         .Field("skidTrailTemplate", &C::skidTrailTemplate)
         .Field("backwardLeftSkidGenerator", &C::backwardLeftSkidGenerator)
-        .Field("backwardRightSkidGenerator", &C::backwardRightSkidGenerator);
+        .Field("backwardRightSkidGenerator", &C::backwardRightSkidGenerator)
+        .Op("StopShieldPowerUp", &C::StopShieldPowerUp);
 });

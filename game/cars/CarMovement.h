@@ -1,6 +1,6 @@
 // What the human's and the rivals' movement share: the tuning and scene references of a car,
 // the body's drift, the chassis lean and the wheels, the skid trails, propulsion, the taking of
-// the chassis material copies, and the knock-back and hit flash of a contact.
+// the chassis material copies, the knock-back and hit flash of a contact, and the shield.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -85,6 +85,9 @@ public:
     eng::Routine CarHitSplashAnimation();
     // Three frames of a push away from the arena's centre with a random spin (CarElimination.cpp).
     eng::Routine ThrowCarForce();
+    // The end of one shield, a delayed call by this name scheduled at its pick-up: what the
+    // pick-up added is taken back and the bubble is hidden.
+    void StopShieldPowerUp();
 
 protected:
     // The template's value is held to [0, number of wheels].
@@ -106,6 +109,14 @@ protected:
     void ReactToCarContact(const eng::Contact& contact);
     // Impulse factor of the knock-back this car receives.
     virtual float CollisionImpulse() const = 0;
+    // A pick-up met by the car's trigger: one tagged "Shield" and not taken yet (by another car in
+    // this step) goes, and the car is shielded, heavier and faster by ShieldSpeedIncrease() and
+    // shows its bubble for SHIELD_POWERUP_TIME. Shields overlap; each expiry takes its own part back.
+    void TakeShield(eng::GameObject& pickup);
+    // The bubble that shows this car's shield: the rival's own, the human's on its controller.
+    virtual eng::GameObject* ShieldBubble() const = 0;
+    // Speed a shield adds: a rival's shield makes it faster, the human's does not.
+    virtual float ShieldSpeedIncrease() const = 0;
 
 private:
     // An angle about one local axis of a part (1: y, 2: z) as the steering last wrote it, read

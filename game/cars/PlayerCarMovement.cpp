@@ -6,7 +6,6 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflection.h"
-#include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/RigidBody.h"
@@ -16,7 +15,6 @@
 #include "game/cars/PlayerCarController.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
-#include "game/match/MatchTrace.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -131,22 +129,16 @@ void PlayerCarMovement::FireIfLost() {
 }
 
 void PlayerCarMovement::OnTriggerEnter(eng::Collider& other) {
-    eng::GameObject& pickup = other.Object();
-    // A pick-up already taken in this step (by another car) is gone for everyone else.
-    if (!pickup.CompareTag(GameConstants::TAG_SHIELD) || pickup.IsDestroyed()) return;
-    GetScene().Destroy(pickup);
-    MatchEvent("shield pick-up", [&] { return nlohmann::json{{"car", Object().Name()}, {"human", true}}; });
-    isShielded = true;
-    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() + GameConstants::SHIELD_INCR_MASS);
-    if (auto* controller = GetComponent<PlayerCarController>()) ShowObject(controller->shieldObj.Get(), true);
-    Invoke("StopShieldPowerUp", GameConstants::SHIELD_POWERUP_TIME);
+    TakeShield(other.Object());
 }
 
-void PlayerCarMovement::StopShieldPowerUp() {
-    isShielded = false;
-    if (eng::RigidBody* body = myBody.Get()) body->SetMass(body->mass() - GameConstants::SHIELD_INCR_MASS);
-    if (auto* controller = GetComponent<PlayerCarController>())
-        ShowObject(controller->shieldObj.Get(), false);
+eng::GameObject* PlayerCarMovement::ShieldBubble() const {
+    const auto* controller = GetComponent<PlayerCarController>();
+    return controller ? controller->shieldObj.Get() : nullptr;
+}
+
+float PlayerCarMovement::ShieldSpeedIncrease() const {
+    return 0;
 }
 
 }  // namespace kurvo
@@ -158,6 +150,5 @@ ENG_REGISTER_COMPONENT(kurvo::PlayerCarMovement, [](eng::TypeBuilder<kurvo::Play
         .Field("engineAS", &P::engineAS)
         .Field("collisionAS", &P::collisionAS)
         .Field("skidAS", &P::skidAS)
-        .Op("PlayerDied", &P::PlayerDied)
-        .Op("StopShieldPowerUp", &P::StopShieldPowerUp);
+        .Op("PlayerDied", &P::PlayerDied);
 });

@@ -31,15 +31,17 @@ public:
     // One steering update: -1 left, 0 straight, +1 right. Called once per rendered frame.
     void Rotate(float rotateDirection);
 
-    // Elimination and the shield pick-up (game/cars/CarElimination.cpp).
+    // The human's death; the steps it shares with a rival's are in CarElimination.h.
     void PlayerDied();
     // A dead car that missed the ground below the arena explodes once it has fallen past it.
     void FireIfLost();
+    // A shield pick-up is taken (CarMovement::TakeShield).
     void OnTriggerEnter(eng::Collider& other) override;
-    void StopShieldPowerUp();
 
 protected:
     float CollisionImpulse() const override;
+    eng::GameObject* ShieldBubble() const override;
+    float ShieldSpeedIncrease() const override;
 
 private:
     void UpdateSkidSound(float frameTime);

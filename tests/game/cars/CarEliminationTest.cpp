@@ -27,6 +27,27 @@ bool FramesUntil(KnockoutFixture& f, F condition, double limit) {
     return condition();
 }
 
+CarMovement& HumanOrRival(KnockoutFixture& f, bool rival, int model, eng::Vec3 at) {
+    return rival ? static_cast<CarMovement&>(f.Rival(model, at)) : f.Human(model, at);
+}
+
+void Die(CarMovement& car) {
+    if (auto* human = dynamic_cast<PlayerCarMovement*>(&car)) human->PlayerDied();
+    if (auto* rival = dynamic_cast<AICarMovement*>(&car)) rival->EnemyDied();
+}
+
+bool Fired(const CarMovement& car) {
+    if (auto* human = car.GetComponent<PlayerCarController>()) return human->isCarFired;
+    if (auto* rival = car.GetComponent<AICarController>()) return rival->isCarFired;
+    return false;
+}
+
+// A shield pick-up dropped where a car stands; the car takes it in the next physics step.
+eng::Ref<eng::GameObject> DropShield(eng::Vec3 at) {
+    eng::GameObject* pickup = eng::Instantiate("@templates/effects/ShieldPowerUp", at, eng::Quat(1, 0, 0, 0));
+    return pickup ? eng::Ref<eng::GameObject>(*pickup) : eng::Ref<eng::GameObject>();
+}
+
 TEST(CarElimination, TheLastHitterIsCreditedWithTheKnockOut) {
     enum class Hitter { Human, Rival, DeadHuman, Nobody, Gone };
     struct Case {
@@ -304,55 +325,46 @@ TEST(CarElimination, AHumanCarGoneWithoutDyingIsRankedWhenItExplodes) {
     EXPECT_EQ(f.state->PlayerCarRank(), 3);
 }
 
-TEST(CarElimination, ADeadCarThatMissesEveryGroundExplodesFarBelowAndIsRemoved) {
-    // Thrown past the edge of the ground below the arena, a car would fall for ever and hold the
-    // match open; far below it explodes where it is, once, and goes like any other.
-    for (const bool human : {true, false}) {
-        SCOPED_TRACE(human ? "the human's car" : "a rival's car");
+// A dead car that nothing fires would hold the match open for good. Thrown past the edge of the
+// ground below the arena it would fall for ever: far below it explodes where it is. The knock that
+// kills a car at the wall can carry it back onto the track before the throw takes it off: five
+// seconds after its death it explodes where it lies. Either way once, and it goes like any other.
+TEST(CarElimination, ADeadCarNothingFiresExplodesWhereItIsAndIsRemoved) {
+    struct Case {
+        const char* name;
+        bool rival;
+        eng::Vec3 at;
+        double unfiredFor;      // seconds after the death with no explosion yet
+        double firedWithin;     // and the seconds after that by which it has exploded
+        float lowest, highest;  // where it stopped to explode
+        double removedAfter;    // seconds after the explosion
+    };
+    const Case cases[] = {
+        {"the human's car lost below", false, {-300, 10, 0}, 1.5, 4, -45.0f, -40.0f, 3},
+        {"a rival's car lost below", true, {-300, 10, 0}, 1.5, 4, -45.0f, -40.0f, 3},
+        {"the human's car stranded on the track", false, STAND, 4.5, 1, 0.0f, 2.0f, 2.5},
+        {"a rival's car stranded on the track", true, STAND, 4.5, 1, 0.0f, 2.0f, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         KnockoutFixture f;
         AICarMovement& other = f.Rival(1, At(20));
-        CarMovement* car = human ? static_cast<CarMovement*>(&f.Human(0, {-300, 10, 0}))
-                                 : static_cast<CarMovement*>(&f.Rival(0, {-300, 10, 0}));
-        eng::Ref<eng::GameObject> lost = car->Object();
+        CarMovement& car = HumanOrRival(f, c.rival, 0, c.at);
+        eng::Ref<eng::GameObject> object = car.Object();
         f.Frames(2);
-        if (auto* h = dynamic_cast<PlayerCarMovement*>(car)) h->PlayerDied();
-        if (auto* r = dynamic_cast<AICarMovement*>(car)) r->EnemyDied();
-        // Still falling well past every ground: not fired yet.
-        f.Seconds(1.5);
-        ASSERT_TRUE(lost);
+        Die(car);
+        f.Seconds(c.unfiredFor);
+        ASSERT_TRUE(object);
+        EXPECT_FALSE(Fired(car)) << "fired too early";
         EXPECT_TRUE(f.Playing("HitEffect").empty());
         ASSERT_TRUE(FramesUntil(
-            f, [&] { return f.Playing("HitEffect").size() == 1; }, 4));
-        EXPECT_LT(car->GetTransform().position().y, -40.0f);
-        EXPECT_GT(car->GetTransform().position().y, -45.0f);  // stopped where it exploded
-        f.Seconds(3);
-        EXPECT_FALSE(lost);
+            f, [&] { return f.Playing("HitEffect").size() == 1; }, c.firedWithin));
+        EXPECT_GT(car.GetTransform().position().y, c.lowest);
+        EXPECT_LT(car.GetTransform().position().y, c.highest);
+        f.Seconds(c.removedAfter);
+        EXPECT_FALSE(object);
         EXPECT_LE(f.Playing("HitEffect").size(), 1u);  // no second explosion
-        EXPECT_FALSE(other.isDead);
-    }
-}
-
-// The knock that kills a car at the wall can carry it back onto the track before the throw
-// takes it off; dead there it would never land on the ground below nor be removed, and the match
-// would stay open for good. Five seconds after its death it explodes where it lies.
-TEST(CarElimination, ADeadCarLeftOnTheTrackExplodesAndIsRemoved) {
-    for (const bool human : {true, false}) {
-        SCOPED_TRACE(human ? "the human's car" : "a rival's car");
-        KnockoutFixture f;
-        AICarMovement& other = f.Rival(1, At(20));
-        CarMovement* car = human ? static_cast<CarMovement*>(&f.Human(0, STAND))
-                                 : static_cast<CarMovement*>(&f.Rival(0, STAND));
-        eng::Ref<eng::GameObject> stranded = car->Object();
-        f.Frames(2);
-        if (auto* h = dynamic_cast<PlayerCarMovement*>(car)) h->PlayerDied();
-        if (auto* r = dynamic_cast<AICarMovement*>(car)) r->EnemyDied();
-        f.Seconds(4.5);
-        EXPECT_TRUE(f.Playing("HitEffect").empty()) << "fired before a throw could have landed";
-        ASSERT_TRUE(FramesUntil(
-            f, [&] { return f.Playing("HitEffect").size() == 1; }, 1));
-        f.Seconds(2.5);
-        EXPECT_FALSE(stranded);
-        if (human) {
+        if (!c.rival) {
             EXPECT_EQ(std::count(f.screenOps.begin(), f.screenOps.end(), "ActivateGameOverPanel on"), 1);
         }
         EXPECT_FALSE(other.isDead);
@@ -363,7 +375,7 @@ TEST(CarElimination, TwoShieldsOverlapAndEachExpiryTakesItsOwnPartBack) {
     for (bool rival : {false, true}) {
         SCOPED_TRACE(rival ? "rival" : "human");
         KnockoutFixture f;
-        CarMovement& car = rival ? static_cast<CarMovement&>(f.Rival(3, STAND)) : f.Human(3, STAND);
+        CarMovement& car = HumanOrRival(f, rival, 3, STAND);
         f.Frames(2);
         eng::GameObject* bubble = rival ? static_cast<AICarMovement&>(car).shieldObj.Get()
                                         : car.GetComponent<PlayerCarController>()->shieldObj.Get();
@@ -372,10 +384,8 @@ TEST(CarElimination, TwoShieldsOverlapAndEachExpiryTakesItsOwnPartBack) {
         const float speed = car.speed;
         const float speedUp = rival ? 2.0f : 0.0f;
         auto pickUp = [&] {
-            eng::GameObject* pickup = eng::Instantiate("@templates/effects/ShieldPowerUp",
-                                                       car.GetTransform().position(), eng::Quat(1, 0, 0, 0));
-            ASSERT_NE(pickup, nullptr);
-            eng::Ref<eng::GameObject> taken = *pickup;
+            eng::Ref<eng::GameObject> taken = DropShield(car.GetTransform().position());
+            ASSERT_TRUE(taken);
             f.Frames(2);
             EXPECT_FALSE(taken);
         };
@@ -402,14 +412,16 @@ TEST(CarElimination, TwoShieldsOverlapAndEachExpiryTakesItsOwnPartBack) {
 }
 
 TEST(CarElimination, OnePickUpShieldsOneCarEvenWhenTwoReachItInTheSameStep) {
-    KnockoutFixture f;
-    AICarMovement& a = f.Rival(0, {-1.1f, 0.75f, 0});
-    AICarMovement& b = f.Rival(0, {1.1f, 0.75f, 0});
-    f.Frames(2);
-    ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", {0, 0.75f, 0}, eng::Quat(1, 0, 0, 0)),
-              nullptr);
-    f.Frames(2);
-    EXPECT_NE(a.isShielded, b.isShielded);
+    for (bool humanFirst : {false, true}) {
+        SCOPED_TRACE(humanFirst ? "the human and a rival" : "two rivals");
+        KnockoutFixture f;
+        CarMovement& a = HumanOrRival(f, !humanFirst, 0, {-1.1f, 0.75f, 0});
+        AICarMovement& b = f.Rival(0, {1.1f, 0.75f, 0});
+        f.Frames(2);
+        ASSERT_TRUE(DropShield({0, 0.75f, 0}));
+        f.Frames(2);
+        EXPECT_NE(a.isShielded, b.isShielded);
+    }
 }
 
 TEST(CarElimination, ADeadShieldedCarLosesTheBubbleAtOnceAndTheExpiryStillTakesTheMassBack) {
@@ -417,9 +429,7 @@ TEST(CarElimination, ADeadShieldedCarLosesTheBubbleAtOnceAndTheExpiryStillTakesT
     AICarMovement& car = f.Rival(3, STAND);
     f.Frames(2);
     const float mass = KnockoutFixture::Body(car).mass();
-    ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", car.GetTransform().position(),
-                               eng::Quat(1, 0, 0, 0)),
-              nullptr);
+    ASSERT_TRUE(DropShield(car.GetTransform().position()));
     f.Frames(2);
     ASSERT_TRUE(car.isShielded);
     // Late in the shield's 15 s, so that the dead car is still there when they end.
@@ -432,12 +442,14 @@ TEST(CarElimination, ADeadShieldedCarLosesTheBubbleAtOnceAndTheExpiryStillTakesT
     EXPECT_NEAR(KnockoutFixture::Body(car).mass(), mass, 1e-5);
 }
 
-TEST(CarElimination, TheExplosionPlaysOnAfterItsCarIsRemoved) {
+// At a dip the car keeps 40 % of its velocity, dies and is fired a second later; it goes 2 s after
+// that, and its smoke rises on after it.
+TEST(CarElimination, ADipFiresTheCarOneSecondLaterAndTheExplosionPlaysOnAfterItIsRemoved) {
     for (bool rival : {false, true}) {
         SCOPED_TRACE(rival ? "rival" : "human");
         KnockoutFixture f;
         eng::GameObject& dip = f.Piece("Dip", {200, -50, 0}, {1, 1, 1}, true, GameLayers::HAZARD);
-        CarMovement& car = rival ? static_cast<CarMovement&>(f.Rival(2, STAND)) : f.Human(2, STAND);
+        CarMovement& car = HumanOrRival(f, rival, 2, STAND);
         eng::Ref<eng::GameObject> object = car.Object();
         f.Frames(2);
         // Joining, the car brought hidden copies of its effects to the match; none is on show.
@@ -445,26 +457,6 @@ TEST(CarElimination, TheExplosionPlaysOnAfterItsCarIsRemoved) {
         EXPECT_EQ(f.Named("DeathEffect").size(), 2u);
         EXPECT_TRUE(f.Playing("DeathEffect").empty());
 
-        KnockoutFixture::Sensor(car).OnTriggerEnter(*dip.GetComponent<eng::BoxCollider>());
-        f.Seconds(1.1);
-        ASSERT_EQ(f.Playing("DeathEffect").size(), 1u);
-        eng::Ref<eng::GameObject> smoke = *f.Playing("DeathEffect")[0];
-        f.Seconds(2.0);  // the car went at 3 s; its smoke rises for a while yet
-        EXPECT_FALSE(object);
-        ASSERT_TRUE(smoke);
-        EXPECT_EQ(smoke->GetTransform().parent(), &f.match->GetTransform());
-        EXPECT_EQ(f.Playing("DeathEffect").size(), 1u);
-    }
-}
-
-TEST(CarElimination, ADipKeepsFortyPercentOfTheVelocityAndFiresTheCarOneSecondLater) {
-    for (bool rival : {false, true}) {
-        SCOPED_TRACE(rival ? "rival" : "human");
-        KnockoutFixture f;
-        eng::GameObject& dip = f.Piece("Dip", {200, -50, 0}, {1, 1, 1}, true, GameLayers::HAZARD);
-        CarMovement& car = rival ? static_cast<CarMovement&>(f.Rival(2, STAND)) : f.Human(2, STAND);
-        eng::Ref<eng::GameObject> object = car.Object();
-        f.Frames(2);
         KnockoutFixture::Body(car).SetVelocity({3, -2, 5});
         KnockoutFixture::Sensor(car).OnTriggerEnter(*dip.GetComponent<eng::BoxCollider>());
         const eng::Vec3 v = KnockoutFixture::Body(car).velocity();
@@ -475,12 +467,18 @@ TEST(CarElimination, ADipKeepsFortyPercentOfTheVelocityAndFiresTheCarOneSecondLa
 
         f.Seconds(0.9);
         EXPECT_TRUE(f.Playing("HitEffect").empty());
+        EXPECT_TRUE(f.Playing("DeathEffect").empty());
         f.Seconds(0.2);
         EXPECT_EQ(f.Playing("HitEffect").size(), 1u);
+        ASSERT_EQ(f.Playing("DeathEffect").size(), 1u);
+        eng::Ref<eng::GameObject> smoke = *f.Playing("DeathEffect")[0];
         f.Seconds(1.8);  // 2.9 s after the dip
         EXPECT_TRUE(object);
         f.Seconds(0.2);
         EXPECT_FALSE(object);
+        ASSERT_TRUE(smoke);
+        EXPECT_EQ(smoke->GetTransform().parent(), &f.match->GetTransform());
+        EXPECT_EQ(f.Playing("DeathEffect").size(), 1u);
     }
 }
 
@@ -574,9 +572,7 @@ TEST(CarElimination, TheWinIsDeclaredOnlyWhileTheHumansCarExistsAndIsNotDead) {
         AICarMovement& rival = f.Rival(1, At(20));
         f.Frames(2);
         auto* controller = human.GetComponent<PlayerCarController>();
-        ASSERT_NE(eng::Instantiate("@templates/effects/ShieldPowerUp", human.GetTransform().position(),
-                                   eng::Quat(1, 0, 0, 0)),
-                  nullptr);
+        ASSERT_TRUE(DropShield(human.GetTransform().position()));
         f.Frames(2);
         ASSERT_TRUE(controller->shieldObj->activeSelf());
         if (c.human == Human::Dead) human.PlayerDied();

@@ -21,6 +21,14 @@ float Wrapped(float degrees) {
     return d;
 }
 
+// The human's car started in a match under way.
+PlayerCarMovement& StartedHuman(CarFixture& f) {
+    PlayerCarMovement& car = f.Human(0);
+    f.Frames(1);
+    GameController::gameStarted = true;
+    return car;
+}
+
 TEST(PlayerCar, StartsRegisteredWithItsRankAndOneMoreDegreeOfTurn) {
     CarFixture f;
     PlayerCarMovement& car = f.Human(0);
@@ -56,10 +64,8 @@ TEST(PlayerCar, PointerHalvesSteerWithTheMiddleColumnOnTheLeft) {
     const Case cases[] = {{true, 640, -1}, {true, 0, -1}, {true, 641, 1}, {true, 1279, 1}, {false, 1000, 0}};
     for (const Case& c : cases) {
         CarFixture f;
-        PlayerCarMovement& car = f.Human(0);
-        f.Frames(1);
+        PlayerCarMovement& car = StartedHuman(f);
         car.rotateSpeed = 2;
-        GameController::gameStarted = true;
         f.input.SetPointer(c.held, {c.x, 300});
         f.Frames(1);
         EXPECT_NEAR(CarFixture::Yaw(car.Object()), 2 * c.turn, 1e-3f) << c.x << " held " << c.held;
@@ -71,10 +77,8 @@ TEST(PlayerCar, TurnsByItsRotateSpeedOncePerRenderedFrame) {
     float perSecond[2];
     for (int k = 0; k < 2; ++k) {
         CarFixture f;
-        PlayerCarMovement& car = f.Human(0);
-        f.Frames(1);
+        PlayerCarMovement& car = StartedHuman(f);
         car.rotateSpeed = 1.5f;
-        GameController::gameStarted = true;
         f.input.SetPointer(true, {1000, 300});
         float turned = 0;
         float last = CarFixture::Yaw(car.Object());
@@ -92,9 +96,7 @@ TEST(PlayerCar, TurnsByItsRotateSpeedOncePerRenderedFrame) {
 
 TEST(PlayerCar, WaitsAFifthOfASecondSteeringThenAcceleratesToItsSpeed) {
     CarFixture f;
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
-    GameController::gameStarted = true;
+    PlayerCarMovement& car = StartedHuman(f);
     f.input.SetPointer(true, {100, 300});
     // 0.16 s: still waiting, but already turning.
     f.Frames(8, 0.02f);
@@ -114,9 +116,7 @@ TEST(PlayerCar, WaitsAFifthOfASecondSteeringThenAcceleratesToItsSpeed) {
 
 TEST(PlayerCar, TheWinnerStandsStillAndIgnoresThePointer) {
     CarFixture f;
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
-    GameController::gameStarted = true;
+    PlayerCarMovement& car = StartedHuman(f);
     f.Frames(60);
     ASSERT_GT(car.appliedSpeed, 1);
     PlayerCarController::isHumanPlayerWinner = true;
@@ -137,11 +137,9 @@ TEST(PlayerCar, TheWinnerStandsStillAndIgnoresThePointer) {
 TEST(PlayerCar, SkidSoundRampsPausesAfterASecondAndRestartsAfterRunningStraight) {
     CarFixture f;
     f.state->SetIsEnableSounds(true);
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
+    PlayerCarMovement& car = StartedHuman(f);
     ASSERT_TRUE(car.enableGameSounds);
     eng::AudioSource& skid = *car.skidAS;
-    GameController::gameStarted = true;
     f.input.SetPointer(true, {1200, 300});
     const float dt = 0.0625f;  // exact in binary, so the ramp meets 0.5 exactly
     f.Frames(1, dt);
@@ -164,32 +162,27 @@ TEST(PlayerCar, SkidSoundRampsPausesAfterASecondAndRestartsAfterRunningStraight)
     EXPECT_TRUE(skid.IsPlaying());
 }
 
-TEST(PlayerCar, SoundsOffLeaveEnginePitchAndSkidAlone) {
-    CarFixture f;
-    f.state->SetIsEnableSounds(false);
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
-    const float pitch = car.engineAS->pitch;
-    GameController::gameStarted = true;
-    f.input.SetPointer(true, {1200, 300});
-    f.Frames(90);
-    EXPECT_EQ(car.engineAS->pitch, pitch);
-    EXPECT_EQ(car.elapsedEnginePitch, 0);
-    EXPECT_FALSE(car.skidAS->IsPlaying());
-    PlayerCarController::Instance()->EnableCarEngineSound(false);
-    EXPECT_FALSE(car.engineAS->IsPaused());
-}
-
-TEST(PlayerCar, EnginePitchClimbsOverTwoSecondsOfSteps) {
-    CarFixture f;
-    f.state->SetIsEnableSounds(true);
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
-    GameController::gameStarted = true;
-    f.Frames(50, 0.02f);
-    EXPECT_NEAR(car.engineAS->pitch, 0.5f, 0.011f);
-    f.Frames(100, 0.02f);
-    EXPECT_FLOAT_EQ(car.engineAS->pitch, 1);
+// Sounds on, the engine pitch climbs with the physics steps to 1 over two seconds; sounds off, it
+// and the skid are left alone, and the engine is not paused either.
+TEST(PlayerCar, EnginePitchClimbsOverTwoSecondsOfStepsOnlyWithSoundsOn) {
+    for (bool sounds : {true, false}) {
+        SCOPED_TRACE(sounds ? "sounds on" : "sounds off");
+        CarFixture f;
+        f.state->SetIsEnableSounds(sounds);
+        PlayerCarMovement& car = StartedHuman(f);
+        const float pitch = car.engineAS->pitch;
+        f.input.SetPointer(true, {1200, 300});
+        f.Frames(50, 0.02f);
+        EXPECT_NEAR(car.engineAS->pitch, sounds ? 0.5f : pitch, 0.011f);
+        f.Frames(100, 0.02f);
+        EXPECT_FLOAT_EQ(car.engineAS->pitch, sounds ? 1.0f : pitch);
+        EXPECT_FLOAT_EQ(car.elapsedEnginePitch, sounds ? 1.0f : 0.0f);
+        if (!sounds) {
+            EXPECT_FALSE(car.skidAS->IsPlaying());
+            PlayerCarController::Instance()->EnableCarEngineSound(false);
+            EXPECT_FALSE(car.engineAS->IsPaused());
+        }
+    }
 }
 
 TEST(PlayerCar, SkidMarksWaitHiddenFromTheStartAndBeginWhereTheFirstDriftBegins) {
@@ -209,10 +202,8 @@ TEST(PlayerCar, SkidMarksWaitHiddenFromTheStartAndBeginWhereTheFirstDriftBegins)
     }
     // Made at the start, the mark still begins where the car first drifts, not where it stood.
     CarFixture f;
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
+    PlayerCarMovement& car = StartedHuman(f);
     const eng::Vec3 start = car.backwardLeftSkidGenerator->GetTransform().position();
-    GameController::gameStarted = true;
     f.Frames(60);
     f.input.SetPointer(true, {1200, 300});
     f.Frames(1);
@@ -226,9 +217,7 @@ TEST(PlayerCar, SkidMarksWaitHiddenFromTheStartAndBeginWhereTheFirstDriftBegins)
 
 TEST(PlayerCar, SkidTrailsAreMadeOnceAndClearedAtOnce) {
     CarFixture f;
-    PlayerCarMovement& car = f.Human(0);
-    f.Frames(1);
-    GameController::gameStarted = true;
+    PlayerCarMovement& car = StartedHuman(f);
     f.input.SetPointer(true, {1200, 300});
     f.Frames(30);
     ASSERT_TRUE(car.skidTrailLeft);

@@ -26,6 +26,25 @@ namespace {
 using namespace kurvo;
 using test::CarFixture;
 
+// The match controller of the round's shipped arena, made on the spot; null (and a failure) when
+// the template does not load.
+GameController* LoadRound(int round) {
+    std::string error;
+    eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
+                                             eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
+    EXPECT_NE(root, nullptr) << error;
+    return root ? root->GetComponent<GameController>() : nullptr;
+}
+
+// The track as the match leaves it once the hole has opened: the barrier around the hole and the
+// bottom below it on, the sunk piece and the cover over the hole off.
+void OpenTheHole(GameController& match) {
+    match.obstacleColliderObj->SetActive(true);
+    match.deepColliderObj->SetActive(true);
+    match.trackHoleObj->SetActive(false);
+    for (auto& cover : match.existingColliderObjList) cover->SetActive(false);
+}
+
 TEST(MatchContent, EveryCarHasItsPartsInPlace) {
     CarFixture f;
     for (int i = 0; i < 16; ++i) {
@@ -127,11 +146,9 @@ TEST(MatchContent, EachRoundHoldsItsArenaAndMarkers) {
         SCOPED_TRACE(round);
         CarFixture f;
         f.state->SetCurrentRoundIndex(round);
-        std::string error;
-        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
-                                                 eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
-        ASSERT_NE(root, nullptr) << error;
-        GameController& match = *root->GetComponent<GameController>();
+        GameController* loaded = LoadRound(round);
+        ASSERT_NE(loaded, nullptr);
+        GameController& match = *loaded;
         EXPECT_EQ(match.aiCarPositionsList.size(), static_cast<size_t>(rivals[round]));
         EXPECT_EQ(match.gameAICars.size(), 16u);
         EXPECT_EQ(match.gamePlayerCars.size(), 16u);
@@ -186,16 +203,14 @@ TEST(MatchContent, EveryCarStartsACarsLengthClearOfEveryPull) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         f.state->SetCurrentRoundIndex(round);
-        std::string error;
-        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
-                                                 eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
-        ASSERT_NE(root, nullptr) << error;
-        GameController& match = *root->GetComponent<GameController>();
+        GameController* loaded = LoadRound(round);
+        ASSERT_NE(loaded, nullptr);
+        GameController& match = *loaded;
         std::vector<std::pair<eng::GameObject*, float>> starts{{match.playerCarPosition.Get(), carLength}};
         for (auto& m : match.aiCarPositionsList) starts.push_back({m.Get(), carLength});
         for (auto& m : match.playerRespawnOptions) starts.push_back({m.Get(), carLength / 2});
         std::vector<Attractor*> pulls;
-        root->GetComponentsInChildren<Attractor>(pulls);
+        match.Object().GetComponentsInChildren<Attractor>(pulls);
         pullsSeen += static_cast<int>(pulls.size());
         for (Attractor* pull : pulls) {
             const auto* zone = pull->GetComponent<eng::SphereCollider>();
@@ -209,7 +224,7 @@ TEST(MatchContent, EveryCarStartsACarsLengthClearOfEveryPull) {
                     << start->Name() << " at " << at.x << "," << at.z;
             }
         }
-        f.scene().Destroy(*root);
+        f.scene().Destroy(match.Object());
         f.Frames(1);
     }
     EXPECT_GE(pullsSeen, 3) << "the rounds have lost their pulls";
@@ -228,11 +243,9 @@ TEST(MatchContent, TheTrackHoldsCarsUntilTheHoleOpensAndThenOnlyAroundIt) {
         SCOPED_TRACE(round);
         CarFixture f;
         f.scene().Find("Floor")->SetActive(false);  // the fixture's own floor would hide the hole
-        std::string error;
-        eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
-                                                 eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
-        ASSERT_NE(root, nullptr) << error;
-        GameController& match = *root->GetComponent<GameController>();
+        GameController* loaded = LoadRound(round);
+        ASSERT_NE(loaded, nullptr);
+        GameController& match = *loaded;
         const Arena a = arenas[round];
         // Height of what a car standing at (radius, angle) would rest on; far below when nothing.
         auto groundAt = [](float radius, float angle) {
@@ -242,22 +255,33 @@ TEST(MatchContent, TheTrackHoldsCarsUntilTheHoleOpensAndThenOnlyAroundIt) {
                 return -100.0f;
             return hit.point.y;
         };
-        for (float angle : angles) {
-            SCOPED_TRACE(angle);
-            for (float r : {0.0f, a.hole * 0.5f, a.hole + 0.5f, (a.hole + a.radius) / 2, a.radius - 0.5f})
-                EXPECT_NEAR(groundAt(r, angle), 0.0f, 0.05f) << "closed, at radius " << r;
-            EXPECT_LT(groundAt(a.radius + 1.0f, angle), -5.0f) << "past the edge";
-        }
-        // As the game opens it: the barrier rises, the bottom comes, the cover goes.
-        match.obstacleColliderObj->SetActive(true);
-        match.deepColliderObj->SetActive(true);
-        for (auto& cover : match.existingColliderObjList) cover->SetActive(false);
-        for (float angle : angles) {
-            SCOPED_TRACE(angle);
-            for (float r : {a.hole + 0.5f, (a.hole + a.radius) / 2, a.radius - 0.5f})
-                EXPECT_NEAR(groundAt(r, angle), 0.0f, 0.05f) << "open, around the hole at radius " << r;
-            for (float r : {0.0f, a.hole * 0.5f, a.hole - 0.5f})
-                EXPECT_LT(groundAt(r, angle), -5.0f) << "open, in the hole at radius " << r;
+        // Where a car stands with the hole closed and open, from the centre out past the edge.
+        struct Spot {
+            const char* where;
+            float radius;
+            bool standsClosed, standsOpen;
+        };
+        const Spot spots[] = {
+            {"at the centre", 0, true, false},
+            {"half-way to the hole's rim", a.hole * 0.5f, true, false},
+            {"just inside the hole's rim", a.hole - 0.5f, true, false},
+            {"just outside the hole's rim", a.hole + 0.5f, true, true},
+            {"mid-way on the ring", (a.hole + a.radius) / 2, true, true},
+            {"just inside the edge", a.radius - 0.5f, true, true},
+            {"past the edge", a.radius + 1.0f, false, false},
+        };
+        for (bool open : {false, true}) {
+            // As the game opens it: the barrier rises, the bottom comes, the piece and the cover go.
+            if (open) OpenTheHole(match);
+            for (const Spot& spot : spots)
+                for (float angle : angles) {
+                    SCOPED_TRACE(std::string(open ? "open, " : "closed, ") + spot.where + " at " +
+                                 std::to_string(angle));
+                    if (open ? spot.standsOpen : spot.standsClosed)
+                        EXPECT_NEAR(groundAt(spot.radius, angle), 0.0f, 0.05f);
+                    else
+                        EXPECT_LT(groundAt(spot.radius, angle), -5.0f);
+                }
         }
     }
 }
@@ -285,20 +309,13 @@ TEST(MatchContent, ACarBroughtBackDrivesStraightOnForThreeSecondsFromEveryRespaw
             SCOPED_TRACE(std::string("round ") + std::to_string(round) + (holeOpen ? ", hole open" : ""));
             CarFixture f;
             f.scene().Find("Floor")->SetActive(false);
-            std::string error;
-            eng::GameObject* root = eng::Instantiate("@templates/gameplay/Round" + std::to_string(round),
-                                                     eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr, &error);
-            ASSERT_NE(root, nullptr) << error;
-            GameController& match = *root->GetComponent<GameController>();
+            GameController* loaded = LoadRound(round);
+            ASSERT_NE(loaded, nullptr);
+            GameController& match = *loaded;
             f.Frames(1);  // the match sets up and places the human's car on its start marker
             for (eng::Transform* car : match.carsParent->GetTransform().Children())
                 f.scene().Destroy(car->Object());
-            if (holeOpen) {
-                match.obstacleColliderObj->SetActive(true);
-                match.deepColliderObj->SetActive(true);
-                match.trackHoleObj->SetActive(false);
-                for (auto& cover : match.existingColliderObjList) cover->SetActive(false);
-            }
+            if (holeOpen) OpenTheHole(match);
             f.Frames(1);
             ASSERT_GE(match.playerRespawnOptions.size(), 3u);
             for (auto& marker : match.playerRespawnOptions) {
