@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 
 namespace eng {
@@ -11,7 +10,6 @@ namespace eng {
 namespace {
 
 constexpr const char* SONAME = "libSDL2-2.0.so.0";
-std::atomic<bool> loaded{false};
 
 [[noreturn]] void Unavailable(const char* what) {
     std::fprintf(stderr, "SDL 2 (%s) could not be loaded for the window: %s\n", SONAME,
@@ -29,7 +27,6 @@ SdlLibrary Load() {
     if (!sdl.name) Unavailable("no SDL_" #name);
     ENG_SDL_FUNCTIONS(ENG_SDL_BIND)
 #undef ENG_SDL_BIND
-    loaded = true;
     return sdl;
 }
 
@@ -38,10 +35,6 @@ SdlLibrary Load() {
 const SdlLibrary& Sdl() {
     static const SdlLibrary library = Load();
     return library;
-}
-
-bool SdlLoaded() {
-    return loaded;
 }
 
 }  // namespace eng

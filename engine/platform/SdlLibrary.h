@@ -23,6 +23,7 @@ namespace eng {
 // clang-format on
 
 struct SdlLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument names a member, it is no expression
 #define ENG_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
     ENG_SDL_FUNCTIONS(ENG_SDL_POINTER)
 #undef ENG_SDL_POINTER
@@ -31,7 +32,5 @@ struct SdlLibrary {
 // The functions, loaded on the first call. A process that cannot load SDL says so on stderr and
 // ends with status 2 at once, as it did when the library was bound at its start.
 const SdlLibrary& Sdl();
-// Whether SDL has been loaded in this process.
-bool SdlLoaded();
 
 }  // namespace eng

@@ -14,8 +14,4 @@ const SdlLibrary& Sdl() {
     return library;
 }
 
-bool SdlLoaded() {
-    return true;
-}
-
 }  // namespace eng
