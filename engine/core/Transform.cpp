@@ -14,6 +14,7 @@ void Transform::SetLocalPosition(const Vec3& p) {
 void Transform::SetLocalRotation(const Quat& q) {
     localRot = glm::normalize(q);
     ++writeCount;
+    ++rotationWrites;
     Changed();
 }
 void Transform::SetLocalScale(const Vec3& s) {
@@ -24,6 +25,7 @@ void Transform::SetLocalScale(const Vec3& s) {
 void Transform::SetLocalPoseSilently(const Vec3& p, const Quat& q) {
     localPos = p;
     localRot = q;
+    ++rotationWrites;
     Changed();
 }
 

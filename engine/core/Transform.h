@@ -68,9 +68,9 @@ public:
     uint64_t WriteCount() const { return writeCount; }
     // Writes made by the physics write-back do not count as game writes.
     void SetLocalPoseSilently(const Vec3& p, const Quat& q);
-    // Moves on at every change of the local pose or the parent, counted or silent: a value read
-    // from this transform at tick T still holds while the tick is T.
-    uint64_t ChangeTick() const { return changedAt; }
+    // Writes of the local rotation, counted or silent: angles read from it still hold while the
+    // count is the same.
+    uint64_t RotationWrites() const { return rotationWrites; }
 
 private:
     friend class GameObject;
@@ -92,6 +92,7 @@ private:
     Quat localRot{1, 0, 0, 0};
     Vec3 localScl{1};
     uint64_t writeCount = 0;
+    uint64_t rotationWrites = 0;
     uint64_t changedAt = 0;
     // The world matrix and its inverse as last worked out (tick 0: not yet), for the children and
     // the world positions asked of them each step.

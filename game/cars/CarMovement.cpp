@@ -47,13 +47,13 @@ void CarMovement::PlayAnimation(int hash) {
 }
 
 float CarMovement::KeptAngle::Read(const eng::Transform& t, int axis) const {
-    if (tick != 0 && t.ChangeTick() == tick) return degrees;
+    if (writes != 0 && t.RotationWrites() == writes) return degrees;
     return t.localEulerAngles()[axis];
 }
 
 void CarMovement::KeptAngle::Write(eng::Transform& t, int axis, float to) {
     t.SetLocalRotation(eng::AngleAxis(to, axis == 1 ? eng::Up() : eng::Forward()));
-    tick = t.ChangeTick();
+    writes = t.RotationWrites();
     degrees = to;
 }
 

@@ -120,12 +120,12 @@ protected:
 
 private:
     // An angle about one local axis of a part (1: y, 2: z) as the steering last wrote it, read
-    // back as written while nothing else has changed the part (its animation, a reset) instead of
-    // being worked out again from the part's rotation at every update.
+    // back as written while nothing else has written the part's rotation, instead of being worked
+    // out again from the rotation at every update.
     struct KeptAngle {
         float Read(const eng::Transform& t, int axis) const;
         void Write(eng::Transform& t, int axis, float degrees);
-        uint64_t tick = 0;
+        uint64_t writes = 0;  // the part's rotation writes after this one's, 0: none yet
         float degrees = 0;
     };
     KeptAngle baseYaw, chassisLean;
