@@ -213,49 +213,56 @@ void Bot::Navigate(eng::ScriptedInput& input) {
     }
     decidedContinue = false;
     if (ButtonShown("OnRetryButtonClick") && ButtonShown("OnEarnCoinsButtonClick")) {
-        if (!readResults) {
-            // A player reads the results before going on.
-            readResults = true;
-            Wait(120);
+        OnResults();
+    } else if (ButtonShown("OnNextCarButtonClick")) {
+        InGarage();
+    } else if (ButtonShown("OnPlayButtonClick")) {
+        OnMainMenu();
+    }
+}
+
+void Bot::OnResults() {
+    if (!readResults) {
+        // A player reads the results before going on.
+        readResults = true;
+        Wait(120);
+        return;
+    }
+    if (!triedEarnCoins) {
+        triedEarnCoins = true;
+        auto* ads = AdMobAdsController::Instance();
+        if (ads && ads->IsAdmobRewardedVideoLoaded() && Chance(0.3f)) {
+            TapButton("OnEarnCoinsButtonClick");
+            Wait(60);
             return;
         }
-        if (!triedEarnCoins) {
-            triedEarnCoins = true;
-            auto* ads = AdMobAdsController::Instance();
-            if (ads && ads->IsAdmobRewardedVideoLoaded() && Chance(0.3f)) {
-                TapButton("OnEarnCoinsButtonClick");
-                Wait(60);
-                return;
-            }
-        }
-        if (TapButton("OnRetryButtonClick")) {
-            triedEarnCoins = false;
-            readResults = false;
-        }
-        return;
     }
-    if (ButtonShown("OnNextCarButtonClick")) {
-        // In the garage: look for a car to unlock, then choose it; or leave.
-        if (garageSteps++ < 16 && ButtonShown("OnCarUnlockButtonClick")) {
-            if (TapButton("OnCarUnlockButtonClick")) return;
-        }
-        if (garageSteps < 16 && Chance(0.5f) && TapButton("OnNextCarButtonClick")) return;
-        garageSteps = 0;
-        if (TapButton("OnChooseCarButtonClick") || TapButton("OnBackButtonClick")) return;
-        return;
+    if (TapButton("OnRetryButtonClick")) {
+        triedEarnCoins = false;
+        readResults = false;
     }
-    if (ButtonShown("OnPlayButtonClick")) {
-        const int coins = DataStorage::RetrieveEarnedCoins();
-        bool affordable = false;
-        for (int car = 0; car < 16; ++car)
-            if (DataStorage::RetrieveCarLockStatus(car) == 0 &&
-                DataCollection::PLAYER_CARS_COST[static_cast<size_t>(car)] <= coins)
-                affordable = true;
-        const float garageChance = style == Style::Monkey ? 0.2f : (affordable ? 0.6f : 0.0f);
-        if (Chance(garageChance) && TapButton("OnCarsButtonClick")) return;
-        TapButton("OnPlayButtonClick");
-        return;
+}
+
+void Bot::InGarage() {
+    // Look for a car to unlock, then choose it; or leave.
+    if (garageSteps++ < 16 && ButtonShown("OnCarUnlockButtonClick")) {
+        if (TapButton("OnCarUnlockButtonClick")) return;
     }
+    if (garageSteps < 16 && Chance(0.5f) && TapButton("OnNextCarButtonClick")) return;
+    garageSteps = 0;
+    if (!TapButton("OnChooseCarButtonClick")) TapButton("OnBackButtonClick");
+}
+
+void Bot::OnMainMenu() {
+    const int coins = DataStorage::RetrieveEarnedCoins();
+    bool affordable = false;
+    for (int car = 0; car < 16; ++car)
+        if (DataStorage::RetrieveCarLockStatus(car) == 0 &&
+            DataCollection::PLAYER_CARS_COST[static_cast<size_t>(car)] <= coins)
+            affordable = true;
+    const float garageChance = style == Style::Monkey ? 0.2f : (affordable ? 0.6f : 0.0f);
+    if (Chance(garageChance) && TapButton("OnCarsButtonClick")) return;
+    TapButton("OnPlayButtonClick");
 }
 
 void Bot::Steer(eng::ScriptedInput& input) {
@@ -273,87 +280,7 @@ void Bot::Steer(eng::ScriptedInput& input) {
             steerDirection = static_cast<float>(random.Range(-1, 2));
         }
     } else {
-        const eng::Transform& me = car->GetTransform();
-        const eng::Vec3 pos = me.position();
-        const eng::Vec3 forward = me.forward();
-        eng::Vec3 centre{0, 0, 0};
-        if (auto* track = match->environmentTrack.Get()) centre = track->GetTransform().position();
-        const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
-        const float radius = ARENA_RADIUS[round >= 0 && round < 3 ? round : 0];
-        eng::Vec3 toCentre = centre - pos;
-        toCentre.y = 0;
-        const float fromCentre = eng::Magnitude(toCentre);
-        // Where the bot wants to go: a little beyond the nearest rival on the side away from the
-        // centre, so that the ram pushes it toward the edge.
-        eng::Vec3 goal = centre;
-        float best = 1e9f;
-        int rivals = 0;
-        for (const auto& entry : match->gamePlayCarList) {
-            eng::GameObject* other = entry.Get();
-            if (!other || other == &car->Object()) continue;
-            ++rivals;
-            const eng::Vec3 at = other->GetTransform().position();
-            eng::Vec3 d = at - pos;
-            d.y = 0;
-            const float dist = eng::Magnitude(d);
-            if (dist < best) {
-                best = dist;
-                eng::Vec3 outward = at - centre;
-                outward.y = 0;
-                goal = at + eng::Normalize(outward) * 2.0f;
-            }
-        }
-        // Pinned against a rival or an obstacle: break away for a moment, then come back.
-        eng::Vec3 moved = pos - lastPosition;
-        moved.y = 0;
-        if (++stuckCheck >= 60) {
-            stuckCheck = 0;
-            if (eng::Magnitude(moved) < 2.0f) breakAway = 45;
-            lastPosition = pos;
-        }
-        // A rival chasing the bot while the bot chases it can drive round in one circle with it
-        // for good: when the two have not touched for a while, the bot runs straight on for a
-        // moment, as a player would, and the rival comes at it from the side.
-        const bool touched = car->elapsedEngineStartWaiting < lastStartWaiting;
-        lastStartWaiting = car->elapsedEngineStartWaiting;
-        duelFramesUntouched = rivals == 1 && !touched ? duelFramesUntouched + 1 : 0;
-        if (duelFramesUntouched > DUEL_CIRCLE_FRAMES) {
-            duelFramesUntouched = 0;
-            runStraight = RUN_STRAIGHT_FRAMES;
-        }
-        if (runStraight > 0) {
-            --runStraight;
-            goal = pos + forward * 10.0f;
-        }
-        // Near the edge (or heading out of it), the centre wins.
-        const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
-        if (lookAhead > radius * 0.72f) goal = centre;
-        // Steer around dips that lie ahead.
-        const Hazards& hazards = HazardsOf(*match);
-        for (const eng::GameObject* dip : Shown(hazards.dips)) {
-            eng::Vec3 d = dip->GetTransform().position() - pos;
-            d.y = 0;
-            if (eng::Magnitude(d) < 6.0f && glm::dot(eng::Normalize(d), forward) > 0.6f)
-                goal = pos - d + forward;
-        }
-        // And around pillars and the hole's barrier: pressed against one, the car would push on
-        // it for good while the rival behind it waits, and the match would never end.
-        for (const eng::GameObject* obstacle : Shown(hazards.obstacles)) {
-            const auto* round = obstacle->GetComponent<eng::CylinderCollider>();
-            if (!round) continue;
-            eng::Vec3 d = obstacle->GetTransform().position() - pos;
-            d.y = 0;
-            const float clearance = eng::Magnitude(d) - round->radius;
-            if (clearance < 3.0f && glm::dot(eng::Normalize(d), forward) > 0.5f) goal = pos - d + forward;
-        }
-        eng::Vec3 want = goal - pos;
-        want.y = 0;
-        const float angle = eng::SignedAngle(eng::Vec3{forward.x, 0, forward.z}, want, eng::Vec3{0, 1, 0});
-        steerDirection = angle > 12.0f ? 1.0f : (angle < -12.0f ? -1.0f : 0.0f);
-        if (breakAway > 0) {
-            --breakAway;
-            steerDirection = 1.0f;
-        }
+        steerDirection = BotSteering(*match, *car);
     }
     if (steerDirection > 0)
         input.SetPointer(true, {width * 0.75f, height * 0.5f});
@@ -361,6 +288,105 @@ void Bot::Steer(eng::ScriptedInput& input) {
         input.SetPointer(true, {width * 0.25f, height * 0.5f});
     else
         input.ReleasePointer();
+}
+
+float Bot::BotSteering(GameController& match, PlayerCarMovement& car) {
+    const eng::Transform& me = car.GetTransform();
+    const eng::Vec3 pos = me.position();
+    const eng::Vec3 forward = me.forward();
+    eng::Vec3 centre{0, 0, 0};
+    if (auto* track = match.environmentTrack.Get()) centre = track->GetTransform().position();
+    const int round = GameManager::Instance() ? GameManager::Instance()->CurrentRoundIndex() : 0;
+    const float radius = ARENA_RADIUS[round >= 0 && round < 3 ? round : 0];
+    eng::Vec3 toCentre = centre - pos;
+    toCentre.y = 0;
+    const float fromCentre = eng::Magnitude(toCentre);
+    int rivals = 0;
+    eng::Vec3 goal = RamGoal(match, car, centre, rivals);
+    WatchForStalls(car, pos, rivals);
+    if (runStraight > 0) {
+        --runStraight;
+        goal = pos + forward * 10.0f;
+    }
+    // Near the edge (or heading out of it), the centre wins.
+    const float lookAhead = fromCentre + glm::dot(eng::Normalize(-toCentre), forward) * 4.0f;
+    if (lookAhead > radius * 0.72f) goal = centre;
+    goal = AroundHazards(match, pos, forward, goal);
+    eng::Vec3 want = goal - pos;
+    want.y = 0;
+    const float angle = eng::SignedAngle(eng::Vec3{forward.x, 0, forward.z}, want, eng::Vec3{0, 1, 0});
+    float direction = angle > 12.0f ? 1.0f : (angle < -12.0f ? -1.0f : 0.0f);
+    if (breakAway > 0) {
+        --breakAway;
+        direction = 1.0f;
+    }
+    return direction;
+}
+
+eng::Vec3 Bot::RamGoal(GameController& match, PlayerCarMovement& car, eng::Vec3 centre, int& rivals) const {
+    // A little beyond the nearest rival on the side away from the centre, so that the ram pushes
+    // it toward the edge.
+    const eng::Vec3 pos = car.GetTransform().position();
+    eng::Vec3 goal = centre;
+    float best = 1e9f;
+    for (const auto& entry : match.gamePlayCarList) {
+        eng::GameObject* other = entry.Get();
+        if (!other || other == &car.Object()) continue;
+        ++rivals;
+        const eng::Vec3 at = other->GetTransform().position();
+        eng::Vec3 d = at - pos;
+        d.y = 0;
+        const float dist = eng::Magnitude(d);
+        if (dist < best) {
+            best = dist;
+            eng::Vec3 outward = at - centre;
+            outward.y = 0;
+            goal = at + eng::Normalize(outward) * 2.0f;
+        }
+    }
+    return goal;
+}
+
+void Bot::WatchForStalls(const PlayerCarMovement& car, eng::Vec3 pos, int rivals) {
+    // Pinned against a rival or an obstacle: break away for a moment, then come back.
+    eng::Vec3 moved = pos - lastPosition;
+    moved.y = 0;
+    if (++stuckCheck >= 60) {
+        stuckCheck = 0;
+        if (eng::Magnitude(moved) < 2.0f) breakAway = 45;
+        lastPosition = pos;
+    }
+    // A rival chasing the bot while the bot chases it can drive round in one circle with it
+    // for good: when the two have not touched for a while, the bot runs straight on for a
+    // moment, as a player would, and the rival comes at it from the side.
+    const bool touched = car.elapsedEngineStartWaiting < lastStartWaiting;
+    lastStartWaiting = car.elapsedEngineStartWaiting;
+    duelFramesUntouched = rivals == 1 && !touched ? duelFramesUntouched + 1 : 0;
+    if (duelFramesUntouched > DUEL_CIRCLE_FRAMES) {
+        duelFramesUntouched = 0;
+        runStraight = RUN_STRAIGHT_FRAMES;
+    }
+}
+
+eng::Vec3 Bot::AroundHazards(GameController& match, eng::Vec3 pos, eng::Vec3 forward, eng::Vec3 goal) {
+    // Steer around dips that lie ahead.
+    const Hazards& hazards = HazardsOf(match);
+    for (const eng::GameObject* dip : Shown(hazards.dips)) {
+        eng::Vec3 d = dip->GetTransform().position() - pos;
+        d.y = 0;
+        if (eng::Magnitude(d) < 6.0f && glm::dot(eng::Normalize(d), forward) > 0.6f) goal = pos - d + forward;
+    }
+    // And around pillars and the hole's barrier: pressed against one, the car would push on
+    // it for good while the rival behind it waits, and the match would never end.
+    for (const eng::GameObject* obstacle : Shown(hazards.obstacles)) {
+        const auto* round = obstacle->GetComponent<eng::CylinderCollider>();
+        if (!round) continue;
+        eng::Vec3 d = obstacle->GetTransform().position() - pos;
+        d.y = 0;
+        const float clearance = eng::Magnitude(d) - round->radius;
+        if (clearance < 3.0f && glm::dot(eng::Normalize(d), forward) > 0.5f) goal = pos - d + forward;
+    }
+    return goal;
 }
 
 }  // namespace kurvo

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/core/Handle.h"
+#include "engine/core/Input.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
-#include "engine/input/Input.h"
 #include "engine/ui/WidgetPress.h"
 
 namespace eng {
@@ -28,6 +28,7 @@ class Canvas;
 namespace kurvo {
 
 class GameController;
+class PlayerCarMovement;
 
 class Bot {
 public:
@@ -61,7 +62,19 @@ private:
     // Those of the objects that are switched on and not being destroyed.
     const std::vector<const eng::GameObject*>& Shown(const std::vector<eng::Ref<eng::GameObject>>& objects);
     void Steer(eng::ScriptedInput& input);
+    // The bot's way of steering (the monkey's is random): -1 left, 1 right, 0 straight on.
+    float BotSteering(GameController& match, PlayerCarMovement& car);
+    // Where the bot heads for its nearest rival; counts the rivals on the way.
+    eng::Vec3 RamGoal(GameController& match, PlayerCarMovement& car, eng::Vec3 centre, int& rivals) const;
+    // Starts a break-away when pinned and a straight run when circling one rival untouched.
+    void WatchForStalls(const PlayerCarMovement& car, eng::Vec3 pos, int rivals);
+    // The goal moved off the dips and obstacles ahead.
+    eng::Vec3 AroundHazards(GameController& match, eng::Vec3 pos, eng::Vec3 forward, eng::Vec3 goal);
     void Navigate(eng::ScriptedInput& input);
+    // The screens Navigate goes through: the results after a match, the garage, the main menu.
+    void OnResults();
+    void InGarage();
+    void OnMainMenu();
     bool Chance(float p) { return random.Chance(p); }
     void Wait(int frames) { cooldown = frames; }
 

@@ -336,6 +336,49 @@ private:
     uint64_t total = 0;
 };
 
+// Why a line that was not read whole cannot be a tape's.
+std::string ReadProblem(LineReader::Got got) {
+    if (got == LineReader::Got::TooLong)
+        return "not a line of a replay file (longer than " +
+               std::to_string(TapeLimits::MAX_LINE_BYTES / 1024) + " KB)";
+    return "cannot read the replay file";
+}
+
+// A line as a JSON object; what is wrong with it, empty when it is one.
+std::string ParseLine(const std::string& line, nlohmann::json& j) {
+    std::string detail;
+    if (!eng::ParseJson(line, j, detail, TapeLimits::MAX_LINE_DEPTH))
+        return detail.rfind("nested", 0) == 0 ? "not a line of a replay file (" + detail + ")"
+                                              : "not a line of a replay file";
+    if (!j.is_object()) return "not a line of a replay file";
+    return {};
+}
+
+// A frame's line over the frame before it: the step and the screen size carry on where the line
+// leaves them out. False when a value has the wrong type or is out of range.
+bool ReadFrame(const nlohmann::json& j, float& step, int& width, int& height, TapeFrame& f) {
+    auto text = j.find("t");
+    float dt = step;
+    const bool ok =
+        ReadSwitch(j, "h", f.held) && ReadCoordinate(j, "x", f.x) && ReadCoordinate(j, "y", f.y) &&
+        ReadSwitch(j, "b", f.back) && ReadSwitch(j, "e", f.endEdit) && ReadSwitch(j, "k", f.backspace) &&
+        (text == j.end() || text->is_string()) && ReadCoordinate(j, "dt", dt) && dt >= 0 &&
+        dt <= eng::GameClock::MAX_FRAME_TIME && ReadSide(j, "sw", width) && ReadSide(j, "sh", height);
+    if (!ok) return false;
+    if (text != j.end()) f.text = text->get<std::string>();
+    step = f.step = dt;
+    f.screenWidth = width;
+    f.screenHeight = height;
+    return true;
+}
+
+// A file (not a pipe, which has no size beforehand) larger than any recorded run.
+bool LargerThanAnyTape(std::FILE* file) {
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<uint64_t>(info.st_size) > TapeLimits::MAX_FILE_BYTES;
+}
+
 }  // namespace
 
 std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
@@ -354,10 +397,7 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
     const std::string tooLarge = "the replay file is larger than " +
                                  std::to_string(TapeLimits::MAX_FILE_BYTES / (1024 * 1024)) +
                                  " MB, more than any recorded run";
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<uint64_t>(info.st_size) > TapeLimits::MAX_FILE_BYTES)
-        return fail(1, tooLarge);
+    if (LargerThanAnyTape(file.get())) return fail(1, tooLarge);
     auto reader = std::make_unique<LineReader>(file.get());
     Tape tape;
     std::string line;
@@ -370,10 +410,7 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
         ++number;
         // A pipe has no size to check beforehand.
         if (reader->BytesRead() > TapeLimits::MAX_FILE_BYTES) return fail(number, tooLarge);
-        if (got == LineReader::Got::Failed) return fail(number, "cannot read the replay file");
-        if (got == LineReader::Got::TooLong)
-            return fail(number, "not a line of a replay file (longer than " +
-                                    std::to_string(TapeLimits::MAX_LINE_BYTES / 1024) + " KB)");
+        if (got != LineReader::Got::Line) return fail(number, ReadProblem(got));
         TapeFrame f;
         f.step = step;
         f.screenWidth = width;
@@ -385,30 +422,15 @@ std::optional<Tape> ReadTape(const std::string& path, std::string& error) {
         }
         // Nested past any tape's depth, a line is refused as soon as the parser gets there.
         nlohmann::json j;
-        std::string detail;
-        if (!eng::ParseJson(line, j, detail, TapeLimits::MAX_LINE_DEPTH))
-            return fail(number, detail.rfind("nested", 0) == 0
-                                    ? "not a line of a replay file (" + detail + ")"
-                                    : "not a line of a replay file");
-        if (!j.is_object()) return fail(number, "not a line of a replay file");
+        if (std::string problem = ParseLine(line, j); !problem.empty()) return fail(number, problem);
         if (number == 1) {
             if (std::string problem = HeaderProblem(j); !problem.empty()) return fail(number, problem);
             step = f.step = static_cast<float>(j.value("frameTime", 1.0 / 60.0));
             tape.header = std::move(j);
             continue;
         }
-        auto text = j.find("t");
-        float dt = step;
-        const bool ok =
-            ReadSwitch(j, "h", f.held) && ReadCoordinate(j, "x", f.x) && ReadCoordinate(j, "y", f.y) &&
-            ReadSwitch(j, "b", f.back) && ReadSwitch(j, "e", f.endEdit) && ReadSwitch(j, "k", f.backspace) &&
-            (text == j.end() || text->is_string()) && ReadCoordinate(j, "dt", dt) && dt >= 0 &&
-            dt <= eng::GameClock::MAX_FRAME_TIME && ReadSide(j, "sw", width) && ReadSide(j, "sh", height);
-        if (!ok) return fail(number, "a frame's values have the wrong type or are out of range");
-        if (text != j.end()) f.text = text->get<std::string>();
-        step = f.step = dt;
-        f.screenWidth = width;
-        f.screenHeight = height;
+        if (!ReadFrame(j, step, width, height, f))
+            return fail(number, "a frame's values have the wrong type or are out of range");
         tape.Append(f);
     }
     if (number == 0) {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/OutputFile.h"
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 
 namespace eng {
 class Engine;

@@ -10,8 +10,8 @@
 #include "app/InputTape.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/UiPainter.h"
 #include "engine/ui/Font.h"
-#include "engine/ui/UiPainter.h"
 
 namespace kurvo {
 

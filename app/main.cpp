@@ -30,9 +30,9 @@
 #include "engine/prefs/SqliteStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestScene.h"
+#include "engine/render/UiPainter.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/PlatformServices.h"
-#include "engine/ui/UiPainter.h"
 #include "game/data/DataStorage.h"
 
 namespace {

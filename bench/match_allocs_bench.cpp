@@ -16,7 +16,7 @@
 #include "app/HeadlessRunner.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 #include "engine/prefs/MemoryStore.h"
 #include "engine/services/PlatformServices.h"
 #include "game/data/DataStorage.h"

@@ -23,13 +23,15 @@ endforeach()
 
 set(KURVO_WEB_DESKTOP_ONLY
     engine/prefs/SqliteStore.cpp           # settings: WebStorage on the browser's storage
+    engine/prefs/SqliteStoreWrites.cpp
+    engine/prefs/SqliteFiles.cpp
     engine/services/PlatformServices.cpp   # WebPlatformServices: no worker thread, browser vibration
     engine/services/FolderLock.cpp         # no data folder to share: progress is in the browser's storage
     engine/render/WindowedRunLoop.cpp      # WebRunLoop: the browser's animation frame calls each frame
     engine/core/Threads.cpp                # WebThreads: a page starts no threads
     engine/ui/FontFiles.cpp                # WebFontFiles: fallback faces fetched beside the page
     engine/render/SdlGraphicsContext.cpp   # WebGraphicsContext: WebGL's lost and restored context
-    engine/platform/SdlLibrary.cpp)        # WebSdlLibrary: SDL is linked in, not loaded
+    engine/core/SdlLibrary.cpp)        # WebSdlLibrary: SDL is linked in, not loaded
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 foreach(f ${KURVO_WEB_DESKTOP_ONLY})
   list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${f})

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/WebPage.h"
 #include "engine/render/AdOverlay.h"
 #include "engine/services/AdsSimulator.h"
 #include "engine/services/Device.h"
 #include "engine/services/Services.h"
-#include "engine/services/WebPage.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,5 +87,19 @@ struct TemplateData {
     int scopeCount = 0;
     std::vector<CompiledNode> nodes;  // depth first, parents before children
 };
+
+// A JSON pointer one key or index below `path`, as error messages name the place. Only a key the
+// file made up can be long, and only a message shows it: it is cut there.
+std::string Pointer(const std::string& path, std::string_view key);
+std::string Pointer(const std::string& path, size_t index);
+
+class AssetLibrary;
+
+// The two steps of Template::Parse, each returning the error (empty when the file passes).
+// Fills data.root (a scene's trees are its children) from the document.
+std::string ParseDescription(const nlohmann::json& document, const std::string& file, AssetLibrary& library,
+                             TemplateData& data);
+// Fills data.nodes from data.root: values decoded, references resolved to nodes.
+std::string CompileNodes(AssetLibrary& library, TemplateData& data);
 
 }  // namespace eng

@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/QuietStderr.h"
-#include "engine/platform/SdlLibrary.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 

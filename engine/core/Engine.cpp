@@ -4,17 +4,15 @@
 #include <cassert>
 
 #include "engine/core/Log.h"
-#include "engine/tween/Tween.h"
 
 namespace eng {
 namespace {
 Engine* currentEngine = nullptr;
 }
 
-Engine::Engine() : scene(std::make_unique<Scene>(*this)), tweens(std::make_unique<TweenSystem>()) {
+void Engine::Begin() {
     previous = currentEngine;
     currentEngine = this;
-    systems.push_back(tweens.get());
     // Calls posted by workers (ad answers) find room without growing the lists.
     posted.reserve(64);
     postedScratch.reserve(64);

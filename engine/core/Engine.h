@@ -9,16 +9,16 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/EngineSystem.h"
+#include "engine/core/Input.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/input/Input.h"
 
 namespace eng {
 
-class TweenSystem;
-
 class Engine {
 public:
+    // Made with the engine's own systems; the constructor is the composition root's
+    // (engine/root/EngineRoot.cpp), so that this floor names none of the systems above it.
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -33,7 +33,6 @@ public:
     InputState input;
 
     Scene& GetScene() { return *scene; }
-    TweenSystem& Tweens() { return *tweens; }
 
     void SetInputSource(InputSource* source) { inputSource = source; }
     InputSource* GetInputSource() const { return inputSource; }
@@ -97,10 +96,11 @@ public:
     bool headless = true;
 
 private:
+    // What every engine does when it is made, before the composition root adds its systems.
+    void Begin();
     void DrainPosted();
 
     std::unique_ptr<Scene> scene;
-    std::unique_ptr<TweenSystem> tweens;
     std::vector<EngineSystem*> systems;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems;  // destroyed after the scene
     InputSource* inputSource = nullptr;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/platform/SdlLibrary.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 
@@ -56,62 +56,88 @@ void SdlInput::Release(int64_t id) {
 }
 
 void SdlInput::HandleEvent(const SDL_Event& e) {
-    const auto fingerAt = [this](const SDL_TouchFingerEvent& f) {
-        return Vec2{f.x * static_cast<float>(pixelW), f.y * static_cast<float>(pixelH)};
-    };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
-            // Touches also arrive as synthetic mouse events; the finger events handle those.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            Press(MOUSE_ID, ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            Release(MOUSE_ID);
+        case SDL_MOUSEMOTION:
+            HandleMouse(e);
             break;
-        case SDL_MOUSEMOTION: {
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            const Vec2 at = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            if (contacts.empty()) lastPixels = at;  // a mouse that hovers with nothing down still points
-            Move(MOUSE_ID, at);
-            break;
-        }
         case SDL_FINGERDOWN:
-            Press(static_cast<int64_t>(e.tfinger.fingerId), fingerAt(e.tfinger));
-            break;
         case SDL_FINGERMOTION:
-            Move(static_cast<int64_t>(e.tfinger.fingerId), fingerAt(e.tfinger));
-            break;
         case SDL_FINGERUP:
-            Release(static_cast<int64_t>(e.tfinger.fingerId));
+            HandleFinger(e);
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool down = e.type == SDL_KEYDOWN;
-            const SDL_Keycode key = e.key.keysym.sym;
-            if (key == SDLK_LEFT || (key == SDLK_a && !textInputOn)) {
-                leftKey = down;
-                if (down) lastSide = Side::Left;
-            } else if (key == SDLK_RIGHT || (key == SDLK_d && !textInputOn)) {
-                rightKey = down;
-                if (down) lastSide = Side::Right;
-            }
-            if (!down || e.key.repeat) break;
-            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) back = true;
-            if (key == SDLK_BACKSPACE) backspace = true;
-            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) enter = true;
+        case SDL_KEYUP:
+            HandleKey(e);
             break;
-        }
         case SDL_TEXTINPUT:
             if (textInputOn) text += e.text.text;
             break;
         case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            HandleController(e);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlInput::HandleMouse(const SDL_Event& e) {
+    // Touches also arrive as synthetic mouse events; the finger events handle those.
+    if (e.type == SDL_MOUSEMOTION) {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        const Vec2 at = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        if (contacts.empty()) lastPixels = at;  // a mouse that hovers with nothing down still points
+        Move(MOUSE_ID, at);
+        return;
+    }
+    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+    if (e.type == SDL_MOUSEBUTTONDOWN)
+        Press(MOUSE_ID, ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+    else
+        Release(MOUSE_ID);
+}
+
+void SdlInput::HandleFinger(const SDL_Event& e) {
+    const auto id = static_cast<int64_t>(e.tfinger.fingerId);
+    const Vec2 at{e.tfinger.x * static_cast<float>(pixelW), e.tfinger.y * static_cast<float>(pixelH)};
+    if (e.type == SDL_FINGERDOWN)
+        Press(id, at);
+    else if (e.type == SDL_FINGERMOTION)
+        Move(id, at);
+    else
+        Release(id);
+}
+
+void SdlInput::HandleKey(const SDL_Event& e) {
+    const bool down = e.type == SDL_KEYDOWN;
+    const SDL_Keycode key = e.key.keysym.sym;
+    if (key == SDLK_LEFT || (key == SDLK_a && !textInputOn)) {
+        leftKey = down;
+        if (down) lastSide = Side::Left;
+    } else if (key == SDLK_RIGHT || (key == SDLK_d && !textInputOn)) {
+        rightKey = down;
+        if (down) lastSide = Side::Right;
+    }
+    if (!down || e.key.repeat) return;
+    if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) back = true;
+    if (key == SDLK_BACKSPACE) backspace = true;
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) enter = true;
+}
+
+void SdlInput::HandleController(const SDL_Event& e) {
+    auto* const open = static_cast<SDL_GameController*>(controller);
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
             if (!controller) controller = Sdl().GameControllerOpen(e.cdevice.which);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (controller && Sdl().JoystickInstanceID(Sdl().GameControllerGetJoystick(
-                                  static_cast<SDL_GameController*>(controller))) == e.cdevice.which) {
-                Sdl().GameControllerClose(static_cast<SDL_GameController*>(controller));
+            if (open && Sdl().JoystickInstanceID(Sdl().GameControllerGetJoystick(open)) == e.cdevice.which) {
+                Sdl().GameControllerClose(open);
                 controller = nullptr;
                 padLeft = padRight = false;
                 stickX = 0.0f;
@@ -129,15 +155,13 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             }
             break;
         }
-        case SDL_CONTROLLERAXISMOTION:
+        default:  // the left stick's axis
             if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
                 const float before = stickX;
                 stickX = static_cast<float>(e.caxis.value) / 32767.0f;
                 if (stickX <= -STICK_THRESHOLD && before > -STICK_THRESHOLD) lastSide = Side::Left;
                 if (stickX >= STICK_THRESHOLD && before < STICK_THRESHOLD) lastSide = Side::Right;
             }
-            break;
-        default:
             break;
     }
 }

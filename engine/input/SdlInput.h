@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 
 union SDL_Event;
 
@@ -43,6 +43,11 @@ private:
     enum class Side { None, Left, Right };
     Side KeySide() const;
     Vec2 ToPixels(float windowX, float windowY) const;
+    // The events of each device, as HandleEvent sorts them.
+    void HandleMouse(const SDL_Event& e);
+    void HandleFinger(const SDL_Event& e);
+    void HandleKey(const SDL_Event& e);
+    void HandleController(const SDL_Event& e);
 
     // Every finger down, and the mouse's left button, oldest press first: the last one is the
     // primary pointer.

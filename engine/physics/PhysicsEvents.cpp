@@ -86,72 +86,74 @@ void PhysicsSystem::World::BuildEvents() {
         touchingScratch.push_back(t.key);
         bool isNew = !std::binary_search(touching.begin(), touching.end(), t.key);
         if (!t.key.contact) {
-            auto push = [&](Event::Kind kind, ColliderRecord* self, ColliderRecord* other) {
-                Event& e = events.emplace_back();
-                e.kind = kind;
-                e.self = self->collider;
-                e.other = other->collider;
-                e.selfBody = BodyOf(self);
-            };
-            if (isNew) {
-                push(Event::TriggerEnter, t.colliderA, t.colliderB);
-                push(Event::TriggerEnter, t.colliderB, t.colliderA);
-            }
-            push(Event::TriggerStay, t.colliderA, t.colliderB);
-            push(Event::TriggerStay, t.colliderB, t.colliderA);
+            PushTriggerEvents(t, isNew);
         } else if (isNew) {
-            for (int side = 0; side < 2; ++side) {
-                bool forA = side == 0;
-                ColliderRecord* self = forA ? t.colliderA : t.colliderB;
-                ColliderRecord* other = forA ? t.colliderB : t.colliderA;
-                Event& e = events.emplace_back();
-                e.kind = Event::ContactEnter;
-                e.self = self->collider;
-                e.other = other->collider;
-                e.selfBody = BodyOf(self);
-                e.contact = static_cast<int>(contacts.size());
-                Contact& c = contacts.emplace_back();
-                c.gameObject = &other->collider->Object();
-                c.collider = other->collider;
-                c.rigidbody = BodyOf(other);
-                c.thisCollider = self->collider;
-                c.thisRigidbody = BodyOf(self);
-                c.relativeVelocity =
-                    BodyVelocity(forA ? t.sideB : t.sideA) - BodyVelocity(forA ? t.sideA : t.sideB);
-                for (size_t k = i; k < end; ++k) {
-                    const Touch& part = touches[k];
-                    // Is this side body 0 of the manifold?
-                    bool selfIsBody0 = forA == part.aIsBody0;
-                    WorldEntry* selfEntry = forA ? part.sideA : part.sideB;
-                    WorldEntry* otherEntry = forA ? part.sideB : part.sideA;
-                    for (int j = 0; j < part.manifold->getNumContacts() && c.pointCount < Contact::MAX_POINTS;
-                         ++j) {
-                        const btManifoldPoint& mp = part.manifold->getContactPoint(j);
-                        if (mp.getDistance() > CONTACT_OFFSET) continue;
-                        ContactPoint& p = c.points[c.pointCount++];
-                        p.point =
-                            (FromBt(mp.getPositionWorldOnA()) + FromBt(mp.getPositionWorldOnB())) * 0.5f;
-                        // Bullet's normal points from body 1 towards body 0.
-                        Vec3 n = FromBt(mp.m_normalWorldOnB);
-                        p.normal = selfIsBody0 ? n : -n;
-                        p.separation = mp.getDistance();
-                        int selfIndex = selfIsBody0 ? mp.m_index0 : mp.m_index1;
-                        int otherIndex = selfIsBody0 ? mp.m_index1 : mp.m_index0;
-                        ColliderRecord* sc = selfEntry->isBody
-                                                 ? MemberAt(*static_cast<BodyRecord*>(selfEntry), selfIndex)
-                                                 : static_cast<ColliderRecord*>(selfEntry);
-                        ColliderRecord* oc = otherEntry->isBody
-                                                 ? MemberAt(*static_cast<BodyRecord*>(otherEntry), otherIndex)
-                                                 : static_cast<ColliderRecord*>(otherEntry);
-                        if (sc) p.thisCollider = sc->collider;
-                        if (oc) p.otherCollider = oc->collider;
-                    }
-                }
-            }
+            for (int side = 0; side < 2; ++side) PushContactEnter(i, end, side == 0);
         }
         i = end;
     }
     touching.swap(touchingScratch);
+}
+
+void PhysicsSystem::World::PushTriggerEvents(const Touch& t, bool isNew) {
+    auto push = [&](Event::Kind kind, ColliderRecord* self, ColliderRecord* other) {
+        Event& e = events.emplace_back();
+        e.kind = kind;
+        e.self = self->collider;
+        e.other = other->collider;
+        e.selfBody = BodyOf(self);
+    };
+    if (isNew) {
+        push(Event::TriggerEnter, t.colliderA, t.colliderB);
+        push(Event::TriggerEnter, t.colliderB, t.colliderA);
+    }
+    push(Event::TriggerStay, t.colliderA, t.colliderB);
+    push(Event::TriggerStay, t.colliderB, t.colliderA);
+}
+
+void PhysicsSystem::World::PushContactEnter(size_t first, size_t end, bool forA) {
+    const Touch& t = touches[first];
+    ColliderRecord* self = forA ? t.colliderA : t.colliderB;
+    ColliderRecord* other = forA ? t.colliderB : t.colliderA;
+    Event& e = events.emplace_back();
+    e.kind = Event::ContactEnter;
+    e.self = self->collider;
+    e.other = other->collider;
+    e.selfBody = BodyOf(self);
+    e.contact = static_cast<int>(contacts.size());
+    Contact& c = contacts.emplace_back();
+    c.gameObject = &other->collider->Object();
+    c.collider = other->collider;
+    c.rigidbody = BodyOf(other);
+    c.thisCollider = self->collider;
+    c.thisRigidbody = BodyOf(self);
+    c.relativeVelocity = BodyVelocity(forA ? t.sideB : t.sideA) - BodyVelocity(forA ? t.sideA : t.sideB);
+    for (size_t k = first; k < end; ++k) AddContactPoints(c, touches[k], forA);
+}
+
+void PhysicsSystem::World::AddContactPoints(Contact& c, const Touch& part, bool forA) {
+    // Is this side body 0 of the manifold?
+    bool selfIsBody0 = forA == part.aIsBody0;
+    WorldEntry* selfEntry = forA ? part.sideA : part.sideB;
+    WorldEntry* otherEntry = forA ? part.sideB : part.sideA;
+    for (int j = 0; j < part.manifold->getNumContacts() && c.pointCount < Contact::MAX_POINTS; ++j) {
+        const btManifoldPoint& mp = part.manifold->getContactPoint(j);
+        if (mp.getDistance() > CONTACT_OFFSET) continue;
+        ContactPoint& p = c.points[c.pointCount++];
+        p.point = (FromBt(mp.getPositionWorldOnA()) + FromBt(mp.getPositionWorldOnB())) * 0.5f;
+        // Bullet's normal points from body 1 towards body 0.
+        Vec3 n = FromBt(mp.m_normalWorldOnB);
+        p.normal = selfIsBody0 ? n : -n;
+        p.separation = mp.getDistance();
+        int selfIndex = selfIsBody0 ? mp.m_index0 : mp.m_index1;
+        int otherIndex = selfIsBody0 ? mp.m_index1 : mp.m_index0;
+        ColliderRecord* sc = selfEntry->isBody ? MemberAt(*static_cast<BodyRecord*>(selfEntry), selfIndex)
+                                               : static_cast<ColliderRecord*>(selfEntry);
+        ColliderRecord* oc = otherEntry->isBody ? MemberAt(*static_cast<BodyRecord*>(otherEntry), otherIndex)
+                                                : static_cast<ColliderRecord*>(otherEntry);
+        if (sc) p.thisCollider = sc->collider;
+        if (oc) p.otherCollider = oc->collider;
+    }
 }
 
 namespace {

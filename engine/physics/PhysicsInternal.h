@@ -172,12 +172,23 @@ struct PhysicsSystem::World {
     void StepOnce(float dt);
     void CollectTouches();
     void BuildEvents();
+    // A trigger pair's enter (when new) and stay events, both ways round.
+    void PushTriggerEvents(const Touch& t, bool isNew);
+    // A new contact's enter event for one side, with the points of the pair's manifolds
+    // touches[first, end).
+    void PushContactEnter(size_t first, size_t end, bool forA);
+    void AddContactPoints(Contact& c, const Touch& part, bool forA);
     void Dispatch();
 
 private:
     void DetachCollider(ColliderRecord& rec);
     void ReleaseBodyShape(BodyRecord& rec);
     void RebuildBody(BodyRecord& rec);
+    // The parts of a rebuild: each collider's shape and pose in the body, the body's shape (one
+    // collider's own, or a compound about the centre of mass), the swept sphere of fast bodies.
+    void RefreshMembers(BodyRecord& rec);
+    btCollisionShape* BuildBodyShape(BodyRecord& rec);
+    void SetSweep(BodyRecord& rec, btCollisionShape* shape);
     void RebuildStatic(ColliderRecord& rec);
     void PlaceOwnObject(ColliderRecord& rec);
     BodyRecord* OwnerOf(const Collider& c) const;

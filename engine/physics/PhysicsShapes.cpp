@@ -106,7 +106,28 @@ void PhysicsSystem::World::RebuildBody(BodyRecord& rec) {
     Transform& bt = body.GetTransform();
     if (rec.inWorld) dynamics->removeRigidBody(rec.rb.get());
     rec.inWorld = false;
+    RefreshMembers(rec);
+    btCollisionShape* shape = BuildBodyShape(rec);
+    rec.rb->setCollisionShape(shape);
+    if (!rec.members.empty()) {
+        const Collider& first = *rec.members.front()->collider;
+        rec.rb->setFriction(first.friction);
+        rec.rb->setRestitution(first.bounciness);
+    }
+    ApplyMass(rec);
+    SetSweep(rec, shape);
+    rec.stamp = ChainStamp(bt, nullptr);
+    rec.parentSeen = bt.parent();
+    PlaceBody(rec, bt.position(), bt.rotation());
+    rec.layer = body.Object().Layer();
+    dynamics->addRigidBody(rec.rb.get(), FilterGroup(rec.layer), FilterMask(rec.layer));
+    rec.inWorld = true;
+    rec.shapeDirty = false;
+    for (ColliderRecord* tr : rec.triggers) tr->shapeDirty = true;
+}
 
+void PhysicsSystem::World::RefreshMembers(BodyRecord& rec) {
+    const Transform& bt = rec.rigidBody->GetTransform();
     std::sort(rec.members.begin(), rec.members.end(),
               [](const ColliderRecord* a, const ColliderRecord* b) { return a->seq < b->seq; });
     for (ColliderRecord* m : rec.members) {
@@ -122,64 +143,51 @@ void PhysicsSystem::World::RebuildBody(BodyRecord& rec) {
         m->layer = m->collider->Object().Layer();
         m->shapeDirty = false;
     }
+}
 
-    btCollisionShape* shape = rec.empty.get();
+btCollisionShape* PhysicsSystem::World::BuildBodyShape(BodyRecord& rec) {
     rec.compound.reset();
     rec.comLocal = Vec3(0);
+    if (rec.members.empty()) return rec.empty.get();
     if (rec.members.size() == 1 && IsIdentity(rec.members[0]->relRot)) {
-        shape = rec.members[0]->shape.get();
         rec.comLocal = rec.members[0]->relPos;
         rec.members[0]->childIndex = 0;
-    } else if (!rec.members.empty()) {
-        float total = 0;
-        Vec3 weighted(0);
-        for (ColliderRecord* m : rec.members) {
-            total += m->volume;
-            weighted += m->relPos * m->volume;
-        }
-        if (total > 0) {
-            rec.comLocal = weighted / total;
-        } else {
-            for (ColliderRecord* m : rec.members) rec.comLocal += m->relPos;
-            rec.comLocal /= static_cast<float>(rec.members.size());
-        }
-        rec.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(rec.members.size()));
-        int i = 0;
-        for (ColliderRecord* m : rec.members) {
-            rec.compound->addChildShape(ToBt(m->relPos - rec.comLocal, m->relRot), m->shape.get());
-            m->childIndex = i++;
-        }
-        shape = rec.compound.get();
+        return rec.members[0]->shape.get();
     }
-    rec.rb->setCollisionShape(shape);
-    if (!rec.members.empty()) {
-        const Collider& first = *rec.members.front()->collider;
-        rec.rb->setFriction(first.friction);
-        rec.rb->setRestitution(first.bounciness);
+    float total = 0;
+    Vec3 weighted(0);
+    for (ColliderRecord* m : rec.members) {
+        total += m->volume;
+        weighted += m->relPos * m->volume;
     }
-    ApplyMass(rec);
+    if (total > 0) {
+        rec.comLocal = weighted / total;
+    } else {
+        for (ColliderRecord* m : rec.members) rec.comLocal += m->relPos;
+        rec.comLocal /= static_cast<float>(rec.members.size());
+    }
+    rec.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(rec.members.size()));
+    int i = 0;
+    for (ColliderRecord* m : rec.members) {
+        rec.compound->addChildShape(ToBt(m->relPos - rec.comLocal, m->relRot), m->shape.get());
+        m->childIndex = i++;
+    }
+    return rec.compound.get();
+}
 
+void PhysicsSystem::World::SetSweep(BodyRecord& rec, btCollisionShape* shape) {
     // Continuous collision: a body that moves more than half its thinnest size in one step is
     // swept with a sphere inside it, so it stops at walls and cars instead of passing through.
-    if (shape != rec.empty.get()) {
-        btVector3 lo, hi;
-        shape->getAabb(btTransform::getIdentity(), lo, hi);
-        btVector3 half = (hi - lo) * 0.5f;
-        float thinnest = std::max(std::min({half.x(), half.y(), half.z()}), MIN_EXTENT);
-        rec.rb->setCcdMotionThreshold(thinnest * 0.5f);
-        rec.rb->setCcdSweptSphereRadius(thinnest * 0.8f);
-    } else {
+    if (shape == rec.empty.get()) {
         rec.rb->setCcdMotionThreshold(0);
+        return;
     }
-
-    rec.stamp = ChainStamp(bt, nullptr);
-    rec.parentSeen = bt.parent();
-    PlaceBody(rec, bt.position(), bt.rotation());
-    rec.layer = body.Object().Layer();
-    dynamics->addRigidBody(rec.rb.get(), FilterGroup(rec.layer), FilterMask(rec.layer));
-    rec.inWorld = true;
-    rec.shapeDirty = false;
-    for (ColliderRecord* tr : rec.triggers) tr->shapeDirty = true;
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 half = (hi - lo) * 0.5f;
+    float thinnest = std::max(std::min({half.x(), half.y(), half.z()}), MIN_EXTENT);
+    rec.rb->setCcdMotionThreshold(thinnest * 0.5f);
+    rec.rb->setCcdSweptSphereRadius(thinnest * 0.8f);
 }
 
 void PhysicsSystem::World::RebuildStatic(ColliderRecord& rec) {

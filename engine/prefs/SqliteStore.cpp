@@ -3,102 +3,26 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cassert>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
 #include "engine/core/FileCheck.h"
 #include "engine/core/Log.h"
-#include "engine/services/UtcTime.h"
+#include "engine/core/UtcTime.h"
+#include "engine/prefs/SqliteFiles.h"
 
 namespace eng {
 namespace {
 
-constexpr const char* JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
 // How long opening waits for another instance of the game that holds the write lock for a
 // moment; start-up, not a frame.
 constexpr int OPEN_WAIT_MS = 2000;
-// How long a write waits for a lock: a write happens inside a frame, and one that cannot land
-// now is kept in memory and tried again later.
-constexpr int WRITE_WAIT_MS = 2;
 // The last try at close, when nothing is drawn any more.
 constexpr int CLOSE_WAIT_MS = 500;
 // The one table of a settings file, as SQLite keeps its definition.
 constexpr const char* TABLE_SQL = "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
-constexpr const char* TABLE_SQL_IF_MISSING =
-    "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
-
-std::string Sibling(const std::filesystem::path& file, const char* suffix) {
-    return file.string() + suffix;
-}
-
-bool IsOtherThanAFile(const char* path) {
-    struct stat info {};
-    return path && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode);
-}
-
-// SQLite's own file layer, except that it takes nothing but files for files: a named pipe or a
-// folder where a journal would be reads as no journal (opening a pipe to look for a journal
-// would wait for ever), is never opened, and is never deleted.
-sqlite3_vfs* BaseVfs() {
-    static sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
-    return base;
-}
-
-int GuardedAccess(sqlite3_vfs*, const char* path, int flags, int* result) {
-    if (flags == SQLITE_ACCESS_EXISTS && IsOtherThanAFile(path)) {
-        *result = 0;
-        return SQLITE_OK;
-    }
-    return BaseVfs()->xAccess(BaseVfs(), path, flags, result);
-}
-
-int GuardedOpen(sqlite3_vfs*, const char* path, sqlite3_file* out, int flags, int* outFlags) {
-    if (IsOtherThanAFile(path)) {
-        out->pMethods = nullptr;
-        return SQLITE_CANTOPEN;
-    }
-    return BaseVfs()->xOpen(BaseVfs(), path, out, flags, outFlags);
-}
-
-int GuardedDelete(sqlite3_vfs*, const char* path, int syncDir) {
-    if (IsOtherThanAFile(path)) return SQLITE_OK;
-    return BaseVfs()->xDelete(BaseVfs(), path, syncDir);
-}
-
-const char* GuardedVfs() {
-    static const char* name = [] {
-        static sqlite3_vfs vfs = *BaseVfs();
-        vfs.zName = "kurvo-files-only";
-        vfs.pNext = nullptr;
-        vfs.xAccess = GuardedAccess;
-        vfs.xOpen = GuardedOpen;
-        vfs.xDelete = GuardedDelete;
-        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
-    }();
-    return name;
-}
-
-// Whether the file is in the write-ahead-log format (false for a missing or foreign file).
-bool InWalFormat(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char header[20] = {};
-    if (!in.read(header, sizeof header)) return false;
-    return std::string_view(header, 16) == std::string_view("SQLite format 3\0", 16) && header[18] == 2;
-}
-
-bool AnyExists(const std::filesystem::path& base) {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(base, ec))) return true;
-    for (const char* suffix : JOURNAL_SUFFIXES)
-        if (std::filesystem::exists(std::filesystem::symlink_status(Sibling(base, suffix), ec))) return true;
-    return false;
-}
 
 // Errors that say the file cannot take writes at the moment, not that it is damaged.
 bool CannotWriteNow(int primaryCode) {
@@ -106,24 +30,24 @@ bool CannotWriteNow(int primaryCode) {
            primaryCode == SQLITE_FULL;
 }
 
-// The file as an SQLite URI: the characters that URIs give a meaning are escaped.
-std::string FileUri(const std::filesystem::path& file) {
-    std::string uri = "file:";
-    for (unsigned char c : file.string()) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c > 0x7e) {
-            static constexpr char HEX[] = "0123456789ABCDEF";
-            uri += '%';
-            uri += HEX[c >> 4];
-            uri += HEX[c & 0x0f];
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri;
-}
+// The journal names taken by something that is not a file, and the line that says which.
+struct TakenJournals {
+    bool wal = false, journal = false, shm = false;
+    std::string names;  // said in one line once the file is open
+};
 
-void BindKey(sqlite3_stmt* statement, std::string_view key) {
-    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+TakenJournals FindTakenJournals(const std::filesystem::path& realFile) {
+    TakenJournals taken;
+    auto isTaken = [&](const char* suffix) {
+        const std::string name = Sibling(realFile, suffix);
+        const std::string refused = NotAFile(name, FileUse::Game);
+        if (!refused.empty()) taken.names += (taken.names.empty() ? "" : ", ") + name + " (" + refused + ")";
+        return !refused.empty();
+    };
+    taken.wal = isTaken("-wal");
+    taken.journal = isTaken("-journal");
+    taken.shm = isTaken("-shm");
+    return taken;
 }
 
 }  // namespace
@@ -142,75 +66,82 @@ SqliteStore::SqliteStore(std::filesystem::path path, Durability d, Access access
     std::error_code ec;
     realFile = std::filesystem::canonical(file, ec);
     if (ec) realFile = file;
-    // Names of journals taken by something else, said in one line once the file is open.
-    std::string takenNames;
-    auto taken = [&](const char* suffix) {
-        const std::string name = Sibling(realFile, suffix);
-        const std::string refused = NotAFile(name, FileUse::Game);
-        if (!refused.empty()) takenNames += (takenNames.empty() ? "" : ", ") + name + " (" + refused + ")";
-        return !refused.empty();
-    };
-    const bool walTaken = taken("-wal");
-    const bool journalTaken = taken("-journal");
-    const bool shmTaken = taken("-shm");
-    useWal = journalTaken || (durability.journal == Journal::Wal && !walTaken);
-    exclusive = useWal && shmTaken;
-
-    std::string why;
-    if (access == Access::ReadOnly || (walTaken && journalTaken)) {
-        // Read what is there; this run writes nothing.
-        const bool read = OpenReadOnly(why);
-        std::map<std::string, Value, std::less<>> kept = std::move(entries);
-        OpenInMemory();
-        if (read) entries = std::move(kept);
-        if (access == Access::ReadOnly) return;  // the caller says why
-        Log::Engine("prefs", "settings file " + file.string() + " cannot keep its journal (" +
-                                 Sibling(realFile, "-wal") + " and " + Sibling(realFile, "-journal") +
-                                 " are not files); it is " + (read ? "read" : "left as it is") +
-                                 ", and progress is not being written this run");
+    const TakenJournals taken = FindTakenJournals(realFile);
+    useWal = taken.journal || (durability.journal == Journal::Wal && !taken.wal);
+    exclusive = useWal && taken.shm;
+    if (access == Access::ReadOnly || (taken.wal && taken.journal)) {
+        ReadWithoutWriting(access);
         return;
     }
-    if (AnyExists(realFile) && InWalFormat(realFile) != useWal && (walTaken || journalTaken)) {
+    if (AnyExists(realFile) && InWalFormat(realFile) != useWal && (taken.wal || taken.journal)) {
         // Switching the journal in place needs the journal that is not there.
         std::string rewriteWhy;
         if (!Rewrite(useWal, rewriteWhy))
             Log::Engine("prefs", "settings file " + file.string() + " could not change its journal (" +
                                      rewriteWhy + ")");
     }
+    std::string why;
     OpenResult result = TryOpen(file, why);
-    if (result == OpenResult::Damaged) {
-        std::string moveError;
-        if (MoveAside(moveError)) {
-            Log::Engine("prefs", "settings file " + file.string() + " " + why + "; moved aside to " +
-                                     movedAside.string() + ", starting with empty settings");
-            std::string again;
-            result = TryOpen(file, again);
-            if (result != OpenResult::Ok) why = again;
-        } else {
-            Log::Engine("prefs", "settings file " + file.string() + " " + why +
-                                     " and could not be moved aside (" + moveError +
-                                     "); it is left untouched and settings are kept in memory this run");
-            OpenInMemory();
-            return;
-        }
+    if (result == OpenResult::Damaged && !MoveAsideAndReopen(result, why)) return;
+    if (result == OpenResult::Ok) {
+        onDisk = true;
+        ReportOpened(taken.names, why);
+        return;
     }
+    ReportInMemory(result, why);
+    OpenInMemory();
+}
+
+void SqliteStore::ReadWithoutWriting(Access access) {
+    // Read what is there; this run writes nothing.
+    std::string why;
+    const bool read = OpenReadOnly(why);
+    std::map<std::string, Value, std::less<>> kept = std::move(entries);
+    OpenInMemory();
+    if (read) entries = std::move(kept);
+    if (access == Access::ReadOnly) return;  // the caller says why
+    Log::Engine("prefs", "settings file " + file.string() + " cannot keep its journal (" +
+                             Sibling(realFile, "-wal") + " and " + Sibling(realFile, "-journal") +
+                             " are not files); it is " + (read ? "read" : "left as it is") +
+                             ", and progress is not being written this run");
+}
+
+bool SqliteStore::MoveAsideAndReopen(OpenResult& result, std::string& why) {
+    std::string moveError;
+    if (!MoveAside(moveError)) {
+        Log::Engine("prefs", "settings file " + file.string() + " " + why +
+                                 " and could not be moved aside (" + moveError +
+                                 "); it is left untouched and settings are kept in memory this run");
+        OpenInMemory();
+        return false;
+    }
+    Log::Engine("prefs", "settings file " + file.string() + " " + why + "; moved aside to " +
+                             movedAside.string() + ", starting with empty settings");
+    std::string again;
+    result = TryOpen(file, again);
+    if (result != OpenResult::Ok) why = again;
+    return true;
+}
+
+void SqliteStore::ReportOpened(const std::string& takenNames, const std::string& why) {
+    if (!takenNames.empty() && !readOnly)
+        Log::Engine("prefs", "settings file " + file.string() + ": " + takenNames +
+                                 " left as it is; progress is written " +
+                                 (useWal ? (exclusive ? "with the write-ahead log held by this copy alone"
+                                                      : "with the write-ahead log")
+                                         : "with a rollback journal"));
+    if (readOnly) {
+        failing = true;  // said here, once, instead of at the first write
+        Log::Engine("prefs", "settings file " + file.string() + " cannot be written now (" + why +
+                                 "); it is read, and what this run changes is kept in memory and "
+                                 "written when the file can take it");
+    }
+}
+
+void SqliteStore::ReportInMemory(OpenResult result, const std::string& why) {
     switch (result) {
         case OpenResult::Ok:
-            onDisk = true;
-            if (!takenNames.empty() && !readOnly)
-                Log::Engine("prefs",
-                            "settings file " + file.string() + ": " + takenNames +
-                                " left as it is; progress is written " +
-                                (useWal ? (exclusive ? "with the write-ahead log held by this copy alone"
-                                                     : "with the write-ahead log")
-                                        : "with a rollback journal"));
-            if (readOnly) {
-                failing = true;  // said here, once, instead of at the first write
-                Log::Engine("prefs", "settings file " + file.string() + " cannot be written now (" + why +
-                                         "); it is read, and what this run changes is kept in memory and "
-                                         "written when the file can take it");
-            }
-            return;
+            break;
         case OpenResult::Busy:
             Log::Engine("prefs", "settings file " + file.string() + " is in use by another program (" + why +
                                      "); settings are kept in memory this run");
@@ -225,7 +156,6 @@ SqliteStore::SqliteStore(std::filesystem::path path, Durability d, Access access
                                      "); settings are kept in memory this run");
             break;
     }
-    OpenInMemory();
 }
 
 SqliteStore::~SqliteStore() {
@@ -247,7 +177,7 @@ SqliteStore::~SqliteStore() {
 SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, std::string& why) {
     CloseConnection();
     const bool existed = AnyExists(path);
-    int rc =
+    const int rc =
         OpenConnection(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &db);
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -261,20 +191,26 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, OPEN_WAIT_MS);
-
-    // Read the file as it is before changing anything in it (the journal mode lives in its header).
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-    std::string verdict;
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(check, 0);
-            if (verdict.empty() && text) verdict = reinterpret_cast<const char*>(text);
+    if (std::optional<OpenResult> refused = RefuseUnsound(existed, why)) return *refused;
+    // A file that may only be read is read as it is: its journal mode is not changed and
+    // nothing is made in it.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        readOnly = true;
+        why = "it may only be read";
+        if (!LoadEntries(why)) {
+            CloseConnection();
+            return OpenResult::Damaged;
         }
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        Prepare();
+        return OpenResult::Ok;
     }
-    std::string message = sqlite3_errmsg(db);
-    sqlite3_finalize(check);
+    return SetUpForWriting(existed, why);
+}
+
+std::optional<SqliteStore::OpenResult> SqliteStore::RefuseUnsound(bool existed, std::string& why) {
+    // Read the file as it is before changing anything in it (the journal mode lives in its header).
+    std::string verdict, message;
+    const int rc = IntegrityCheck(verdict, message);
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
         why = message;
@@ -301,7 +237,6 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         if (!existed) return OpenResult::CannotCreate;
         return OpenResult::Damaged;
     }
-
     // The integrity check passes a table of another shape, or a trigger or index put there by
     // hand; they can make every write fail or change, and progress would quietly stop being kept.
     std::string shape;
@@ -310,26 +245,31 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::filesystem::path& path, 
         why = "cannot be used (" + shape + ")";
         return existed ? OpenResult::Damaged : OpenResult::CannotCreate;
     }
+    return std::nullopt;
+}
 
-    // A file that may only be read is read as it is: its journal mode is not changed and
-    // nothing is made in it.
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        readOnly = true;
-        why = "it may only be read";
-        if (!LoadEntries(why)) {
-            CloseConnection();
-            return OpenResult::Damaged;
+int SqliteStore::IntegrityCheck(std::string& verdict, std::string& message) {
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(check, 0);
+            if (verdict.empty() && text) verdict = reinterpret_cast<const char*>(text);
         }
-        Prepare();
-        return OpenResult::Ok;
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
+    message = sqlite3_errmsg(db);
+    sqlite3_finalize(check);
+    return rc;
+}
 
+SqliteStore::OpenResult SqliteStore::SetUpForWriting(bool existed, std::string& why) {
     const std::string setup =
         std::string("PRAGMA journal_mode=") + (useWal ? "WAL" : "DELETE") +
         ";PRAGMA synchronous=" + (durability.sync == Sync::Full ? "FULL" : "NORMAL") +
         ";CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     char* error = nullptr;
-    rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &error);
+    const int rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK || !Prepare() || !LoadEntries(why)) {
         if (rc != SQLITE_OK || why.empty()) why = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
@@ -584,179 +524,6 @@ void SqliteStore::OpenInMemory() {
     onDisk = false;
     readOnly = false;
     entries.clear();
-}
-
-void SqliteStore::Report(std::string_view what) {
-    Log::Engine("prefs", std::string(what));
-}
-
-bool SqliteStore::Step(sqlite3_stmt* statement) {
-    if (!statement) return false;
-    int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    return rc == SQLITE_DONE || rc == SQLITE_ROW;
-}
-
-void SqliteStore::Put(std::string_view key, std::optional<Value> value) {
-    if (value) {
-        auto it = entries.find(key);
-        if (it == entries.end()) it = entries.emplace(std::string(key), Value{}).first;
-        it->second = *value;
-    } else if (auto it = entries.find(key); it != entries.end()) {
-        entries.erase(it);
-    }
-    if (!onDisk) return;  // this run's settings live in memory only, as said at opening
-    Batch batch;
-    batch.emplace(std::string(key), std::move(value));
-    if (groupDepth > 0) {
-        group[std::string(key)] = std::move(batch.begin()->second);
-        return;
-    }
-    Queue(std::move(batch));
-}
-
-void SqliteStore::Queue(Batch batch) {
-    auto shares = [&](const Batch& other) {
-        for (const auto& entry : batch)
-            if (other.count(entry.first)) return true;
-        return false;
-    };
-    // The unwritten batches that share a key with the new one become one batch with it, at the
-    // place of the first: a key's later value must never land before its earlier one.
-    auto first = std::find_if(unwritten.begin(), unwritten.end(), shares);
-    if (first == unwritten.end()) {
-        unwritten.push_back(std::move(batch));
-    } else {
-        for (auto it = std::next(first); it != unwritten.end();) {
-            if (shares(*it)) {
-                for (auto& entry : *it) (*first)[entry.first] = std::move(entry.second);
-                it = unwritten.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto& entry : batch) (*first)[entry.first] = std::move(entry.second);
-    }
-    WriteUnwritten();
-}
-
-void SqliteStore::WriteUnwritten() {
-    std::string why;
-    for (auto it = unwritten.begin(); it != unwritten.end();) {
-        if (WriteBatch(*it, why)) {
-            it = unwritten.erase(it);
-            continue;
-        }
-        // A lock costs a wait per try; the other batches would wait for the same lock.
-        const int code = sqlite3_errcode(db) & 0xff;
-        if (db && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) break;
-        ++it;
-    }
-    if (!unwritten.empty() && !failing) {
-        failing = true;
-        Report("cannot write settings to " + file.string() + " (" + why +
-               "); the game goes on with the values it holds and tries the file again later");
-    } else if (unwritten.empty() && failing) {
-        failing = false;
-        Report("settings written to " + file.string() + " again; nothing was lost");
-    }
-}
-
-bool SqliteStore::WriteBatch(const Batch& batch, std::string& why) {
-    if (!setStatement || !deleteStatement || !beginStatement || !commitStatement) {
-        why = readOnly ? "the file may only be read" : "no connection to it";
-        return false;
-    }
-    auto failed = [&] {
-        why = sqlite3_errmsg(db);
-        return false;
-    };
-    if (!Step(beginStatement)) return failed();
-    for (const auto& [key, value] : batch) {
-        sqlite3_stmt* statement = value ? setStatement : deleteStatement;
-        BindKey(statement, key);
-        if (value && std::holds_alternative<int32_t>(*value))
-            sqlite3_bind_int(statement, 2, std::get<int32_t>(*value));
-        else if (value && std::holds_alternative<std::string>(*value))
-            sqlite3_bind_text(statement, 2, std::get<std::string>(*value).data(),
-                              static_cast<int>(std::get<std::string>(*value).size()), SQLITE_TRANSIENT);
-        if (!Step(statement)) {
-            failed();
-            Step(rollbackStatement);
-            return false;
-        }
-    }
-    if (!Step(commitStatement)) {
-        failed();
-        if (!sqlite3_get_autocommit(db)) Step(rollbackStatement);
-        return false;
-    }
-    return true;
-}
-
-bool SqliteStore::RetryUnwritten() {
-    if (unwritten.empty()) return true;
-    if (readOnly) {
-        // The file may have become writable (or its folder): a new connection can tell.
-        sqlite3* fresh = nullptr;
-        if (OpenConnection(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &fresh) == SQLITE_OK &&
-            sqlite3_db_readonly(fresh, "main") == 0 &&
-            sqlite3_exec(fresh, TABLE_SQL_IF_MISSING, nullptr, nullptr, nullptr) == SQLITE_OK) {
-            CloseConnection();
-            db = fresh;
-            fresh = nullptr;
-            sqlite3_extended_result_codes(db, 1);
-            sqlite3_busy_timeout(db, WRITE_WAIT_MS);
-            readOnly = false;
-            Prepare();
-        }
-        if (fresh) sqlite3_close_v2(fresh);
-    }
-    WriteUnwritten();
-    return unwritten.empty();
-}
-
-void SqliteStore::SetInt(std::string_view key, int32_t value) {
-    Put(key, Value{value});
-}
-
-void SqliteStore::SetString(std::string_view key, std::string_view value) {
-    Put(key, Value{std::string(value)});
-}
-
-void SqliteStore::DeleteKey(std::string_view key) {
-    Put(key, std::nullopt);
-}
-
-int32_t SqliteStore::GetInt(std::string_view key) {
-    auto it = entries.find(key);
-    return it != entries.end() && std::holds_alternative<int32_t>(it->second) ? std::get<int32_t>(it->second)
-                                                                              : 0;
-}
-
-std::string SqliteStore::GetString(std::string_view key) {
-    auto it = entries.find(key);
-    return it != entries.end() && std::holds_alternative<std::string>(it->second)
-               ? std::get<std::string>(it->second)
-               : std::string();
-}
-
-bool SqliteStore::Has(std::string_view key) {
-    return entries.find(key) != entries.end();
-}
-
-void SqliteStore::BeginGroup() {
-    if (groupDepth++ == 0) group.clear();
-}
-
-void SqliteStore::CommitGroup() {
-    assert(groupDepth > 0 && "CommitGroup without BeginGroup");
-    if (groupDepth == 0 || --groupDepth > 0) return;
-    if (group.empty()) return;
-    Batch done = std::move(group);
-    group.clear();
-    Queue(std::move(done));
 }
 
 }  // namespace eng

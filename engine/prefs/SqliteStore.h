@@ -88,8 +88,28 @@ private:
     // Writes that land together; an empty value deletes the key.
     using Batch = std::map<std::string, std::optional<Value>, std::less<>>;
 
+    // How long a write waits for a lock: a write happens inside a frame, and one that cannot land
+    // now is kept in memory and tried again later.
+    static constexpr int WRITE_WAIT_MS = 2;
+
     enum class OpenResult { Ok, Damaged, Busy, Unavailable, CannotCreate };
     OpenResult TryOpen(const std::filesystem::path& path, std::string& why);
+    // After the connection is open: nothing when the file is sound and holds only its table, or
+    // what opening came to (the connection closed, or the file read only).
+    std::optional<OpenResult> RefuseUnsound(bool existed, std::string& why);
+    // SQLite's result of the file's integrity check, its first line and SQLite's message.
+    int IntegrityCheck(std::string& verdict, std::string& message);
+    // The journal mode, the sync and the table of a sound file that can be written.
+    OpenResult SetUpForWriting(bool existed, std::string& why);
+    // Both journal names are taken, or another copy of the game writes the file: the entries
+    // are read and nothing is written this run.
+    void ReadWithoutWriting(Access access);
+    // A damaged file is moved aside and a new one opened; false when it could not be moved and
+    // the run plays in memory.
+    bool MoveAsideAndReopen(OpenResult& result, std::string& why);
+    // The lines opening says: on disk with a journal name taken, or a file that may only be read.
+    void ReportOpened(const std::string& takenNames, const std::string& why);
+    void ReportInMemory(OpenResult result, const std::string& why);
     // Opens the file for reading only; false when even that fails.
     bool OpenReadOnly(std::string& why);
     // The opened file passes its integrity check, holds only its table, and its entries are read.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
-#include "engine/services/UtcTime.h"
-#include "engine/services/WebPage.h"
+#include "engine/core/UtcTime.h"
+#include "engine/core/WebPage.h"
 
 namespace eng {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <glm/vec2.hpp>
 
-#include "engine/input/Input.h"
-#include "engine/ui/UiPainter.h"
+#include "engine/core/Input.h"
+#include "engine/render/UiPainter.h"
 
 namespace eng {
 

@@ -5,8 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/UiPainterWidgets.h"
 #include "engine/render/Window.h"
-#include "engine/ui/UiPainterWidgets.h"
 
 namespace eng {
 

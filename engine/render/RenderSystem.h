@@ -11,8 +11,8 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/SceneExtractor.h"
+#include "engine/render/UiPainter.h"
 #include "engine/ui/Font.h"
-#include "engine/ui/UiPainter.h"
 
 namespace eng {
 

@@ -66,11 +66,7 @@ ui::RectTransform& UiNode(GameObject& o, Vec2 anchor, Vec2 position, Vec2 size) 
     return rt;
 }
 
-}  // namespace
-
-void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
-    (void)render;
-    Scene& scene = engine.GetScene();
+void AddCameraAndSun(Scene& scene) {
     GameObject& camObject = scene.CreateObject("Main Camera");
     camObject.SetTag("MainCamera");
     camObject.AddComponent<Camera>();
@@ -79,7 +75,10 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
     GameObject& sunObject = scene.CreateObject("Sun");
     sunObject.AddComponent<Light>();
     sunObject.GetTransform().SetEulerAngles({55, 20, 0});
+}
 
+// The field under everything and the arena disc with its collider.
+void AddGround(Scene& scene) {
     GameObject& field = scene.CreateObject("Field");
     field.GetTransform().SetPosition({0, -4, 0});
     PrimitiveShape fieldMesh = ShapeOf(PrimitiveKind::Box);
@@ -104,7 +103,26 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
     auto& arenaCollider = arena.AddComponent<CylinderCollider>();
     arenaCollider.radius = 22.0f;
     arenaCollider.height = 1.0f;
+}
 
+// The first car's shield bubble and the name over it.
+void AddShieldAndName(Scene& scene, GameObject& car) {
+    GameObject& bubble = scene.CreateObject("Shield", &car.GetTransform());
+    auto& bubbleMesh = bubble.AddComponent<MeshRenderer>();
+    PrimitiveShape sphere = ShapeOf(PrimitiveKind::Sphere);
+    sphere.radius = 2.2f;
+    bubbleMesh.SetMesh(sphere);
+    bubbleMesh.sharedMaterials = {MakeMaterial("Shield", {0.4f, 0.8f, 1.0f, 0.35f})};
+    GameObject& label = scene.CreateObject("Name", &car.GetTransform());
+    label.GetTransform().SetLocalPosition({0, 1.8f, 0});
+    auto& name = label.AddComponent<ui::Text>();
+    name.SetText("Yellow Menace");
+    name.fontSize = 40;
+    name.bold = true;
+}
+
+// Cars on circles round the centre, each with a body, a driver and a trail.
+void AddCars(Scene& scene) {
     auto bodyShape = ShapeOf(PrimitiveKind::RoundedBox);
     bodyShape.size = {1.8f, 0.9f, 3.4f};
     bodyShape.radius = 0.2f;
@@ -125,21 +143,11 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
         trail.time = 1.2f;
         trail.width = 0.35f;
         trail.startColor = {0.1f, 0.1f, 0.12f, 0.7f};
-        if (i == 0) {
-            GameObject& bubble = scene.CreateObject("Shield", &car.GetTransform());
-            auto& bubbleMesh = bubble.AddComponent<MeshRenderer>();
-            PrimitiveShape sphere = ShapeOf(PrimitiveKind::Sphere);
-            sphere.radius = 2.2f;
-            bubbleMesh.SetMesh(sphere);
-            bubbleMesh.sharedMaterials = {MakeMaterial("Shield", {0.4f, 0.8f, 1.0f, 0.35f})};
-            GameObject& label = scene.CreateObject("Name", &car.GetTransform());
-            label.GetTransform().SetLocalPosition({0, 1.8f, 0});
-            auto& name = label.AddComponent<ui::Text>();
-            name.SetText("Yellow Menace");
-            name.fontSize = 40;
-            name.bold = true;
-        }
+        if (i == 0) AddShieldAndName(scene, car);
     }
+}
+
+void AddConfetti(Scene& scene) {
     GameObject& sparks = scene.CreateObject("Confetti");
     sparks.GetTransform().SetPosition({0, 0.5f, 0});
     auto& fx = sparks.AddComponent<ParticleEffect>();
@@ -152,8 +160,10 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
     fx.startSize = fx.endSize = 0.3f;
     fx.shape = ParticleShape::Cone;
     fx.colors = {{1, 0.3f, 0.3f}, {1, 0.85f, 0.2f}, {0.3f, 0.7f, 1}};
+}
 
-    // The interface: a kill counter top left, a main button top right, a radial countdown.
+// The interface: a kill counter top left, a main button top right, a radial countdown.
+void AddInterface(Scene& scene) {
     GameObject& canvasObject = scene.CreateObject("Canvas");
     canvasObject.AddComponent<ui::Canvas>();
     auto& scaler = canvasObject.AddComponent<ui::CanvasScaler>();
@@ -186,6 +196,18 @@ void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
     timerImage.fillMethod = ui::FillMethod::Radial360;
     timerImage.fillOrigin = 2;
     timerImage.SetFillAmount(0.7f);
+}
+
+}  // namespace
+
+void BuildRenderTestScene(Engine& engine, RenderSystem& render) {
+    (void)render;
+    Scene& scene = engine.GetScene();
+    AddCameraAndSun(scene);
+    AddGround(scene);
+    AddCars(scene);
+    AddConfetti(scene);
+    AddInterface(scene);
 }
 
 }  // namespace eng

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/platform/SdlLibrary.h"
+#include "engine/core/SdlLibrary.h"
 #include "engine/render/GraphicsContext.h"
 
 namespace eng {

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "engine/core/Engine.h"
+#include "engine/core/WebPage.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/WindowedRunner.h"
-#include "engine/services/WebPage.h"
 
 namespace eng {
 

@@ -3,9 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/core/QuietStderr.h"
-#include "engine/platform/SdlLibrary.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 
@@ -23,9 +24,8 @@ constexpr ContextRequest CONTEXT_REQUESTS[] = {
     {GlApi::Es, 3, 0, SDL_GL_CONTEXT_PROFILE_ES},
 };
 
-}  // namespace
-
-std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+// Starts SDL's video with a display a player can see; false with the reason when there is none.
+bool StartVideo(const WindowOptions& options, std::string& error) {
     if (!options.videoDriver.empty()) Sdl().SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
     // A windowed game should not switch off the desktop compositor.
     Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -40,7 +40,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
     if (started != 0) {
         error = std::string("no display could be opened (") + Sdl().GetError() + ")";
-        return nullptr;
+        return false;
     }
     // SDL falls back to its invisible drivers when no display answers; a player would see
     // nothing, so only a driver asked for by name may be one of those.
@@ -50,16 +50,24 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (!chosen && driver && (Sdl().strcmp(driver, "offscreen") == 0 || Sdl().strcmp(driver, "dummy") == 0)) {
         Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         error = "no display could be opened (no X11, Wayland or KMS display answered)";
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<Window> w(new Window());
-    w->maxFps = options.maxFps;
+    return true;
+}
+
+struct GlWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GlApi api = GlApi::DesktopCore;
+};
+
+// A window with a context of the first kind of CONTEXT_REQUESTS the driver makes; none, with
+// each kind's reason in `reasons`, when it makes no kind.
+std::optional<GlWindow> MakeGlWindow(const WindowOptions& options, std::string& reasons) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-
-    std::string reasons;
     for (const ContextRequest& req : CONTEXT_REQUESTS) {
         Sdl().GL_ResetAttributes();
         Sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, req.profile);
@@ -83,15 +91,26 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
             Sdl().DestroyWindow(sw);
             continue;
         }
-        w->window = sw;
-        w->context = ctx;
-        w->api = req.api;
-        break;
+        return GlWindow{sw, ctx, req.api};
     }
-    if (!w->window) {
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+    if (!StartVideo(options, error)) return nullptr;
+    std::unique_ptr<Window> w(new Window());
+    w->maxFps = options.maxFps;
+    std::string reasons;
+    const std::optional<GlWindow> made = MakeGlWindow(options, reasons);
+    if (!made) {
         error = "no OpenGL 3.3 core or OpenGL ES 3.0 context could be made (" + reasons + ")";
         return nullptr;
     }
+    w->window = made->window;
+    w->context = made->context;
+    w->api = made->api;
     if (!options.vsync || !w->SetVsync(true)) w->SetVsync(false);
     w->lastPresentTicks = Sdl().GetPerformanceCounter();
     return w;

@@ -9,14 +9,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SdlLibrary.h"
 #include "engine/input/SdlInput.h"
-#include "engine/platform/SdlLibrary.h"
 #include "engine/render/AdOverlay.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/UiPainter.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/UiPainter.h"
 #include "engine/ui/UiSystem.h"
 
 namespace eng {

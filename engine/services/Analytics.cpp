@@ -8,7 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FileCheck.h"
 #include "engine/core/Log.h"
-#include "engine/services/UtcTime.h"
+#include "engine/core/UtcTime.h"
 
 namespace eng {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/platform/SdlLibrary.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 

@@ -4,13 +4,13 @@
 #include <emscripten.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/UtcTime.h"
+#include "engine/core/WebPage.h"
 #include "engine/prefs/WebStorage.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/DataFolder.h"
 #include "engine/services/PlatformServices.h"
 #include "engine/services/SdlDevice.h"
-#include "engine/services/UtcTime.h"
-#include "engine/services/WebPage.h"
 #include "engine/services/WebVibration.h"
 
 namespace eng {

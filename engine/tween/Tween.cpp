@@ -17,6 +17,10 @@ float EaseOut(float t) {
 
 }  // namespace
 
+TweenSystem& Tweens(Engine& engine) {
+    return engine.GetOrAddSystem<TweenSystem>();
+}
+
 TweenSystem::TweenSystem() {
     tweens.reserve(64);
     sparePoints.reserve(16);

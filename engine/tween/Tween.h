@@ -67,4 +67,7 @@ private:
     uint64_t nextId = 1;
 };
 
+// The engine's tweens (the composition root makes them with the engine).
+TweenSystem& Tweens(Engine& engine);
+
 }  // namespace eng

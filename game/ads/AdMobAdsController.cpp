@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/services/Services.h"
+#include "game/match/MatchEvents.h"
 #include "game/presentation/SoundManager.h"
 
 namespace kurvo {
@@ -33,6 +34,12 @@ std::string SecondNetworkPlacement(int entry) {
 
 void AdMobAdsController::OnCreate() {
     instance = this;
+    // The match offers a continue only while a video is ready to earn it.
+    eng::Ref<AdMobAdsController> self(this);
+    MatchEvents::Get().continueVideoReady = [self] {
+        AdMobAdsController* ads = self.Get();
+        return ads && ads->IsAdmobRewardedVideoLoaded();
+    };
 }
 
 void AdMobAdsController::OnStart() {
@@ -54,6 +61,7 @@ void AdMobAdsController::OnStart() {
 }
 
 void AdMobAdsController::OnDestroy() {
+    if (instance.Get() == this) MatchEvents::Get().continueVideoReady = nullptr;
     if (rewardedSubscriptions.empty() || !eng::Services::Installed().ads) return;
     // The order matches the subscriptions made at start-up.
     auto& video = eng::Services::Ads().RewardedVideo();

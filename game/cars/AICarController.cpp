@@ -69,7 +69,7 @@ void AICarController::RemovePlayer() {
     if (!movement || movement->isDead || !match || PlayerCarController::isHumanPlayerWinner) return;
     if (const PlayerCarMovement* human = match->playerCarObject.Get();
         human && !match->RivalLeft(human->Object()))
-        match->CheckForPlayerWinner();
+        CheckForPlayerWinner(*match);
 }
 
 void AICarController::IncreaseStrength() {

@@ -196,7 +196,7 @@ void AICarMovement::EnemyDied() {
     RemoveFromMatchList(match, Object());
     if (match) match->CheckForNullCarEntry();
     DoSkidTrail(0);
-    if (match && match->gamePlayCarList.size() <= 1) match->CheckForPlayerWinner();
+    if (match && match->gamePlayCarList.size() <= 1) CheckForPlayerWinner(*match);
 }
 
 void AICarMovement::FireIfLost() {

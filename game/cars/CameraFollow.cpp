@@ -7,6 +7,7 @@
 #include "engine/tween/Tween.h"
 #include "game/cars/PlayerCarController.h"
 #include "game/cars/PlayerCarMovement.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/MatchTrace.h"
 
 namespace kurvo {
@@ -22,6 +23,9 @@ constexpr float SHAKE_RANDOMNESS = 90.0f;
 
 void CameraFollow::OnCreate() {
     instance = this;
+    // The ground shakes as the track starts to sink.
+    holeSubscription =
+        MatchEvents::Listen(MatchEvents::Get().holeOpening, *this, &CameraFollow::StartCameraShaking);
     if (cameraNode) return;
     if (auto* camera = Object().GetComponentInChildren<eng::Camera>(true))
         cameraNode = camera->Object();
@@ -29,11 +33,15 @@ void CameraFollow::OnCreate() {
         cameraNode = main->Object();
 }
 
+void CameraFollow::OnDestroy() {
+    MatchEvents::Get().holeOpening.Unsubscribe(holeSubscription);
+}
+
 void CameraFollow::ResetUIBasedCameraSettings() {
     GetTransform().SetPosition(eng::Vec3(0));
     // A shake of the match left behind would keep putting the camera back where it shook.
     if (eng::GameObject* camera = cameraNode.Get())
-        eng::Engine::Current().Tweens().KillAll(camera->GetTransform());
+        eng::Tweens(eng::Engine::Current()).KillAll(camera->GetTransform());
     if (eng::GameObject* camera = cameraNode.Get(); camera && startGameCameraPosition) {
         const eng::Transform& anchor = startGameCameraPosition->GetTransform();
         camera->GetTransform().SetPositionAndRotation(anchor.position(), anchor.rotation());
@@ -96,11 +104,11 @@ void CameraFollow::NoteFollowedCar(eng::GameObject* car) {
 void CameraFollow::StartCameraShaking() {
     eng::GameObject* camera = cameraNode.Get();
     if (!camera) return;
-    eng::Engine::Current().Tweens().ShakePosition(camera->GetTransform(),
-                                                  {.duration = SHAKE_DURATION,
-                                                   .strength = eng::Vec3(SHAKE_STRENGTH),
-                                                   .vibrato = SHAKE_VIBRATO,
-                                                   .randomness = SHAKE_RANDOMNESS});
+    eng::Tweens(eng::Engine::Current())
+        .ShakePosition(camera->GetTransform(), {.duration = SHAKE_DURATION,
+                                                .strength = eng::Vec3(SHAKE_STRENGTH),
+                                                .vibrato = SHAKE_VIBRATO,
+                                                .randomness = SHAKE_RANDOMNESS});
 }
 
 }  // namespace kurvo

@@ -29,6 +29,7 @@ public:
     static constexpr float FLY_IN_SNAP_DISTANCE = 0.1f;
 
     void OnCreate() override;
+    void OnDestroy() override;
     void OnLateFrame() override;
 
     void ResetUIBasedCameraSettings();
@@ -43,6 +44,7 @@ private:
 
     eng::Ref<eng::GameObject> followedCar;
     bool followedAny = false;
+    int holeSubscription = 0;
 };
 
 }  // namespace kurvo

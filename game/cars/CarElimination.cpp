@@ -68,6 +68,20 @@ void RemoveFromMatchList(GameController* match, const eng::GameObject& car) {
     if (it != list.end()) list.erase(it);
 }
 
+void AssignNewTargetToOpponentCars(const GameController& match) {
+    const auto& list = match.gamePlayCarList;
+    if (list.size() < 2) return;
+    // A pick may not change the list, but walk by index in case a handler does.
+    for (size_t i = 0; i < list.size(); ++i)
+        if (eng::GameObject* car = list[i].Get())
+            if (auto* rival = car->GetComponent<AICarMovement>()) rival->AssignTargetPlayer();
+}
+
+void CheckForPlayerWinner(GameController& match) {
+    if (const PlayerCarMovement* human = match.playerCarObject.Get(); human && !human->isDead)
+        match.HumanWon();
+}
+
 void BeforeFirstBlast(const PlayerCarController& car) {
     const PlayerCarMovement* movement = car.carMovement.Get();
     GameController* match = GameController::Instance();

@@ -63,6 +63,12 @@ void TraceDeath(const CarMovement& car, const eng::GameObject* lastHitter);
 
 void RemoveFromMatchList(GameController* match, const eng::GameObject& car);
 
+// Every rival in the match looks for a new target (after the human's car came back).
+void AssignNewTargetToOpponentCars(const GameController& match);
+
+// The match declares the human's car the winner when it is still in the fight.
+void CheckForPlayerWinner(GameController& match);
+
 // The human's rank is written when its car dies; a car that goes without dying (it sank with the
 // hole, or fell off untouched) would otherwise show the rank it had at the start, 0. A rival's
 // first explosion has nothing to add.

@@ -9,7 +9,6 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/ads/AdMobAdsController.h"
 #include "game/cars/CarElimination.h"
 #include "game/cars/DrivingMath.h"
 #include "game/cars/PlayerCarMovement.h"
@@ -17,9 +16,8 @@
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/MatchTrace.h"
-#include "game/screens/GameHUDController.h"
-#include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -33,6 +31,14 @@ void PlayerCarController::OnCreate() {
     halfScreenWidth = static_cast<float>(eng::Engine::Current().input.screenWidth) * 0.5f;
     carMovement = GetComponent<PlayerCarMovement>();
     myBody = GetComponent<eng::RigidBody>();
+    // The crown goes on the human's car in play (the one a continue brought back, not the one
+    // it replaced).
+    wonSubscription =
+        MatchEvents::Listen(MatchEvents::Get().humanWon, *this, &PlayerCarController::HumanPlayerWin);
+}
+
+void PlayerCarController::OnDestroy() {
+    MatchEvents::Get().humanWon.Unsubscribe(wonSubscription);
 }
 
 void PlayerCarController::OnStart() {
@@ -100,32 +106,18 @@ void PlayerCarController::RemovePlayer() {
         GetScene().Destroy(Object());
         return;
     }
-    GameController* match = GameController::Instance();
-    AdMobAdsController* ads = AdMobAdsController::Instance();
-    ScreenController* screens = ScreenController::Instance();
-    const bool continueUsed = match && match->UsedGameContinueOption();
-    const bool videoLoaded = ads && ads->IsAdmobRewardedVideoLoaded();
-    const size_t carsLeft = match ? match->gamePlayCarList.size() : 0;
-    // A continue with no rival left would put the human back into a match it could never win.
-    const bool rivalLeft = match && match->RivalLeft(Object());
-    const bool offerContinue = !continueUsed && videoLoaded && carsLeft < 5 && rivalLeft;
+    const GameController* match = GameController::Instance();
+    const bool offerContinue = match && match->OffersContinue(Object());
     MatchEvent("removed", [&] {
         return nlohmann::json{{"car", Object().Name()}, {"continueOffered", offerContinue}};
     });
-    if (!offerContinue) {
-        if (screens) {
-            screens->ActivateGameHUDPanel(false);
-            screens->ActivateGameOverPanel(true);
-        }
-    } else if (screens) {
-        screens->ActivateGameContinuePanel(true);
-    }
+    MatchEvents::Get().humanOut.Raise(offerContinue);
     GetScene().Destroy(Object());
 }
 
 void PlayerCarController::IncreaseStrength() {
     GrowCar(Object());
-    if (GameHUDController* hud = GameHUDController::Instance()) hud->UpdatePlayerKilled();
+    MatchEvents::Get().rivalOut.Raise();
 }
 
 void PlayerCarController::HumanPlayerWin() {

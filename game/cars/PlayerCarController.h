@@ -42,6 +42,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroy() override;
 
     void Init();
     void EnableCarEngineSound(bool flag);
@@ -55,6 +56,9 @@ public:
     void RemovePlayer();
     void IncreaseStrength();
     void HumanPlayerWin();
+
+private:
+    int wonSubscription = 0;
 };
 
 // The part of a material name before the first space: the shared name of a per-object copy.

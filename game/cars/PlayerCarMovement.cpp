@@ -36,8 +36,8 @@ void PlayerCarMovement::OnStart() {
         // the last rival went while the video played, this car is the last one standing and wins;
         // nothing else would end the match.
         if (match->UsedGameContinueOption()) {
-            match->AssignNewTargetToOpponentCar();
-            if (!match->RivalLeft(Object())) match->CheckForPlayerWinner();
+            AssignNewTargetToOpponentCars(*match);
+            if (!match->RivalLeft(Object())) CheckForPlayerWinner(*match);
         }
     }
     if (GameManager* state = GameManager::Instance()) enableGameSounds = state->IsEnableSounds();

@@ -6,14 +6,12 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/RigidBody.h"
-#include "game/cars/AICarMovement.h"
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
 #include "game/data/GameConstants.h"
 #include "game/match/GameLayers.h"
 #include "game/match/LobbyRules.h"
-#include "game/match/MatchScreens.h"
-#include "game/screens/ScreenController.h"
+#include "game/match/MatchEvents.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -103,10 +101,10 @@ eng::Routine GameController::FillLobby() {
         const std::string name(DataCollection::RANDOM_PLAYER_NAMES[static_cast<size_t>(
             random.Range(0, static_cast<int>(DataCollection::RANDOM_PLAYER_NAMES.size())))]);
         if (car) car->SetName(name);
-        MatchScreens::Get().DisplayGameJoinedPlayers(i + 2, players, name);
+        MatchEvents::Get().playerJoined.Raise(i + 2, players, name);
         co_await WAIT_FOR_0_3_SECONDS;
     }
-    MatchScreens::Get().DisplayLobbyFullMessage();
+    MatchEvents::Get().lobbyFull.Raise();
     // Made after every car, so the cars' components keep running before theirs.
     shields.Make(shieldPowerUpPref, MAX_SHIELDS, &GetTransform());
     confetti.Make(confettiRainbowExpPref, CONFETTI_BURSTS, nullptr);
@@ -118,11 +116,7 @@ int GameController::GetLevelRandomAICarIndex() {
 }
 
 void GameController::HideGameInstructionPanel() {
-    if (ScreenController* screens = ScreenController::Instance()) {
-        screens->ActivateGameInstructionPanel(false);
-        screens->ActivateGameHUDPanel(true);
-    }
-    MatchScreens::Get().ResetPlayerKilled();
+    MatchEvents::Get().go.Raise();
     gameStarted = true;
 }
 
@@ -143,14 +137,6 @@ eng::Vec3 GameController::FindSafePlaceForSpawning() {
     return result;
 }
 
-void GameController::AssignNewTargetToOpponentCar() {
-    if (gamePlayCarList.size() < 2) return;
-    // A pick may not change the list, but walk by index in case a handler does.
-    for (size_t i = 0; i < gamePlayCarList.size(); ++i)
-        if (eng::GameObject* car = gamePlayCarList[i].Get())
-            if (auto* rival = car->GetComponent<AICarMovement>()) rival->AssignTargetPlayer();
-}
-
 void GameController::CheckForNullCarEntry() {
     for (auto it = gamePlayCarList.begin(); it != gamePlayCarList.end(); ++it)
         if (!*it) {
@@ -163,6 +149,19 @@ bool GameController::RivalLeft(const eng::GameObject& human) const {
     for (const auto& entry : gamePlayCarList)
         if (eng::GameObject* car = entry.Get(); car && car != &human && !car->IsDestroyed()) return true;
     return false;
+}
+
+bool GameController::OffersContinue(const eng::GameObject& human) const {
+    // A continue with no rival left would put the human back into a match it could never win.
+    const std::function<bool()>& videoReady = MatchEvents::Get().continueVideoReady;
+    return !usedGameContinueOption && videoReady && videoReady() &&
+           gamePlayCarList.size() < CONTINUE_MAX_CARS && RivalLeft(human);
+}
+
+eng::GameObject* GameController::PlayerCar() const {
+    // The movement's type belongs to the cars; the match needs only the component's object.
+    eng::Component* movement = eng::Ref<eng::Component>::FromId(playerCarObject.RawId()).Get();
+    return movement ? &movement->Object() : nullptr;
 }
 
 }  // namespace kurvo
@@ -189,13 +188,11 @@ ENG_REGISTER_COMPONENT(kurvo::GameController, [](eng::TypeBuilder<kurvo::GameCon
         .Op("SpawnPlayerCar", &G::SpawnPlayerCar)
         .Op("StartGame", &G::StartGame)
         .Op("HideGameInstructionPanel", &G::HideGameInstructionPanel)
-        .Op("AssignNewTargetToOpponentCar", &G::AssignNewTargetToOpponentCar)
         .Op("CheckForNullCarEntry", &G::CheckForNullCarEntry)
         .Op("SpawnShieldPowerUp", &G::SpawnShieldPowerUp)
         .Op("MakeHoleInTrack", &G::MakeHoleInTrack)
         .Op("EnableDeepCollider", &G::EnableDeepCollider)
         .Op("OnTrackHoleMovementComplete", &G::OnTrackHoleMovementComplete)
         .Op("RespawnPlayerCar", &G::RespawnPlayerCar)
-        .Op("UpdatePlayerCar", &G::UpdatePlayerCar)
-        .Op("CheckForPlayerWinner", &G::CheckForPlayerWinner);
+        .Op("UpdatePlayerCar", &G::UpdatePlayerCar);
 });

@@ -26,6 +26,8 @@ public:
     static inline const eng::WaitSeconds WAIT_FOR_0_3_SECONDS{0.3f};
     static constexpr int MAX_SHIELDS = 2;
     static constexpr int CONFETTI_BURSTS = 4;
+    // A continue is offered only while fewer cars than this are in play.
+    static constexpr size_t CONTINUE_MAX_CARS = 5;
     static inline eng::Ref<GameController> instance;
     static GameController* Instance() { return instance.Get(); }
 
@@ -74,15 +76,22 @@ public:
     void EnableDeepCollider();
     void OnTrackHoleMovementComplete();
     eng::Vec3 FindSafePlaceForSpawning();
-    void AssignNewTargetToOpponentCar();
     void CheckForNullCarEntry();
     // Whether a car other than `human` is still in play (stale entries and cars on their way out
     // do not count).
     bool RivalLeft(const eng::GameObject& human) const;
+    // Whether the human's car `human`, on its way out, is offered a continue: once per match,
+    // while a rewarded video is ready, fewer than CONTINUE_MAX_CARS cars are in play and a rival
+    // is left to fight.
+    bool OffersContinue(const eng::GameObject& human) const;
+    // The object of the human's car in play (playerCarObject's), or null.
+    eng::GameObject* PlayerCar() const;
     // The outcome and the human's car coming and going (GameControllerOutcome.cpp).
     void RespawnPlayerCar();
     void UpdatePlayerCar();
-    void CheckForPlayerWinner();
+    // Declares the human's car in play the winner, the last one standing: the cars decide when
+    // (CheckForPlayerWinner, game/cars/CarElimination.h).
+    void HumanWon();
     eng::Routine SpawnConfettiEffects();
 
 private:

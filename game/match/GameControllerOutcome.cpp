@@ -1,18 +1,14 @@
 // The match controller during play: shields, the track hole, bringing the human's car back or
-// replacing it, re-targeting the rivals, and the human's win.
+// replacing it, and the human's win.
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/tween/Tween.h"
-#include "game/cars/CameraFollow.h"
-#include "game/cars/PlayerCarController.h"
-#include "game/cars/PlayerCarMovement.h"
 #include "game/data/DataCollection.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/MatchTrace.h"
-#include "game/presentation/SoundManager.h"
-#include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -47,10 +43,10 @@ void GameController::SpawnShieldPowerUp() {
 void GameController::MakeHoleInTrack() {
     MatchEvent("hole");
     Switch(obstacleColliderObj, true);
-    if (CameraFollow* camera = CameraFollow::Instance()) camera->StartCameraShaking();
+    MatchEvents::Get().holeOpening.Raise();
     if (eng::GameObject* piece = trackHoleObj.Get()) {
         eng::Ref<GameController> self(this);
-        eng::Engine::Current().Tweens().MoveY(piece->GetTransform(), HOLE_DEPTH, HOLE_SINK_TIME, [self] {
+        eng::Tweens(eng::Engine::Current()).MoveY(piece->GetTransform(), HOLE_DEPTH, HOLE_SINK_TIME, [self] {
             if (GameController* match = self.Get()) match->OnTrackHoleMovementComplete();
         });
     }
@@ -83,13 +79,12 @@ void GameController::RespawnPlayerCar() {
 
 // The old car's entry stays in the match list and turns stale at the end of the frame.
 void GameController::UpdatePlayerCar() {
-    if (PlayerCarMovement* current = playerCarObject.Get()) GetScene().Destroy(current->Object());
+    if (eng::GameObject* current = PlayerCar()) GetScene().Destroy(*current);
     SpawnPlayerCar();
 }
 
-void GameController::CheckForPlayerWinner() {
-    PlayerCarMovement* human = playerCarObject.Get();
-    if (!human || human->isDead) return;
+void GameController::HumanWon() {
+    if (!PlayerCar()) return;
     eng::Log::Debug("Human Player Winner");
     GameManager* state = GameManager::Instance();
     state->SetIsPlayerWin(true);
@@ -98,19 +93,14 @@ void GameController::CheckForPlayerWinner() {
     state->SetPlayerCarRank(1);
     MatchEvent("won", [&] { return nlohmann::json{{"rank", state->PlayerCarRank()}}; });
     StartRoutine(SpawnConfettiEffects());
-    if (PlayerCarController* controller = PlayerCarController::Instance()) controller->HumanPlayerWin();
-    if (ScreenController* screens = ScreenController::Instance()) {
-        screens->ActivateGameHUDPanel(false);
-        screens->ActivateGameVictoryPanel(true);
-    }
+    MatchEvents::Get().humanWon.Raise();
 }
 
 // Each burst reads the car's position anew, so the bursts follow a car that still moves.
 eng::Routine GameController::SpawnConfettiEffects() {
-    if (SoundManager* sound = SoundManager::Instance()) sound->PlayPublicCheersSound();
     eng::Random& random = eng::Engine::Current().random;
     for (int i = 0; i < CONFETTI_BURSTS; ++i) {
-        if (PlayerCarMovement* human = playerCarObject.Get()) {
+        if (eng::GameObject* human = PlayerCar()) {
             const eng::Vec3 p = human->GetTransform().position();
             const float dy = random.Range(4.0f, 8.0f);
             const float dx = random.Range(-6.0f, 6.0f);

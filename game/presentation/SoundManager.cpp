@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Reflection.h"
+#include "game/match/MatchEvents.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
@@ -22,6 +23,16 @@ void SoundManager::PlayOn(const eng::Ref<eng::AudioSource>& source,
     if (!s) return;
     s->clip = clip;
     s->Play();
+}
+
+void SoundManager::OnCreate() {
+    instance = this;
+    humanWonSubscription =
+        MatchEvents::Listen(MatchEvents::Get().humanWon, *this, &SoundManager::PlayPublicCheersSound);
+}
+
+void SoundManager::OnDestroy() {
+    MatchEvents::Get().humanWon.Unsubscribe(humanWonSubscription);
 }
 
 void SoundManager::PlayGoSound() {

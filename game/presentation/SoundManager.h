@@ -28,7 +28,9 @@ public:
     std::shared_ptr<const eng::AudioClip> cheersClip;
     std::shared_ptr<const eng::AudioClip> carUnlockClip;
 
-    void OnCreate() override { instance = this; }
+    // Cheers when the human's car wins.
+    void OnCreate() override;
+    void OnDestroy() override;
 
     void PlayGoSound();
     void PlayPublicCheersSound();
@@ -47,6 +49,7 @@ public:
     }
 
 private:
+    int humanWonSubscription = 0;
     static void PlayOn(const eng::Ref<eng::AudioSource>& source,
                        const std::shared_ptr<const eng::AudioClip>& clip);
 };

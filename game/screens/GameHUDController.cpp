@@ -6,7 +6,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/Text.h"
-#include "game/match/MatchScreens.h"
+#include "game/match/MatchEvents.h"
 #include "game/presentation/SoundManager.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
@@ -23,15 +23,14 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 
 void GameHUDController::OnCreate() {
     instance = this;
-    // The match resets the counter through its screen hooks when the match starts.
-    eng::Ref<GameHUDController> self = this;
-    MatchScreens::Get().resetPlayerKilled = [self] {
-        if (GameHUDController* hud = self.Get()) hud->ResetPlayerKilled();
-    };
+    // The kill counter counts each rival the human's car knocks out (the panel switcher sets it to
+    // 0 at the go).
+    rivalOutSubscription =
+        MatchEvents::Listen(MatchEvents::Get().rivalOut, *this, &GameHUDController::UpdatePlayerKilled);
 }
 
 void GameHUDController::OnDestroy() {
-    if (instance.Get() == this) MatchScreens::Get().resetPlayerKilled = nullptr;
+    MatchEvents::Get().rivalOut.Unsubscribe(rivalOutSubscription);
 }
 
 void GameHUDController::PlayHandsInstructions() {

@@ -39,6 +39,7 @@ public:
 
 private:
     void ShowKills();
+    int rivalOutSubscription = 0;
 };
 
 }  // namespace kurvo

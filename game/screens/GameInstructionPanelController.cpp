@@ -5,7 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/DataCollection.h"
 #include "game/data/GameConstants.h"
-#include "game/match/MatchScreens.h"
+#include "game/match/MatchEvents.h"
 #include "game/presentation/SoundManager.h"
 #include "game/state/GameManager.h"
 
@@ -21,22 +21,17 @@ void Show(const eng::Ref<eng::GameObject>& obj, bool on) {
 
 void GameInstructionPanelController::OnCreate() {
     instance = this;
-    // The lobby fill reaches the panel through the match's screen hooks.
-    MatchScreens& hooks = MatchScreens::Get();
-    eng::Ref<GameInstructionPanelController> self = this;
-    hooks.displayGameJoinedPlayers = [self](int number, int total, const std::string& name) {
-        if (GameInstructionPanelController* panel = self.Get())
-            panel->DisplayGameJoinedPlayers(number, total, name);
-    };
-    hooks.displayLobbyFullMessage = [self] {
-        if (GameInstructionPanelController* panel = self.Get()) panel->DisplayLobbyFullMessage();
-    };
+    // The lobby shows each player the match lets join, then that it is full.
+    MatchEvents& match = MatchEvents::Get();
+    joinedSubscription = MatchEvents::Listen(match.playerJoined, *this,
+                                             &GameInstructionPanelController::DisplayGameJoinedPlayers);
+    fullSubscription =
+        MatchEvents::Listen(match.lobbyFull, *this, &GameInstructionPanelController::DisplayLobbyFullMessage);
 }
 
 void GameInstructionPanelController::OnDestroy() {
-    if (instance.Get() != this) return;
-    MatchScreens::Get().displayGameJoinedPlayers = nullptr;
-    MatchScreens::Get().displayLobbyFullMessage = nullptr;
+    MatchEvents::Get().playerJoined.Unsubscribe(joinedSubscription);
+    MatchEvents::Get().lobbyFull.Unsubscribe(fullSubscription);
 }
 
 void GameInstructionPanelController::OnEnable() {

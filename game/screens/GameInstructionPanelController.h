@@ -34,6 +34,10 @@ public:
     void DisplayGameJoinedPlayers(int currentPlayerNumber, int totalPlayers, std::string_view playerName);
     void DisplayLobbyFullMessage();
     eng::Routine ShowGameReadyMessage();
+
+private:
+    int joinedSubscription = 0;
+    int fullSubscription = 0;
 };
 
 }  // namespace kurvo

@@ -5,10 +5,49 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "game/match/GameController.h"
+#include "game/match/MatchEvents.h"
 #include "game/screens/EnvironmentController.h"
+#include "game/screens/GameHUDController.h"
 #include "game/state/GameManager.h"
 
 namespace kurvo {
+
+void ScreenController::OnCreate() {
+    instance = this;
+    MatchEvents& match = MatchEvents::Get();
+    goSubscription = MatchEvents::Listen(match.go, *this, &ScreenController::OnGo);
+    humanOutSubscription = MatchEvents::Listen(match.humanOut, *this, &ScreenController::OnHumanOut);
+    humanWonSubscription = MatchEvents::Listen(match.humanWon, *this, &ScreenController::OnHumanWon);
+}
+
+void ScreenController::OnDestroy() {
+    MatchEvents& match = MatchEvents::Get();
+    match.go.Unsubscribe(goSubscription);
+    match.humanOut.Unsubscribe(humanOutSubscription);
+    match.humanWon.Unsubscribe(humanWonSubscription);
+}
+
+void ScreenController::OnGo() {
+    ActivateGameInstructionPanel(false);
+    ActivateGameHUDPanel(true);
+    // The match's HUD starts at no kills. Shown for the first time, it was made by the switch
+    // just now, too late to hear this go itself.
+    if (GameHUDController* hud = GameHUDController::Instance()) hud->ResetPlayerKilled();
+}
+
+void ScreenController::OnHumanOut(bool continueOffered) {
+    if (continueOffered) {
+        ActivateGameContinuePanel(true);
+        return;
+    }
+    ActivateGameHUDPanel(false);
+    ActivateGameOverPanel(true);
+}
+
+void ScreenController::OnHumanWon() {
+    ActivateGameHUDPanel(false);
+    ActivateGameVictoryPanel(true);
+}
 
 void ScreenController::Switch(const char* op, const eng::Ref<eng::GameObject>& screen, bool flag) {
     if (eng::Trace::Active()) eng::Trace::Emit("screen", {{"op", op}, {"flag", flag}});

@@ -37,7 +37,10 @@ public:
     eng::Ref<eng::GameObject> gameContinuePanel;
     eng::Ref<eng::GameObject> pauseDialog;
 
-    void OnCreate() override { instance = this; }
+    // Switches the panels as the match tells: the lobby gives way to the HUD at the go, and the
+    // HUD to the continue offer, the game-over or the victory panel at the end.
+    void OnCreate() override;
+    void OnDestroy() override;
 
     void ActivateMainMenuPanel(bool flag) { Switch("ActivateMainMenuPanel", mainMenuPanel, flag); }
     void ActivateGameOverPanel(bool flag) { Switch("ActivateGameOverPanel", gameOverPanel, flag); }
@@ -68,6 +71,12 @@ private:
     // A copy of the current round's template from one of the two lists, where the template sits.
     void InstantiateRoundTemplate(const std::vector<std::shared_ptr<eng::Template>>& templates,
                                   const char* list);
+    void OnGo();
+    void OnHumanOut(bool continueOffered);
+    void OnHumanWon();
+    int goSubscription = 0;
+    int humanOutSubscription = 0;
+    int humanWonSubscription = 0;
 };
 
 }  // namespace kurvo

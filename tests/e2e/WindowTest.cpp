@@ -187,6 +187,57 @@ TEST_F(WindowTest, BotMatchShowsArenaCarsAndHud) {
     EXPECT_GT(pause.bright, 0.03);
 }
 
+// How far a frame is from a reference picture: the mean difference of all channels in levels
+// (0..255), and the share of pixels with a channel more than `far` levels off.
+struct FrameDifference {
+    double meanLevels = 0;
+    double farShare = 0;
+};
+
+FrameDifference Compare(const eng::Bitmap& a, const eng::Bitmap& b, int far) {
+    FrameDifference d;
+    long farPixels = 0;
+    double sum = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        int worst = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            const int diff = std::abs(a.rgba[i + c] - b.rgba[i + c]);
+            sum += diff;
+            worst = std::max(worst, diff);
+        }
+        if (worst > far) ++farPixels;
+    }
+    const double pixels = static_cast<double>(a.rgba.size()) / 4;
+    d.meanLevels = sum / (pixels * 3);
+    d.farShare = static_cast<double>(farPixels) / pixels;
+    return d;
+}
+
+// A frame of a bot match, taken on the game clock, is the stored picture: the arena's ground,
+// rim and track, the cars' parts and colours, their shadows and skid marks, the names over them
+// and the HUD. Drawing it another way may move an edge pixel or round a level differently, no
+// more. After a change meant to alter the picture, KURVO_UPDATE_REFERENCE_FRAMES=1 stores the new
+// one (look at it first).
+TEST_F(WindowTest, BotMatchFrameIsTheStoredPicture) {
+    const std::string reference = std::string(KURVO_TEST_DATA) + "/frames/bot-match-seed1-7.5s.png";
+    const std::string shot = (dir / "frame.png").string();
+    const RunResult r = Windowed("--bot --seed 1 --frame-time 0.0166667 --screenshot " + shot +
+                                 " --screenshot-at 7.5 --quit-after 7.7");
+    ASSERT_EQ(r.status, 0) << r.output;
+    if (std::getenv("KURVO_UPDATE_REFERENCE_FRAMES"))
+        std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
+    std::string error;
+    const eng::Bitmap img = eng::ReadImage(shot, error);
+    const eng::Bitmap ref = eng::ReadImage(reference, error);
+    ASSERT_EQ(ref.width, 1280) << error;
+    ASSERT_EQ(img.width, ref.width);
+    ASSERT_EQ(img.height, ref.height);
+    const FrameDifference d = Compare(img, ref, 16);
+    EXPECT_LT(d.meanLevels, 0.1) << "the whole frame is lighter, darker or tinted";
+    EXPECT_LT(d.farShare, 0.0005) << "some part of the frame looks different (kept as " << shot << ")";
+    if (HasFailure()) dir.clear();  // keep the shot for a look
+}
+
 // How many pixels of the human car's body colour the view shows around the point the follow
 // camera keeps the car on: the most common strong colour near that point, counted in a box the
 // size of a grown car, so that rivals of other colours beside it do not count.

@@ -52,7 +52,7 @@ public:
     void OnFrame() override {
         Calls().push_back("Frame");
         Invoke("Called", 0);
-        eng::Engine::Current().Tweens().MoveY(*lift, 1, 0.001f, [] { Calls().push_back("TweenDone"); });
+        eng::Tweens(eng::Engine::Current()).MoveY(*lift, 1, 0.001f, [] { Calls().push_back("TweenDone"); });
         animator->Play("Blink", 0);
         GetScene().Destroy(Spawn("doomed"));
         if (++frames <= 2) Spawn("fresh" + std::to_string(frames));  // starts in the next frame's start pass

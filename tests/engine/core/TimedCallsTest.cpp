@@ -177,7 +177,7 @@ TEST(Tweens, MoveYReachesItsTargetExactlyAndCallsBackOnce) {
     auto& o = f.scene().CreateObject("o");
     o.GetTransform().SetPosition({1, 5, 2});
     int done = 0;
-    f.engine.Tweens().MoveY(o.GetTransform(), -6.0f, 1.0f, [&] { ++done; });
+    eng::Tweens(f.engine).MoveY(o.GetTransform(), -6.0f, 1.0f, [&] { ++done; });
     f.Frames(30);
     float mid = o.GetTransform().position().y;
     EXPECT_LT(mid, 5.0f);
@@ -194,7 +194,7 @@ TEST(Tweens, ShakeEndsExactlyWhereItBeganAndFreezesAtTimeScaleZero) {
     auto& o = f.scene().CreateObject("o");
     const eng::Vec3 start(0.25f, 12.0f, -10.0f);
     o.GetTransform().SetLocalPosition(start);
-    f.engine.Tweens().ShakePosition(o.GetTransform(), {.duration = 0.5f, .vibrato = 20});
+    eng::Tweens(f.engine).ShakePosition(o.GetTransform(), {.duration = 0.5f, .vibrato = 20});
     f.Frames(10);
     eng::Vec3 during = o.GetTransform().localPosition();
     EXPECT_NE(during, start);
@@ -204,5 +204,5 @@ TEST(Tweens, ShakeEndsExactlyWhereItBeganAndFreezesAtTimeScaleZero) {
     f.engine.clock.timeScale = 1;
     f.Frames(40);
     EXPECT_EQ(o.GetTransform().localPosition(), start);
-    EXPECT_EQ(f.engine.Tweens().ActiveCount(), 0u);
+    EXPECT_EQ(eng::Tweens(f.engine).ActiveCount(), 0u);
 }

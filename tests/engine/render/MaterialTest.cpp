@@ -73,4 +73,32 @@ TEST_F(MaterialTest, RenderersWithTheSameMeshShareOneBuild) {
     EXPECT_EQ(B().Mesh().TriangleCount(), 12u);
 }
 
+// A wrong key or value anywhere in a material file refuses the file, naming where and what.
+TEST_F(MaterialTest, RefusesAFileWithAWrongKeyOrValueSayingWhere) {
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {R"([1, 2])", "expected an object (a material)"},
+        {R"({"shine": 1})", "/shine: expected a material key"},
+        {R"({"color": "pink-ish"})", "/color: expected"},
+        {R"({"offset": [1e9, 0]})", "/offset"},
+        {R"({"texture": 3})", "/texture: expected an object (a procedural texture)"},
+        {R"({"texture": {"pattern": "zigzag"}})",
+         "/texture/pattern: expected checker, stripes, dots or noise"},
+        {R"({"texture": {"colors": ["#ffffff"]}})", "/texture/colors: expected two colours"},
+        {R"({"texture": {"colors": ["#ffffff", "nope"]}})", "/texture/colors/1: expected"},
+        {R"({"texture": {"tiling": "wide"}})", "/texture/tiling: expected"},
+        {R"({"texture": {"size": 2}})", "/texture/size: expected a texture key"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "Broken" + std::to_string(n++);
+        Write("materials/" + name + ".json", c.text);
+        auto loaded = library->Load<eng::Material>("@materials/" + name);
+        EXPECT_FALSE(loaded) << c.text;
+        EXPECT_NE(loaded.error.find(c.said), std::string::npos) << c.text << " said: " << loaded.error;
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/assets/Template.h"
 #include "engine/render/Material.h"
 #include "game/ads/AdMobAdsController.h"
+#include "game/cars/CarElimination.h"
 #include "game/match/GameLayers.h"
 #include "tests/game/cars/KnockoutFixture.h"
 
@@ -621,7 +622,7 @@ TEST(CarElimination, ConfettiBurstsFollowTheWinnersCar) {
             EXPECT_LE(std::abs(p.x - car.x), 6.0f + 1e-3);
         }
     };
-    f.match->CheckForPlayerWinner();
+    CheckForPlayerWinner(*f.match);
     check();
     for (int frame = 1; frame <= 6 * 60; ++frame) {
         KnockoutFixture::Body(human).SetPosition({0, human.GetTransform().position().y, 0.05f * frame});

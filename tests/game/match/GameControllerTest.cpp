@@ -14,7 +14,7 @@
 #include "engine/prefs/MemoryStore.h"
 #include "game/data/DataCollection.h"
 #include "game/data/DataStorage.h"
-#include "game/match/MatchScreens.h"
+#include "game/match/MatchEvents.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
 #include "tests/support/AssetFixture.h"
@@ -25,7 +25,7 @@ using kurvo::DataCollection;
 using kurvo::DataStorage;
 using kurvo::GameController;
 using kurvo::GameManager;
-using kurvo::MatchScreens;
+using kurvo::MatchEvents;
 
 // What the lobby showed, with the game-clock time of each line.
 struct ScreenLog {
@@ -50,6 +50,7 @@ struct MatchFixture : test::AssetFixture {
     ScreenLog log;
     GameManager* state = nullptr;
     int traceSink = 0;
+    int joined = 0, full = 0, go = 0;
 
     MatchFixture() {
         DataStorage::Use(store);
@@ -62,14 +63,14 @@ struct MatchFixture : test::AssetFixture {
                   R"({"name": "Human", "tag": "Player", "layer": )" + std::to_string(i) + "}");
         }
         state = &scene().CreateObject("GameManager").AddComponent<GameManager>();
-        MatchScreens& screens = MatchScreens::Get();
-        screens = {};
-        screens.displayGameJoinedPlayers = [this](int n, int total, const std::string& player) {
-            log.Add("join " + std::to_string(n) + "/" + std::to_string(total) + " " + player);
-        };
-        screens.displayLobbyFullMessage = [this] { log.Add("Lobby Full!"); };
-        screens.resetPlayerKilled = [this] { log.Add("reset kills"); };
+        // The panel switcher listens first, as in the game, whose screens exist before any match.
         scene().CreateObject("Screens").AddComponent<kurvo::ScreenController>();
+        MatchEvents& events = MatchEvents::Get();
+        joined = events.playerJoined.Subscribe([this](int n, int total, const std::string& player) {
+            log.Add("join " + std::to_string(n) + "/" + std::to_string(total) + " " + player);
+        });
+        full = events.lobbyFull.Subscribe([this] { log.Add("Lobby Full!"); });
+        go = events.go.Subscribe([this] { log.Add("go"); });
         traceSink = eng::Trace::AddSink([this](const nlohmann::json& e) {
             if (e.value("kind", "") != "screen") return;
             const std::string op = e.value("op", "");
@@ -81,7 +82,10 @@ struct MatchFixture : test::AssetFixture {
     }
     ~MatchFixture() {
         eng::Trace::RemoveSink(traceSink);
-        MatchScreens::Get() = {};
+        MatchEvents& events = MatchEvents::Get();
+        events.playerJoined.Unsubscribe(joined);
+        events.lobbyFull.Unsubscribe(full);
+        events.go.Unsubscribe(go);
         DataStorage::Detach();
         GameController::gameStarted = false;
     }
@@ -193,7 +197,7 @@ TEST(GameController, LobbyOfRoundZeroFollowsItsTimeline) {
     size_t at = static_cast<size_t>(hidden - f.log.lines.data());
     ASSERT_GE(f.log.lines.size(), at + 3);
     EXPECT_EQ(f.log.lines[at + 1].text, "hud on");
-    EXPECT_EQ(f.log.lines[at + 2].text, "reset kills");
+    EXPECT_EQ(f.log.lines[at + 2].text, "go");
 }
 
 // A round index outside the table (a fault elsewhere in the game) plays as the first round.

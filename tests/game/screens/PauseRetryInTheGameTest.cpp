@@ -162,7 +162,7 @@ TEST(PauseRetryInTheGame, RetryStartsANewLobbyOfTheSameRoundWithOnlyItsOwnCars) 
         kurvo::CameraFollow* camera = kurvo::CameraFollow::Instance();
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(camera->playerCar.Get(), &kurvo::PlayerCarController::Instance()->Object());
-        EXPECT_EQ(rig.f.engine.Tweens().ActiveCount(), 0u);
+        EXPECT_EQ(eng::Tweens(rig.f.engine).ActiveCount(), 0u);
         EXPECT_EQ(rig.f.scene().OrphanedWorkCount(), 0u);
     }
 }
@@ -184,7 +184,7 @@ TEST(PauseRetryInTheGame, MainMenuAfterTheHoleShowsTheMenuView) {
     const eng::Vec3 at = camera->cameraNode->GetTransform().position();
     const eng::Vec3 menu = camera->startGameCameraPosition->GetTransform().position();
     EXPECT_LT(eng::Distance(at, menu), 0.01f);
-    EXPECT_EQ(rig.f.engine.Tweens().ActiveCount(), 0u);
+    EXPECT_EQ(eng::Tweens(rig.f.engine).ActiveCount(), 0u);
 }
 
 }  // namespace

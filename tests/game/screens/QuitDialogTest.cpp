@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 #include "game/screens/BackScreenController.h"
 #include "game/screens/QuitDialogController.h"
 #include "game/screens/ScreenController.h"

@@ -2,9 +2,9 @@
 
 #include "engine/prefs/MemoryStore.h"
 #include "game/data/DataStorage.h"
+#include "game/screens/KurvoController.h"
 #include "game/screens/ScreenController.h"
 #include "game/state/GameManager.h"
-#include "game/state/KurvoController.h"
 #include "tests/support/GameFixture.h"
 
 namespace {

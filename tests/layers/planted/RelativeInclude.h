@@ -1,2 +1,2 @@
 // Planted: an include that climbs past the engine's include root to the game above it.
-#include "../../game/match/MatchScreens.h"
+#include "../../game/match/MatchEvents.h"

@@ -1,4 +1,4 @@
-#include "engine/services/WebPage.h"
+#include "engine/core/WebPage.h"
 
 #include <emscripten.h>
 

@@ -1,4 +1,4 @@
-#include "game/state/KurvoController.h"
+#include "game/screens/KurvoController.h"
 
 #include "engine/core/Reflection.h"
 #include "game/data/DataStorage.h"

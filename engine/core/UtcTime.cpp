@@ -1,4 +1,4 @@
-#include "engine/services/UtcTime.h"
+#include "engine/core/UtcTime.h"
 
 #include <ctime>
 

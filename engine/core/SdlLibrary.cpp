@@ -1,4 +1,4 @@
-#include "engine/platform/SdlLibrary.h"
+#include "engine/core/SdlLibrary.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The web build links SDL into the module: the functions are its own.
-#include "engine/platform/SdlLibrary.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 

@@ -1,16 +1,16 @@
-#include "engine/ui/UiPainterWidgets.h"
+#include "engine/render/UiPainterWidgets.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/render/UiPainter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiPainter.h"
 #include "engine/ui/UiSystem.h"
 
 namespace eng {

@@ -1,0 +1,10 @@
+#include "game/match/MatchEvents.h"
+
+namespace kurvo {
+
+MatchEvents& MatchEvents::Get() {
+    static MatchEvents events;
+    return events;
+}
+
+}  // namespace kurvo
