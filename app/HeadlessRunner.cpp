@@ -318,6 +318,15 @@ nlohmann::json TapeHeader(const HeadlessOptions& options) {
             {"progress", CaptureProgress()}};
 }
 
+void UseTapeHeader(const nlohmann::json& h, HeadlessOptions& options) {
+    options.seed = h.value("seed", options.seed);
+    options.matches = h.value("matches", options.matches);
+    options.frameTime = h.value("frameTime", options.frameTime);
+    options.adsLatency = h.value("adsLatency", options.adsLatency);
+    options.adsFill = h.value("adsFill", options.adsFill);
+    options.adsViewer = h.value("adsViewer", options.adsViewer);
+}
+
 int RunHeadless(eng::Engine& engine, const HeadlessOptions& options, const Tape* replay,
                 const std::function<void()>& start) {
     HeadlessRun run(engine, options, replay);

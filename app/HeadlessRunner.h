@@ -40,6 +40,9 @@ struct HeadlessOptions {
 // The first line of a tape recorded with these options: the seed, the flags that shape the run
 // and the stored progress it starts from.
 nlohmann::json TapeHeader(const HeadlessOptions& options);
+// The other way round: a replay runs with the recorded settings, whatever else was asked
+// (ReadTape checked them as the flags are checked).
+void UseTapeHeader(const nlohmann::json& header, HeadlessOptions& options);
 
 class Tape;
 

@@ -10,7 +10,9 @@
 #include "app/InputTape.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/UiPainter.h"
+#include "engine/render/WindowedRunner.h"
 #include "engine/ui/Font.h"
 
 namespace kurvo {
@@ -19,6 +21,9 @@ namespace {
 
 // Frames one seek may run within one displayed frame; a longer one goes on in the next.
 constexpr int SEEK_BATCH = 1 << 20;
+
+// The bar's height at a viewport 720 high; the timeline sits 52 above the bottom.
+constexpr float BAR_HEIGHT = 88;
 
 constexpr const char* EVENT_KINDS[] = {"died", "shield", "hole", "respawn", "won", "outcome"};
 
@@ -50,6 +55,25 @@ ReplayPlayer::ReplayPlayer(const Tape& t, TapePlayer& p, Options options) : tape
 
 ReplayPlayer::~ReplayPlayer() {
     eng::Trace::RemoveSink(sink);
+}
+
+void ReplayPlayer::Wire(eng::WindowedRunOptions& options) {
+    // Each frame at its recorded step; the run ends with the tape.
+    options.framesToRun = [this] { return FramesToRun(); };
+    options.replayStep = [this] { return NextStep(); };
+    options.onKey = [this](const std::string& key) { OnKey(key); };
+    options.onKeyUp = [this](const std::string& key) { OnKeyUp(key); };
+    options.onClick = [this](float x, float y) { OnClick(x, y); };
+    options.onDrag = [this](float dx, float dy) { OnDrag(dx, dy); };
+    options.onWheel = [this](float notches) { OnWheel(notches); };
+}
+
+void ReplayPlayer::Show(eng::RenderSystem& render) {
+    // Before the scene is gathered, so that what is drawn is what the chosen camera sees.
+    render.AddExtractor(
+        [this](eng::Engine& e, eng::RenderFrame& f, eng::GlRenderer&, float) { View(e, f.camera); }, -100);
+    render.AddPainter(
+        [this](eng::Engine& e, eng::UiPainter& p, glm::ivec2 viewport) { Paint(e, p, viewport); }, 900);
 }
 
 long long ReplayPlayer::Frame() const {
@@ -100,6 +124,7 @@ float ReplayPlayer::NextStep() {
 
 void ReplayPlayer::OnKey(const std::string& key) {
     lastKey = std::chrono::steady_clock::now();
+    if (camera.OnKeyDown(key)) return;
     if (key == "Space") {
         if (paused) {
             paused = false;
@@ -127,9 +152,13 @@ void ReplayPlayer::OnKey(const std::string& key) {
     }
 }
 
+void ReplayPlayer::OnKeyUp(const std::string& key) {
+    camera.OnKeyUp(key);
+}
+
 ReplayPlayer::Line ReplayPlayer::TimelineIn(glm::ivec2 viewport) {
     const float w = static_cast<float>(viewport.x), h = static_cast<float>(viewport.y), s = h / 720.0f;
-    return {16 * s, w - 16 * s, h - 64 * s + 12 * s, s};
+    return {16 * s, w - 16 * s, h - 52 * s, s};
 }
 
 void ReplayPlayer::JumpTo(long long frame) {
@@ -140,8 +169,40 @@ void ReplayPlayer::JumpTo(long long frame) {
         restartAt = frame;  // going back starts the run again
 }
 
+bool ReplayPlayer::OnBar(float, float y) const {
+    return shownIn.x > 0 && y >= static_cast<float>(shownIn.y) - BAR_HEIGHT * TimelineIn(shownIn).scale;
+}
+
+void ReplayPlayer::OnDrag(float dx, float dy) {
+    if (dragFromBar) return;
+    // A click that shakes by a pixel or two is no drag.
+    constexpr float DRAG_START = 6;
+    if (dragged < DRAG_START) {
+        dragged += std::abs(dx) + std::abs(dy);
+        if (dragged < DRAG_START) return;
+    }
+    camera.Drag(dx, dy);
+}
+
+void ReplayPlayer::OnWheel(float notches) {
+    camera.Wheel(notches);
+}
+
+void ReplayPlayer::View(eng::Engine& engine, eng::CameraView& view) {
+    // Watching time, not game time: the free camera flies while the replay is paused too.
+    const auto now = std::chrono::steady_clock::now();
+    const float seconds = lastView == std::chrono::steady_clock::time_point{}
+                              ? 0.0f
+                              : std::min(std::chrono::duration<float>(now - lastView).count(), 0.1f);
+    lastView = now;
+    camera.Update(seconds);
+    camera.Apply(engine, view);
+}
+
 void ReplayPlayer::OnClick(float x, float y) {
     lastKey = std::chrono::steady_clock::now();
+    dragFromBar = OnBar(x, y);
+    dragged = 0;
     if (shownIn.x <= 0) return;
     const Line line = TimelineIn(shownIn);
     if (std::abs(y - line.y) > 16 * line.scale || x < line.x0 - 8 * line.scale ||
@@ -170,7 +231,7 @@ void ReplayPlayer::Paint(eng::Engine& engine, eng::UiPainter& p, glm::ivec2 view
     const float w = static_cast<float>(viewport.x), h = static_cast<float>(viewport.y);
     const Line line = TimelineIn(viewport);
     const float s = line.scale;
-    const float barH = 64 * s, top = h - barH;
+    const float barH = BAR_HEIGHT * s, top = h - barH;
     p.FillRect({0, top, w, barH}, {0.05f, 0.05f, 0.09f, 0.82f});
 
     // The timeline: how far the tape has played, and a mark for every event seen so far.
@@ -191,14 +252,21 @@ void ReplayPlayer::Paint(eng::Engine& engine, eng::UiPainter& p, glm::ivec2 view
                   paused || seeking ? "PAUSED" : "PLAYING", speed < 1 ? "1/" : "",
                   speed < 1 ? 1 / speed : speed, Frame(), tape.FrameCount(), engine.clock.time);
     text.font = p.Fonts().bold.get();
-    p.DrawText(state, {x0, top + 24 * s, w * 0.5f, 36 * s}, text);
+    const float row = top + BAR_HEIGHT * s - 40 * s;
+    p.DrawText(state, {x0, row, w * 0.5f, 36 * s}, text);
+    // Above it, where the view is from.
+    text.size = 18 * s;
+    text.color = {1.0f, 0.85f, 0.4f, 1};
+    p.DrawText(camera.Label(), {x0, top + 4 * s, w * 0.4f, 24 * s}, text);
     text.font = nullptr;
     text.size = 16 * s;
     text.align = eng::PaintHAlign::Right;
     text.color = {0.75f, 0.78f, 0.88f, 1};
+    p.DrawText("C camera   0 game's   1-9 a car   W A S D Q E R F / drag / wheel: free camera",
+               {w * 0.4f, top + 4 * s, x1 - w * 0.4f, 24 * s}, text);
     p.DrawText(
         "Space pause   Right step   Up/Down speed   N next event   B previous   Home start   click: jump",
-        {w * 0.4f, top + 24 * s, x1 - w * 0.4f, 36 * s}, text);
+        {w * 0.4f, row, x1 - w * 0.4f, 36 * s}, text);
 }
 
 }  // namespace kurvo

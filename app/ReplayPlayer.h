@@ -12,9 +12,14 @@
 
 #include <glm/vec2.hpp>
 
+#include "app/ReplayCamera.h"
+
 namespace eng {
 class Engine;
 class UiPainter;
+class RenderSystem;
+struct CameraView;
+struct WindowedRunOptions;
 }  // namespace eng
 
 namespace kurvo {
@@ -46,20 +51,33 @@ public:
     ReplayPlayer(const ReplayPlayer&) = delete;
     ReplayPlayer& operator=(const ReplayPlayer&) = delete;
 
+    // Runs the window's frames through the player (its batches, steps, keys and pointer), and
+    // draws through its camera with its bar on top; both live no longer than the player.
+    void Wire(eng::WindowedRunOptions& options);
+    void Show(eng::RenderSystem& render);
+
     // The window's batch for one displayed frame (WindowedRunOptions::framesToRun, replayStep).
     int FramesToRun();
     float NextStep();
     // Space pauses and goes on; Right (or '.') steps one frame; Up and Down (or '+' and '-')
     // change the speed; N jumps to the next event, B back to the one before, Home to the start.
+    // The camera's keys go to the camera (ReplayCamera::OnKeyDown).
     void OnKey(const std::string& key);
+    void OnKeyUp(const std::string& key);
     // A click on the timeline jumps to its frame (to an event's when on its mark or near it).
     void OnClick(float x, float y);
+    // A drag that did not start on the bar, and the wheel, fly the free camera.
+    void OnDrag(float dx, float dy);
+    void OnWheel(float notches);
+    // Puts the view of the camera chosen in place of the game's, for the frame being drawn.
+    void View(eng::Engine& engine, eng::CameraView& view);
     void Paint(eng::Engine& engine, eng::UiPainter& painter, glm::ivec2 viewport) const;
 
     // Set once the player asked to go back: the frame the new run is to start at.
     std::optional<long long> RestartAt() const { return restartAt; }
     float Speed() const { return SPEEDS[speedIndex]; }
     const std::vector<Event>& Events() const { return events; }
+    ReplayCamera& Camera() { return camera; }
 
 private:
     void Pause();
@@ -69,6 +87,8 @@ private:
         float x0, x1, y, scale;
     };
     static Line TimelineIn(glm::ivec2 viewport);
+    // Whether a point of the viewport the bar was last drawn in lies on the bar.
+    bool OnBar(float x, float y) const;
     long long Frame() const;
 
     const Tape& tape;
@@ -87,6 +107,11 @@ private:
     // otherwise (a shot of a replay playing is a shot of the game).
     std::chrono::steady_clock::time_point lastKey{};
     mutable glm::ivec2 shownIn{0};  // the viewport the bar was last drawn in, 0 while hidden
+
+    ReplayCamera camera;
+    bool dragFromBar = false;  // the button went down on the bar: its drag is no camera's
+    float dragged = 0;         // pixels dragged since the press, before the camera takes it
+    std::chrono::steady_clock::time_point lastView{};
 };
 
 }  // namespace kurvo

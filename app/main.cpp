@@ -88,11 +88,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
         watching.speed = static_cast<float>(cl.GetNumber("--replay-speed", 1.0, error).value_or(1.0));
         watching.startFrame = cl.GetInteger("--replay-from", -1, error).value_or(-1);
         watch.emplace(*play.tape, *player, watching);
-        // Each frame at its recorded step; the run ends with the tape.
-        options.framesToRun = [&] { return watch->FramesToRun(); };
-        options.replayStep = [&] { return watch->NextStep(); };
-        options.onKey = [&](const std::string& key) { watch->OnKey(key); };
-        options.onClick = [&](float x, float y) { watch->OnClick(x, y); };
+        watch->Wire(options);
     }
 
     eng::WindowedRunner::Failure failure{};
@@ -131,10 +127,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
         runner->SetGameInput(*gameInput);
     else
         engine.SetInputSource(gameInput);
-    if (watch)
-        runner->Render().AddPainter(
-            [&](eng::Engine& e, eng::UiPainter& p, glm::ivec2 viewport) { watch->Paint(e, p, viewport); },
-            900);
+    if (watch) watch->Show(runner->Render());
     kurvo::RunTrace trace(play.run.tracePath, {});
     if (!trace.Ok()) return Fail(trace.Error());
     trace.WriteLinesAtOnce();
@@ -207,17 +200,7 @@ int Main(int argc, char** argv) {
     run.checkInvariants = cl.Has("--check-invariants");
     run.tracePath = cl.Get("--trace");
     run.recordPath = cl.Get("--record");
-    if (tape) {
-        // A replay runs with the recorded settings, whatever the command line says.
-        // ReadTape checked them as the flags are checked.
-        const nlohmann::json& h = tape->header;
-        run.seed = h.value("seed", run.seed);
-        run.matches = h.value("matches", run.matches);
-        run.frameTime = h.value("frameTime", run.frameTime);
-        run.adsLatency = h.value("adsLatency", run.adsLatency);
-        run.adsFill = h.value("adsFill", run.adsFill);
-        run.adsViewer = h.value("adsViewer", run.adsViewer);
-    }
+    if (tape) kurvo::UseTapeHeader(tape->header, run);
 
     eng::PlatformServices::Options services;
     services.dataFolder = cl.Get("--data-dir");

@@ -89,7 +89,7 @@ add_dependencies(kurvo kurvo_fonts)
 target_link_options(kurvo PRIVATE ${KURVO_WEB_FLAGS}
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=[ccall] "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library_kurvo.js"
+  -sEXPORTED_RUNTIME_METHODS=[ccall,FS] "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library_kurvo.js"
  
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${KURVO_WEB_PACKED_FONTS}/DejaVuSans.ttf@${KURVO_WEB_FONTS}/DejaVuSans.ttf"

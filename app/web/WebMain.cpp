@@ -1,6 +1,6 @@
 // The game in a browser page: the same session as the desktop window, with the page's size,
 // the browser's storage and the animation frame's loop. The page passes flags as arguments
-// (from its address: ?trace, ?seed=S).
+// (from its address: ?trace, ?seed=S, and ?replay=URL with the tape it fetched into the page's files).
 #include <emscripten.h>
 
 #include <cstdint>
@@ -8,7 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "app/Flags.h"
 #include "app/GameSession.h"
+#include "app/HeadlessRunner.h"
+#include "app/InputTape.h"
+#include "app/ReplayPlayer.h"
 #include "app/RunTrace.h"
 #include "app/web/WebPageLife.h"
 #include "app/web/WebTraceProbe.h"
@@ -16,6 +20,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/WebPage.h"
+#include "engine/prefs/MemoryStore.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/PlatformServices.h"
 #include "game/data/DataStorage.h"
@@ -23,19 +29,53 @@
 // web/library_kurvo.js
 extern "C" void kurvo_web_link_sdl_helpers();
 
+namespace {
+
+// The replay's player while the page watches a tape.
+kurvo::ReplayPlayer* pageReplay = nullptr;
+
+}  // namespace
+
+// The page's replay buttons: the player's own keys by name ("Space", "Right", "Up", "N", "C").
+extern "C" EMSCRIPTEN_KEEPALIVE void kurvo_web_replay_key(const char* key) {
+    if (pageReplay && key) pageReplay->OnKey(key);
+}
+
 int main(int argc, char** argv) {
     kurvo_web_link_sdl_helpers();
     eng::CommandLine cl;
     cl.Add("--trace", "FILE", "every event of the run as JSON lines (/dev/stdout: the browser's console)");
     cl.Add("--seed", "S", "seed of every random draw (default: a fresh one at each launch)");
+    cl.Add("--replay", "FILE", "a recorded run to watch (the page fetched ?replay=URL into this file)");
+    cl.Add("--replay-speed", "X", "the replay's speed to start at: 0.25, 0.5, 1, 2, 4 or 8");
     std::string error;
     if (!cl.Parse(argc, argv, error)) {
         std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
     }
-    // A player's page draws a new lobby at each launch; ?seed=S repeats one.
+    // A replay is read by the same reader, within the same bounds, as on the desktop.
+    std::optional<kurvo::Tape> tape;
+    kurvo::HeadlessOptions run;
+    if (cl.Has("--replay")) {
+        tape = kurvo::ReadTape(cl.Get("--replay"), error);
+        if (tape &&
+            !kurvo::ReplayPlayer::KnownSpeed(cl.GetNumber("--replay-speed", 1.0, error).value_or(-1))) {
+            tape.reset();
+            error = "the replay's speed must be 0.25, 0.5, 1, 2, 4 or 8";
+        }
+        if (!tape) {
+            std::fprintf(stderr, "kurvo: %s\n", error.c_str());
+            eng::ShowPageNotice("This replay cannot be played: " + error);
+            return 2;
+        }
+        kurvo::UseTapeHeader(tape->header, run);
+    }
+    // A player's page draws a new lobby at each launch; ?seed=S repeats one, a replay its own.
     std::optional<uint64_t> seed = eng::Random::FreshSeed();
-    if (cl.Has("--seed")) seed = cl.GetUnsigned("--seed", 1, error);
+    if (tape)
+        seed = run.seed;
+    else if (cl.Has("--seed"))
+        seed = cl.GetUnsigned("--seed", 1, error);
     if (!seed) {
         std::fprintf(stderr, "kurvo: %s\n", error.c_str());
         return 2;
@@ -51,7 +91,8 @@ int main(int argc, char** argv) {
     std::optional<kurvo::RunTrace> trace;
     if (cl.Has("--trace")) {
         trace.emplace(cl.Get("--trace"), nullptr);
-        engine.AddSystem(traceProbe);
+        // A replay's trace is the run's alone, as on the desktop.
+        if (!tape) engine.AddSystem(traceProbe);
     }
     eng::Log::Engine(
         "app", "seed " + std::to_string(*seed) + " (?seed=" + std::to_string(*seed) + " repeats this run)");
@@ -59,8 +100,27 @@ int main(int argc, char** argv) {
     services.dataFolder = "/data";
     services.headless = false;
     services.ads.seed = *seed;
+    // A tape's ads as they ran, on the game clock: those of a headless tape watched by a script,
+    // those of a window tape by the player at the overlay, as recorded.
+    bool overlayDecides = true;
+    if (tape) {
+        services.ads.latencySeconds = run.adsLatency;
+        services.ads.fillRate = run.adsFill;
+        services.ads.gameClock = true;
+        using Viewer = eng::AdsSimulator::Viewer;
+        if (!kurvo::ParseAdsViewer(run.adsViewer, services.ads.viewer)) services.ads.viewer = Viewer::Watch;
+        if (!tape->FromWindow() && services.ads.viewer == Viewer::Player) services.ads.viewer = Viewer::Watch;
+        overlayDecides = services.ads.viewer == Viewer::Player;
+    }
     eng::PlatformServices platform(engine, services);
     kurvo::DataStorage::Use(platform.Settings());
+    // A replay starts from the progress it was recorded with, kept in memory: the player's own
+    // stored progress is left alone.
+    eng::MemoryStore replayStore;
+    if (tape) {
+        kurvo::DataStorage::Use(replayStore);
+        if (auto it = tape->header.find("progress"); it != tape->header.end()) kurvo::RestoreProgress(*it);
+    }
 
     eng::WindowedRunOptions options;
     options.window.width = EM_ASM_INT({ return window.innerWidth; });
@@ -68,6 +128,18 @@ int main(int argc, char** argv) {
     // The browser paces frames by the display; the loop never sleeps.
     options.window.maxFps = 0;
     options.ads = &platform.Ads();
+    eng::ScriptedInput scripted;
+    std::optional<kurvo::TapePlayer> player;
+    std::optional<kurvo::ReplayPlayer> watch;
+    if (tape) {
+        player.emplace(*tape);
+        scripted.beforePoll = [&](eng::ScriptedInput& in) { player->Poll(in); };
+        kurvo::ReplayPlayer::Options watching;
+        watching.speed = static_cast<float>(cl.GetNumber("--replay-speed", 1.0, error).value_or(1.0));
+        watch.emplace(*tape, *player, watching);
+        watch->Wire(options);
+        pageReplay = &*watch;
+    }
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
     if (!runner) {
@@ -77,6 +149,13 @@ int main(int argc, char** argv) {
                 Module.kurvoNotice("This browser cannot draw the game (WebGL 2 is needed).");
         });
         return 2;
+    }
+    if (watch) {
+        if (overlayDecides)
+            runner->SetGameInput(scripted);
+        else
+            engine.SetInputSource(&scripted);
+        watch->Show(runner->Render());
     }
     kurvo::GameSession session(engine, false);
     kurvo::WebPageLife pageLife(engine);

@@ -97,8 +97,9 @@ int WindowedRunner::Run() {
             if (std::exchange(page.returned, false)) {
                 // The time away is no frame's time: the game goes on from where it stood, and a match
                 // from its pause dialog, as phone games do, instead of under a thumb that is not ready.
+                // A replay's run is the tape's alone: nothing pauses it but its viewer.
                 runner->last = SDL_GetPerformanceCounter();
-                runner->engine->RequestPause();
+                if (!runner->options.framesToRun) runner->engine->RequestPause();
             }
             const bool go = runner->Step();
             // The page's text field follows the game's: the phone's keyboard shows while one has focus.

@@ -150,12 +150,17 @@ bool WindowedRunner::Step() {
         input->HandleEvent(ev);
         if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
             options.onKey(Sdl().GetKeyName(ev.key.keysym.sym));
-        if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT) {
-            const glm::vec2 scale =
-                glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
+        if (options.onKeyUp && ev.type == SDL_KEYUP) options.onKeyUp(Sdl().GetKeyName(ev.key.keysym.sym));
+        const glm::vec2 scale = glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
+        if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT)
             options.onClick(static_cast<float>(ev.button.x) * scale.x,
                             static_cast<float>(ev.button.y) * scale.y);
-        }
+        if (options.onDrag && ev.type == SDL_MOUSEMOTION && (ev.motion.state & SDL_BUTTON_LMASK) != 0)
+            options.onDrag(static_cast<float>(ev.motion.xrel) * scale.x,
+                           static_cast<float>(ev.motion.yrel) * scale.y);
+        if (options.onWheel && ev.type == SDL_MOUSEWHEEL)
+            options.onWheel(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -static_cast<float>(ev.wheel.y)
+                                                                         : static_cast<float>(ev.wheel.y));
     });
     const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
     input->SetScreen(size.x, size.y, pixels.x, pixels.y);
@@ -226,7 +231,8 @@ bool WindowedRunner::WaitForGraphics() {
                 return true;
             }
             Log::Engine("render", "graphics made again after a lost context");
-            engine->RequestPause();
+            // A replay's run is the tape's alone: nothing pauses it but its viewer.
+            if (!options.framesToRun) engine->RequestPause();
             last = Sdl().GetPerformanceCounter();
             return false;
         }

@@ -44,8 +44,14 @@ struct WindowedRunOptions {
     std::function<float()> replayStep;
     // Every key pressed, by its SDL name ("Space", "Right", "N"), for the replay's player.
     std::function<void(const std::string& key)> onKey;
+    // Every key let go, by the same names.
+    std::function<void(const std::string& key)> onKeyUp;
     // Every press of the left mouse button, in drawable pixels from the top-left corner.
     std::function<void(float x, float y)> onClick;
+    // The mouse moved by (dx, dy) drawable pixels while its left button was held.
+    std::function<void(float dx, float dy)> onDrag;
+    // The mouse wheel turned by this many notches (up: positive).
+    std::function<void(float notches)> onWheel;
 };
 
 class WindowedRunner {

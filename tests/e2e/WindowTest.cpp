@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -342,15 +343,17 @@ TEST_F(WindowTest, TheCarBroughtBackAfterTheVideoIsDrawnAtItsFullSize) {
     EXPECT_LT(back, fresh * 16 / 10) << back << " against " << fresh << " pixels";
 }
 
-// Pixels that differ by more than a little in some channel, as a share of the picture.
-double Changed(const eng::Bitmap& a, const eng::Bitmap& b) {
+// Pixels that differ by more than a little in some channel, as a share of the picture (of its
+// top `rows` rows when given).
+double Changed(const eng::Bitmap& a, const eng::Bitmap& b, int rows = -1) {
+    if (rows < 0 || rows > a.height) rows = a.height;
     long n = 0;
-    for (int y = 0; y < a.height; ++y)
+    for (int y = 0; y < rows; ++y)
         for (int x = 0; x < a.width; ++x) {
             const glm::u8vec4 p = a.At(x, y), q = b.At(x, y);
             if (std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 24) ++n;
         }
-    return static_cast<double>(n) / (static_cast<double>(a.width) * a.height);
+    return static_cast<double>(n) / (static_cast<double>(a.width) * rows);
 }
 
 // A player's launch takes a fresh seed, so two launches fill different lobbies (other rivals,
@@ -519,6 +522,33 @@ TEST_F(WindowTest, PauseDialogCoversTheWorldAndItsSwitchesSayOn) {
     }
 }
 
+// The frames of the match's events in a trace (deaths, shields, the hole, respawns, the outcome),
+// each frame once.
+std::vector<long long> EventFrames(const std::string& trace) {
+    std::vector<long long> frames;
+    std::ifstream in(trace);
+    const std::set<std::string> kinds = {"died", "shield", "hole", "respawn", "won", "outcome"};
+    for (std::string line; std::getline(in, line);) {
+        const auto e = nlohmann::json::parse(line, nullptr, false);
+        if (!e.is_discarded() && e.value("kind", "") == "match" && kinds.count(e.value("event", "")) &&
+            (frames.empty() || frames.back() != e.value("frame", 0LL)))
+            frames.push_back(e.value("frame", 0LL));
+    }
+    return frames;
+}
+
+// Shell functions that wait on what the replay's player says on stderr (in `said`): `paused N`
+// until it has paused N times, `camera N` until it has said N times where the view is from,
+// `shot 1` until the screenshot is written.
+std::string Said(const std::string& said) {
+    const auto until = [&](const char* name, const char* line) {
+        return std::string(name) + "() { for i in $(seq 600); do [ $(grep -c \"" + line + "\" " + said +
+               ") -ge $1 ] && return 0; sleep 0.1; done; echo \"never " + name + " $1 times\"; exit 9; }; ";
+    };
+    return until("paused", "paused at frame") + until("camera", "\\[replay\\] camera: ") +
+           until("shot", "screenshot written");
+}
+
 // A headless bot's tape in the window: at 8x it gives the headless trace. The replay's player,
 // driven by keys through X: paused at the start, N runs on to the frame of
 // the match's next event (a death, a shield, the hole ...) and pauses on it, twice; B goes back to
@@ -531,17 +561,7 @@ TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
         RunCommand(std::string(KURVO_EXE) + " --headless --bot --seed 4 --data-dir " +
                    (dir / "headless").string() + " --record " + tape + " --trace " + trace);
     ASSERT_EQ(recorded.status, 0) << recorded.output;
-    std::vector<long long> eventFrames;
-    {
-        std::ifstream in(trace);
-        const std::set<std::string> kinds = {"died", "shield", "hole", "respawn", "won", "outcome"};
-        for (std::string line; std::getline(in, line);) {
-            const auto e = nlohmann::json::parse(line, nullptr, false);
-            if (!e.is_discarded() && e.value("kind", "") == "match" && kinds.count(e.value("event", "")) &&
-                (eventFrames.empty() || eventFrames.back() != e.value("frame", 0LL)))
-                eventFrames.push_back(e.value("frame", 0LL));
-        }
-    }
+    const std::vector<long long> eventFrames = EventFrames(trace);
     ASSERT_GE(eventFrames.size(), 2u) << "the bot's match has too few events";
     // Watched at 8x with nobody at the keys, it is the run that was recorded, ads and all.
     const std::string watchedTrace = (dir / "watched.jsonl").string();
@@ -562,12 +582,8 @@ TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
     const int clickX =
         static_cast<int>(16 + 1248.0 * static_cast<double>(clickFrame) / static_cast<double>(frames));
     const std::string said = (dir / "player.err").string();
-    // `paused N` waits until the player has said it paused N times.
-    const std::string paused =
-        "paused() { for i in $(seq 600); do [ $(grep -c \"paused at frame\" " + said +
-        ") -ge $1 ] && return 0; sleep 0.1; done; echo \"never paused $1 times\"; exit 9; }; ";
     const RunResult watched =
-        Windowed("--replay " + tape + " --replay-from 0 2>" + said + " & game=$!; " + paused +
+        Windowed("--replay " + tape + " --replay-from 0 2>" + said + " & game=$!; " + Said(said) +
                      "paused 1; xdotool search --sync --name Kurvo >/dev/null; xdotool key n; paused 2; "
                      "xdotool key n; "
                      "paused 3; xdotool key b; paused 4; xdotool mousemove " +
@@ -587,6 +603,67 @@ TEST_F(WindowTest, TheReplayPlayerJumpsToTheFramesOfTheMatchEventsAndBack) {
     EXPECT_EQ(std::vector<long long>(at.begin(), at.begin() + 4), expected);
     // A pixel of the timeline is a couple of frames.
     EXPECT_LE(std::abs(at[4] - clickFrame), frames / 1248 + 2) << "the click meant frame " << clickFrame;
+}
+
+// Watching from elsewhere changes nothing of the run: a headless bot's tape, watched in the window
+// from each camera in turn (two cars by C, the game's by 0, the free one flown by a key, a drag and
+// the wheel, a third car by its number), gives the headless trace byte for byte; and the view
+// drawn is the camera's.
+TEST_F(WindowTest, SwitchingTheReplayCameraLeavesTheRunAsItWas) {
+    if (RunCommand("command -v xdotool").status != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string tape = (dir / "bot.tape").string(), trace = (dir / "bot.jsonl").string();
+    const RunResult recorded =
+        RunCommand(std::string(KURVO_EXE) + " --headless --bot --seed 4 --data-dir " +
+                   (dir / "headless").string() + " --record " + tape + " --trace " + trace);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    const std::vector<long long> eventFrames = EventFrames(trace);
+    ASSERT_FALSE(eventFrames.empty()) << "the bot's match has no events";
+    const std::string said = (dir / "player.err").string(), watchedTrace = (dir / "watched.jsonl").string();
+    // Paused in play, at the first event; each key once the player has said what the last did.
+    const RunResult watched = Windowed(
+        "--replay " + tape + " --replay-from " + std::to_string(eventFrames[0]) +
+            " --replay-speed 8 --trace " + watchedTrace + " 2>" + said + " & game=$!; " + Said(said) +
+            "paused 1; xdotool search --sync --name Kurvo >/dev/null; xdotool key c; camera 1; xdotool key "
+            "c; "
+            "camera 2; xdotool key 0; camera 3; xdotool keydown w; camera 4; xdotool keyup w key 0; camera "
+            "5; "
+            "xdotool mousemove 640 300 mousedown 1 mousemove 700 340 mousemove 760 380 mouseup 1; camera 6; "
+            "xdotool click 4 click 5 key 3; camera 7; xdotool key space; wait $game",
+        true);
+    ASSERT_EQ(watched.status, 0) << watched.output << test::ReadFileBytes(said);
+    const std::string lines = test::ReadFileBytes(said);
+    for (const char* view : {"camera: following", "camera: game camera", "camera: free camera"})
+        EXPECT_NE(lines.find(view), std::string::npos) << view << " never shown:\n" << lines;
+    EXPECT_TRUE(test::ReadFileBytes(trace) == test::ReadFileBytes(watchedTrace))
+        << "watched from other cameras, the tape gives another trace";
+
+    // What is drawn is what the camera chosen sees: the frame after the pause, shot from the game's
+    // camera and following a rival, differs above the bar in much of the picture.
+    double pausedAt = -1;
+    {
+        std::ifstream in(trace);
+        for (std::string line; pausedAt < 0 && std::getline(in, line);) {
+            const auto e = nlohmann::json::parse(line, nullptr, false);
+            if (!e.is_discarded() && e.value("frame", -1LL) == eventFrames[0]) pausedAt = e.value("t", -1.0);
+        }
+    }
+    ASSERT_GT(pausedAt, 0);
+    std::map<std::string, eng::Bitmap> shots;
+    for (const char* key : {"0", "3"}) {
+        const std::string shot = (dir / (std::string("view") + key + ".png")).string();
+        const std::string err = (dir / (std::string("view") + key + ".err")).string();
+        std::ostringstream args;
+        args << "--replay " << tape << " --replay-from " << eventFrames[0] << " --screenshot " << shot
+             << " --screenshot-at " << pausedAt + 0.005 << " 2>" << err << " & game=$!; " << Said(err)
+             << "paused 1; xdotool search --sync --name Kurvo >/dev/null; xdotool key " << key
+             << "; camera 1; xdotool key Right; shot 1; kill -TERM $game; wait $game";
+        const RunResult r = Windowed(args.str(), true, std::string("shot") + key);
+        ASSERT_EQ(r.status, 0) << r.output << test::ReadFileBytes(err);
+        std::string error;
+        shots[key] = eng::ReadImage(shot, error);
+        ASSERT_EQ(shots[key].width, 1280) << error;
+    }
+    EXPECT_GT(Changed(shots["0"], shots["3"], 720 - 100), 0.2) << "following a rival draws the game's view";
 }
 
 TEST_F(WindowTest, SizeFlagSetsTheFrameSize) {

@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 from name_scripts import check_name_scripts  # noqa: E402
 import phone  # noqa: E402
+import replay  # noqa: E402
 import served_and_kept  # noqa: E402
 from png import read_png  # noqa: E402
 
@@ -414,6 +415,7 @@ def main():
         screenshot=lambda session, name: session.screenshot(os.path.join(args.build, name))))
     # The phone's moments, each on a page of its own.
     figures["phone"] = phone.run(sys.modules[__name__], independent, browser, base + "?", k, args.build)
+    replay.run(sys.modules[__name__], independent, browser, args.build, k)
     browser.close()
     server.shutdown()
     for name, outcome in results:
