@@ -1,7 +1,5 @@
 #include "engine/render/WindowedRunner.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <string>
 
@@ -11,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SdlLibrary.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/AdOverlay.h"
 #include "engine/render/Bitmap.h"
@@ -58,8 +57,8 @@ std::string Wrapped(const std::string& text, size_t width) {
 // drawable pixels.
 void TellOptions(const WindowedRunOptions& options, const Window& window, const SDL_Event& ev) {
     if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
-        options.onKey(SDL_GetKeyName(ev.key.keysym.sym));
-    if (options.onKeyUp && ev.type == SDL_KEYUP) options.onKeyUp(SDL_GetKeyName(ev.key.keysym.sym));
+        options.onKey(Sdl().GetKeyName(ev.key.keysym.sym));
+    if (options.onKeyUp && ev.type == SDL_KEYUP) options.onKeyUp(Sdl().GetKeyName(ev.key.keysym.sym));
     const glm::vec2 scale = glm::vec2(window.DrawableSize()) / glm::max(glm::vec2(window.Size()), 1.0f);
     if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT)
         options.onClick(static_cast<float>(ev.button.x) * scale.x, static_cast<float>(ev.button.y) * scale.y);
@@ -154,8 +153,8 @@ void WindowedRunner::SetGameInput(InputSource& source) {
 void WindowedRunner::BeginRun() {
     screenshotDone = options.screenshotPath.empty();
     screenshotFailed = false;
-    frequency = SDL_GetPerformanceFrequency();
-    last = SDL_GetPerformanceCounter();
+    frequency = Sdl().GetPerformanceFrequency();
+    last = Sdl().GetPerformanceCounter();
     lastFreedCheck = last;
 }
 
@@ -184,7 +183,7 @@ bool WindowedRunner::Step() {
 
 float WindowedRunner::MeasureFrameTime() {
     const Uint64 freq = frequency;
-    const Uint64 now = SDL_GetPerformanceCounter();
+    const Uint64 now = Sdl().GetPerformanceCounter();
     const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
     last = now;
     if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
@@ -239,7 +238,7 @@ bool WindowedRunner::WaitForGraphics() {
             graphicsLost = true;
             // The input still follows the fingers, so that none is left held down.
             window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
-            last = SDL_GetPerformanceCounter();
+            last = Sdl().GetPerformanceCounter();
             return true;
         case GraphicsContextWatch::State::Restored: {
             graphicsLost = false;
@@ -251,7 +250,7 @@ bool WindowedRunner::WaitForGraphics() {
             Log::Engine("render", "graphics made again after a lost context");
             // A replay's run is the tape's alone: nothing pauses it but its viewer.
             if (!options.framesToRun) engine->RequestPause();
-            last = SDL_GetPerformanceCounter();
+            last = Sdl().GetPerformanceCounter();
             return false;
         }
     }
