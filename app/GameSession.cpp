@@ -9,6 +9,10 @@
 
 namespace kurvo {
 
+namespace {
+eng::AssetLibrary* assetsLeftToProcessEnd = nullptr;
+}  // namespace
+
 GameSession::GameSession(eng::Engine& e, bool headless)
     : engine(e),
       assets(std::make_unique<eng::AssetLibrary>()),
@@ -23,6 +27,11 @@ GameSession::GameSession(eng::Engine& e, bool headless)
 GameSession::~GameSession() {
     engine.GetScene().Clear();
     engine.RemoveSystem(*ui);
+}
+
+void GameSession::LeaveAssetsToProcessEnd() {
+    delete assetsLeftToProcessEnd;  // an earlier session's, should one have been left before
+    assetsLeftToProcessEnd = assets.release();
 }
 
 void GameSession::Start() {

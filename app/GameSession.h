@@ -28,6 +28,12 @@ public:
 
     eng::AssetLibrary& Assets() { return *assets; }
 
+    // For the last session of a process: the content library is not taken apart with the
+    // session but left to the end of the process, which hands its memory back at once (freeing
+    // every template's records one by one costs a whole headless run a few per cent). It stays
+    // reachable from a global, so a leak checker does not count it.
+    void LeaveAssetsToProcessEnd();
+
 private:
     eng::Engine& engine;
     std::unique_ptr<eng::AssetLibrary> assets;

@@ -250,6 +250,7 @@ int Main(int argc, char** argv) {
         if (tape && overlayDecides) run.overlayAds = &platform.Ads();
         kurvo::GameSession session(engine, true);
         status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
+        session.LeaveAssetsToProcessEnd();
     }
     kurvo::DataStorage::Use(platform.Settings());
     return status;

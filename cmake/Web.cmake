@@ -30,7 +30,8 @@ set(KURVO_WEB_DESKTOP_ONLY
     engine/render/WindowedRunLoop.cpp      # WebRunLoop: the browser's animation frame calls each frame
     engine/core/Threads.cpp                # WebThreads: a page starts no threads
     engine/ui/FontFiles.cpp                # WebFontFiles: fallback faces fetched beside the page
-    engine/render/SdlGraphicsContext.cpp)  # WebGraphicsContext: WebGL's lost and restored context
+    engine/render/SdlGraphicsContext.cpp   # WebGraphicsContext: WebGL's lost and restored context
+    engine/core/SdlLibrary.cpp)            # WebSdlLibrary: SDL is linked in, not loaded
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 foreach(f ${KURVO_WEB_DESKTOP_ONLY})
   list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${f})

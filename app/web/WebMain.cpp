@@ -20,10 +20,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/WebPage.h"
 #include "engine/prefs/MemoryStore.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/PlatformServices.h"
-#include "engine/services/WebPage.h"
 #include "game/data/DataStorage.h"
 
 // web/library_kurvo.js

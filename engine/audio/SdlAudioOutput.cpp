@@ -1,11 +1,10 @@
 #include "engine/audio/SdlAudioOutput.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/core/QuietStderr.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 
@@ -26,16 +25,16 @@ SdlAudioOutput::SdlAudioOutput(std::shared_ptr<AudioMixer> owner) : mixer(std::m
     std::string silentFailure;
     {
         QuietStderr quiet;
-        subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        subsystemStarted = Sdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
         opened = subsystemStarted && OpenDevice();
         if (!opened) {
-            reason = SDL_GetError();
+            reason = Sdl().GetError();
             // SDL_AudioInit swaps the driver in place, keeping the subsystem's reference count.
-            if (SDL_AudioInit("dummy") == 0) {
+            if (Sdl().AudioInit("dummy") == 0) {
                 driverStarted = !subsystemStarted;
                 silent = OpenDevice();
             }
-            if (!silent) silentFailure = SDL_GetError();
+            if (!silent) silentFailure = Sdl().GetError();
         }
     }
     if (opened) return;
@@ -56,20 +55,20 @@ bool SdlAudioOutput::OpenDevice() {
     want.userdata = mixer.get();
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device wants, so the mix stays as is.
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) return false;
-    const char* name = SDL_GetCurrentAudioDriver();
+    const char* name = Sdl().GetCurrentAudioDriver();
     driver = name ? name : "";
-    SDL_PauseAudioDevice(device, 0);
+    Sdl().PauseAudioDevice(device, 0);
     return true;
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // joins the device's thread
+    if (device != 0) Sdl().CloseAudioDevice(device);  // joins the device's thread
     if (subsystemStarted)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    else if (driverStarted && SDL_WasInit(SDL_INIT_AUDIO) == 0)
-        SDL_AudioQuit();
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    else if (driverStarted && Sdl().WasInit(SDL_INIT_AUDIO) == 0)
+        Sdl().AudioQuit();
 }
 
 void SdlAudioOutput::Update(double realSeconds) {

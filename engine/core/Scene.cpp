@@ -18,6 +18,7 @@ Scene::Scene(Engine& e) : engine(&e) {
     running.reserve(1024);
     for (auto* runners : {&stepRunners, &frameRunners, &lateRunners}) runners->reserve(1024);
     pendingRun.reserve(256);
+    startScratch.reserve(256);
     invokes.reserve(256);
     routines.reserve(256);
     dueScratch.reserve(256);
@@ -125,6 +126,7 @@ void Scene::Clear() {
     running.clear();
     for (auto* runners : {&stepRunners, &frameRunners, &lateRunners}) runners->clear();
     pendingRun.clear();
+    pendingSorted = 0;
     invokes.clear();
     for (auto& r : routines)
         if (r.handle && !r.running) r.handle.destroy();
@@ -166,6 +168,33 @@ GameObject* Scene::Find(std::string_view path) const {
     return nullptr;
 }
 
+void Scene::SortPending() {
+    // (order, sequence) is unique per component, so the plain sort keeps the order and, unlike a
+    // stable sort, needs no buffer from the heap; the merge goes through kept memory.
+    const auto front = pendingRun.begin() + static_cast<std::ptrdiff_t>(pendingSorted);
+    std::sort(front, pendingRun.end(), RunsBefore);
+    if (pendingSorted > 0 && front != pendingRun.end()) {
+        startScratch.resize(pendingRun.size());
+        std::merge(pendingRun.begin(), front, front, pendingRun.end(), startScratch.begin(), RunsBefore);
+        pendingRun.swap(startScratch);
+        startScratch.clear();
+    }
+    pendingSorted = pendingRun.size();
+}
+
+template <class Gone>
+void Scene::DropPending(Gone gone) {
+    size_t kept = 0, keptSorted = 0;
+    for (size_t i = 0; i < pendingRun.size(); ++i) {
+        Component* c = pendingRun[i];
+        if (gone(c)) continue;
+        if (i < pendingSorted) ++keptSorted;
+        pendingRun[kept++] = c;
+    }
+    pendingRun.resize(kept);
+    pendingSorted = keptSorted;
+}
+
 void Scene::StartPass() {
     if (!startWanted) return;
     startWanted = false;
@@ -178,21 +207,23 @@ void Scene::StartPass() {
             break;
         }
     if (!anyReady) {
-        std::erase_if(pendingRun, [](const Component* c) { return c->removed || c->started; });
+        DropPending([](const Component* c) { return c->removed || c->started; });
         return;
     }
     // Components created by OnStart are started in the same pass; bounded for safety.
     for (int round = 0; round < 64 && !pendingRun.empty(); ++round) {
+        SortPending();
         startScratch.swap(pendingRun);
         pendingRun.clear();
-        // (order, sequence) is unique per component, so the plain sort keeps the order and,
-        // unlike a stable sort, needs no buffer from the heap.
-        std::sort(startScratch.begin(), startScratch.end(), RunsBefore);
+        pendingSorted = 0;
         bool progressed = false;
         for (Component* c : startScratch) {
             if (c->removed || c->started) continue;
             if (!c->IsActiveAndEnabled()) {
-                pendingRun.push_back(c);  // starts when first enabled
+                // Starts when first enabled. Left in run order, unless a component made by an
+                // OnStart of this round came in between.
+                if (pendingSorted == pendingRun.size()) ++pendingSorted;
+                pendingRun.push_back(c);
                 continue;
             }
             c->started = true;
@@ -434,7 +465,7 @@ void Scene::EndOfFrame() {
     tops.clear();
     for (auto* runners : {&running, &stepRunners, &frameRunners, &lateRunners})
         std::erase_if(*runners, [](Component* c) { return c->removed; });
-    std::erase_if(pendingRun, [](Component* c) { return c->removed; });
+    DropPending([](const Component* c) { return c->removed; });
     std::erase_if(invokes, [](const InvokeEntry& e) {
         Component* c = e.target.Get();
         return !c || c->removed;

@@ -109,6 +109,11 @@ private:
     };
 
     void RunPass(std::vector<Component*>& runners, uint8_t idle, void (Component::*hook)());
+    // pendingRun in run order, its sorted front kept: the rest is sorted and merged in.
+    void SortPending();
+    // Drops the waiting components that `gone` names, keeping the order and the sorted front.
+    template <class Gone>
+    void DropPending(Gone gone);
 
     Engine* engine;
     std::string name;
@@ -118,6 +123,9 @@ private:
     // whose type leaves the hook empty drops out of the pass when that first shows.
     std::vector<Component*> stepRunners, frameRunners, lateRunners;
     std::vector<Component*> pendingRun;  // created since the last start pass, or waiting to be enabled
+    // How many of pendingRun's first entries are in run order: those left waiting by a start pass
+    // (the hidden copies, mostly), so that the next pass sorts only what came after them.
+    size_t pendingSorted = 0;
     std::vector<Component*> startScratch;
     std::vector<InvokeEntry> invokes;
     std::vector<RoutineEntry> routines;

@@ -14,6 +14,7 @@ void Transform::SetLocalPosition(const Vec3& p) {
 void Transform::SetLocalRotation(const Quat& q) {
     localRot = glm::normalize(q);
     ++writeCount;
+    ++rotationWrites;
     Changed();
 }
 void Transform::SetLocalScale(const Vec3& s) {
@@ -24,6 +25,7 @@ void Transform::SetLocalScale(const Vec3& s) {
 void Transform::SetLocalPoseSilently(const Vec3& p, const Quat& q) {
     localPos = p;
     localRot = q;
+    ++rotationWrites;
     Changed();
 }
 
@@ -52,7 +54,11 @@ Vec3 Transform::position() const {
     return Vec3(parentT->LocalToWorld() * Vec4(localPos, 1));
 }
 Quat Transform::rotation() const {
-    return parentT ? parentT->rotation() * localRot : localRot;
+    if (!parentT) return localRot;
+    if (worldRotAt != 0 && UnchangedSince(worldRotAt)) return worldRot;
+    worldRot = parentT->rotation() * localRot;
+    worldRotAt = changeClock;
+    return worldRot;
 }
 Vec3 Transform::lossyScale() const {
     return parentT ? parentT->lossyScale() * localScl : localScl;

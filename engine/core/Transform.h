@@ -68,6 +68,9 @@ public:
     uint64_t WriteCount() const { return writeCount; }
     // Writes made by the physics write-back do not count as game writes.
     void SetLocalPoseSilently(const Vec3& p, const Quat& q);
+    // Writes of the local rotation, counted or silent: angles read from it still hold while the
+    // count is the same.
+    uint64_t RotationWrites() const { return rotationWrites; }
 
 private:
     friend class GameObject;
@@ -89,11 +92,14 @@ private:
     Quat localRot{1, 0, 0, 0};
     Vec3 localScl{1};
     uint64_t writeCount = 0;
+    uint64_t rotationWrites = 0;
     uint64_t changedAt = 0;
     // The world matrix and its inverse as last worked out (tick 0: not yet), for the children and
     // the world positions asked of them each step.
     mutable Mat4 world{1}, inverseWorld{1};
-    mutable uint64_t worldAt = 0, inverseAt = 0;
+    // The world rotation likewise: the cars' steering and every direction asked of a part read it.
+    mutable Quat worldRot{1, 0, 0, 0};
+    mutable uint64_t worldAt = 0, inverseAt = 0, worldRotAt = 0;
     static inline uint64_t changeClock = 0;
 };
 

@@ -1,8 +1,8 @@
 #include "engine/input/SdlInput.h"
 
-#include <SDL.h>
-
 #include <cmath>
+
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 
@@ -14,15 +14,15 @@ constexpr float STICK_THRESHOLD = 0.5f;
 SdlInput::SdlInput() {
     contacts.reserve(10);  // a hand's worth, so that presses do not allocate during play
     // Controllers are optional: without the subsystem the keyboard and pointer still work.
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
-        ownsControllerSubsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    for (int i = 0; i < SDL_NumJoysticks() && !controller; ++i)
-        if (SDL_IsGameController(i)) controller = SDL_GameControllerOpen(i);
+    if (Sdl().WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+        ownsControllerSubsystem = Sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    for (int i = 0; i < Sdl().NumJoysticks() && !controller; ++i)
+        if (Sdl().IsGameController(i)) controller = Sdl().GameControllerOpen(i);
 }
 
 SdlInput::~SdlInput() {
-    if (controller) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
-    if (ownsControllerSubsystem) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (controller) Sdl().GameControllerClose(static_cast<SDL_GameController*>(controller));
+    if (ownsControllerSubsystem) Sdl().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlInput::SetScreen(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
@@ -133,11 +133,11 @@ void SdlInput::HandleController(const SDL_Event& e) {
     auto* const open = static_cast<SDL_GameController*>(controller);
     switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
-            if (!controller) controller = SDL_GameControllerOpen(e.cdevice.which);
+            if (!controller) controller = Sdl().GameControllerOpen(e.cdevice.which);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (open && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open)) == e.cdevice.which) {
-                SDL_GameControllerClose(open);
+            if (open && Sdl().JoystickInstanceID(Sdl().GameControllerGetJoystick(open)) == e.cdevice.which) {
+                Sdl().GameControllerClose(open);
                 controller = nullptr;
                 padLeft = padRight = false;
                 stickX = 0.0f;
@@ -179,11 +179,11 @@ void SdlInput::SetTextEntry(bool on) {
     if (on == textInputOn) return;
     textInputOn = on;
     if (on) {
-        SDL_StartTextInput();
+        Sdl().StartTextInput();
         // Letters now type; a held A or D must not keep steering.
         leftKey = rightKey = false;
     } else {
-        SDL_StopTextInput();
+        Sdl().StopTextInput();
     }
 }
 

@@ -38,6 +38,31 @@ bool LitProgram::Build(const char* name, bool patterned, bool fogged, std::strin
     return true;
 }
 
+std::optional<std::vector<std::string>> GlRenderer::DrawUniformsReadPerPixel() const {
+#ifdef __EMSCRIPTEN__
+    return std::nullopt;
+#else
+    if (epoxy_gl_version() < 43 && !epoxy_has_gl_extension("GL_ARB_program_interface_query"))
+        return std::nullopt;
+    std::vector<std::string> read;
+    for (const auto& byPattern : impl->lit) {
+        for (const LitProgram& lp : byPattern) {
+            for (const char* name : LitProgram::PER_DRAW) {
+                const GLuint index = glGetProgramResourceIndex(lp.program.Id(), GL_UNIFORM, name);
+                if (index == GL_INVALID_INDEX) continue;
+                const GLenum property = GL_REFERENCED_BY_FRAGMENT_SHADER;
+                GLint byFragment = 0;
+                glGetProgramResourceiv(lp.program.Id(), GL_UNIFORM, index, 1, &property, 1, nullptr,
+                                       &byFragment);
+                if (byFragment && std::find(read.begin(), read.end(), name) == read.end())
+                    read.emplace_back(name);
+            }
+        }
+    }
+    return read;
+#endif
+}
+
 void GlRenderer::Impl::UseLit(int patterned, int fogged) {
     const LitProgram& lp = lit[patterned][fogged];
     if (current == &lp) return;

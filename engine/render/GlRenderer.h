@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -64,6 +66,10 @@ public:
     const PassTimes& LastPassTimes() const;
     // Reads back what has been drawn so far (call before presenting).
     Bitmap ReadPixels(glm::ivec2 viewport) const;
+    // The uniforms a mesh's draw sets that the fragment stage of some lit program reads: each
+    // such draw makes a software rasteriser store that stage's whole state again. Null when the
+    // context cannot tell which stage reads a uniform (before GL 4.3, and on the web).
+    std::optional<std::vector<std::string>> DrawUniformsReadPerPixel() const;
 
     // Makes every GL object again (programs, meshes under their ids, buffers) in the current
     // context, from what the renderer keeps. With `contextLost` the old ones went with their

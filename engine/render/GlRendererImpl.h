@@ -67,6 +67,10 @@ struct SortedItem {
 };
 
 struct LitProgram {
+    // What the draw of a patterned mesh sets; the rest is set once per frame.
+    static constexpr const char* PER_DRAW[] = {"uModel",         "uNormalMat",    "uColor",
+                                               "uEmissive",      "uColor1",       "uColor2",
+                                               "uPatternBounds", "uPatternXform", "uPattern"};
     GlProgram program;
     GLint viewProj = -1, model = -1, normalMat = -1, color = -1, color1 = -1, color2 = -1, pattern = -1,
           patternBounds = -1, patternXform = -1, emissive = -1, toSun = -1, sunColor = -1, ambSky = -1,

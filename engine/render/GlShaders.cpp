@@ -12,6 +12,11 @@ namespace eng::shaders {
 // FOGGED defined, and without it for meshes whose every point in view is nearer than the fog
 // starts, which have none in any pixel: the distance per pixel was a third of a frame in a software
 // rasteriser, and most of the screen (the track under the camera) is nearer than the fog.
+// What a patterned mesh's draw sets (its place, colours and pattern) is read by the vertex stage
+// only and reaches the pixels as varyings, flat where it is the same over the whole mesh: a
+// software rasteriser stores the fragment stage's whole state again for every draw that changes
+// one of that stage's uniforms (about 30 KB each in llvmpipe's binned frame), and now stores it
+// once per program and frame.
 const char* const LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -38,7 +43,12 @@ out vec3 vFromEye;
 #ifdef PATTERNED
 uniform vec4 uPatternBounds;  // xz of the mesh bounds' minimum, then their size
 uniform vec4 uPatternXform;   // tiling, then offset
+uniform vec4 uColor1;
+uniform vec4 uColor2;
+uniform int uPattern;
 out vec2 vUv;
+flat out vec4 vColor1;  // the first colour, then the pattern's kind
+flat out vec3 vColor2;
 #endif
 void main() {
 #ifdef PATTERNED
@@ -56,6 +66,8 @@ void main() {
 #ifdef PATTERNED
     vShade = vec4(light, uColor.a);
     vUv = (aPos.xz - uPatternBounds.xy) / max(uPatternBounds.zw, vec2(1e-4)) * uPatternXform.xy + uPatternXform.zw;
+    vColor1 = vec4(uColor1.rgb, float(uPattern));
+    vColor2 = uColor2.rgb;
 #else
     vShade = vec4(aColor.rgb * light, aColor.a);
 #endif
@@ -75,9 +87,8 @@ uniform vec2 uFog;  // scale and bias from distance to fog amount
 #endif
 #ifdef PATTERNED
 in vec2 vUv;
-uniform vec4 uColor1;
-uniform vec4 uColor2;
-uniform int uPattern;
+flat in vec4 vColor1;
+flat in vec3 vColor2;
 // An integer hash of a cell corner: a few multiplies, where sin() is a long series in a
 // software rasteriser.
 float Hash(vec2 p) {
@@ -92,11 +103,12 @@ out vec4 fragColor;
 void main() {
 #ifdef PATTERNED
     float k = 0.0;
-    if (uPattern == 1) {
+    int pattern = int(vColor1.w);
+    if (pattern == 1) {
         k = step(0.5, fract(vUv.x));
-    } else if (uPattern == 2) {
+    } else if (pattern == 2) {
         k = mod(floor(vUv.x) + floor(vUv.y), 2.0);
-    } else if (uPattern == 3) {
+    } else if (pattern == 3) {
         k = step(length(fract(vUv) - 0.5), 0.3);
     } else {
         // Value noise from a hash of the cell corners: stable, and needs no texture.
@@ -104,7 +116,7 @@ void main() {
         f = f * f * (3.0 - 2.0 * f);
         k = mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
     }
-    vec3 shade = mix(uColor1.rgb, uColor2.rgb, k) * vShade.rgb;
+    vec3 shade = mix(vColor1.rgb, vColor2, k) * vShade.rgb;
 #else
     vec3 shade = vShade.rgb;
 #endif

@@ -1,8 +1,8 @@
 // The desktop's graphics context: SDL says when the device was reset, and its objects with it.
-#include <SDL.h>
 
 #include <atomic>
 
+#include "engine/core/SdlLibrary.h"
 #include "engine/render/GraphicsContext.h"
 
 namespace eng {
@@ -19,11 +19,11 @@ struct GraphicsContextWatch::Impl {
 };
 
 GraphicsContextWatch::GraphicsContextWatch() : impl(std::make_unique<Impl>()) {
-    SDL_AddEventWatch(&Impl::Watch, impl.get());
+    Sdl().AddEventWatch(&Impl::Watch, impl.get());
 }
 
 GraphicsContextWatch::~GraphicsContextWatch() {
-    SDL_DelEventWatch(&Impl::Watch, impl.get());
+    Sdl().DelEventWatch(&Impl::Watch, impl.get());
 }
 
 GraphicsContextWatch::State GraphicsContextWatch::Poll() {

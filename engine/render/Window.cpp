@@ -1,12 +1,12 @@
 #include "engine/render/Window.h"
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstdio>
 #include <optional>
 
 #include "engine/core/QuietStderr.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 
@@ -26,29 +26,29 @@ constexpr ContextRequest CONTEXT_REQUESTS[] = {
 
 // Starts SDL's video with a display a player can see; false with the reason when there is none.
 bool StartVideo(const WindowOptions& options, std::string& error) {
-    if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
+    if (!options.videoDriver.empty()) Sdl().SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
     // A windowed game should not switch off the desktop compositor.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Phones hold the game in landscape, either way up (desktop windows ignore the hint).
-    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    Sdl().SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     int started;
     {
         // Probing for a display, the display libraries print complaints of their own (a
         // missing XDG_RUNTIME_DIR); whether one answered is said once, by us.
         QuietStderr quiet;
-        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        started = Sdl().InitSubSystem(SDL_INIT_VIDEO);
     }
     if (started != 0) {
-        error = std::string("no display could be opened (") + SDL_GetError() + ")";
+        error = std::string("no display could be opened (") + Sdl().GetError() + ")";
         return false;
     }
     // SDL falls back to its invisible drivers when no display answers; a player would see
     // nothing, so only a driver asked for by name may be one of those.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = Sdl().GetCurrentVideoDriver();
+    const char* asked = Sdl().getenv("SDL_VIDEODRIVER");
     const bool chosen = !options.videoDriver.empty() || (asked && *asked);
-    if (!chosen && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!chosen && driver && (Sdl().strcmp(driver, "offscreen") == 0 || Sdl().strcmp(driver, "dummy") == 0)) {
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         error = "no display could be opened (no X11, Wayland or KMS display answered)";
         return false;
     }
@@ -69,26 +69,26 @@ std::optional<GlWindow> MakeGlWindow(const WindowOptions& options, std::string& 
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     for (const ContextRequest& req : CONTEXT_REQUESTS) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, req.profile);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, req.major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, req.minor);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        Sdl().GL_ResetAttributes();
+        Sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, req.profile);
+        Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, req.major);
+        Sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, req.minor);
+        Sdl().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        Sdl().GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Sdl().GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        Sdl().GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        Sdl().GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         // A window is tied to the pixel format it was made with, so each attempt gets its own.
-        SDL_Window* sw = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+        SDL_Window* sw = Sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                            SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
         if (!sw) {
-            reasons += std::string(reasons.empty() ? "" : "; ") + SDL_GetError();
+            reasons += std::string(reasons.empty() ? "" : "; ") + Sdl().GetError();
             continue;
         }
-        SDL_GLContext ctx = SDL_GL_CreateContext(sw);
+        SDL_GLContext ctx = Sdl().GL_CreateContext(sw);
         if (!ctx) {
-            reasons += std::string(reasons.empty() ? "" : "; ") + SDL_GetError();
-            SDL_DestroyWindow(sw);
+            reasons += std::string(reasons.empty() ? "" : "; ") + Sdl().GetError();
+            Sdl().DestroyWindow(sw);
             continue;
         }
         return GlWindow{sw, ctx, req.api};
@@ -112,38 +112,38 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     w->context = made->context;
     w->api = made->api;
     if (!options.vsync || !w->SetVsync(true)) w->SetVsync(false);
-    w->lastPresentTicks = SDL_GetPerformanceCounter();
+    w->lastPresentTicks = Sdl().GetPerformanceCounter();
     return w;
 }
 
 Window::~Window() {
-    if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (context) Sdl().GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    if (window) Sdl().DestroyWindow(window);
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool Window::RenewContext(std::string& error) {
     // The context attributes are still those the window's context was made with.
-    SDL_GLContext fresh = SDL_GL_CreateContext(window);
+    SDL_GLContext fresh = Sdl().GL_CreateContext(window);
     if (!fresh) {
-        error = std::string("no new GL context: ") + SDL_GetError();
+        error = std::string("no new GL context: ") + Sdl().GetError();
         return false;
     }
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    Sdl().GL_DeleteContext(static_cast<SDL_GLContext>(context));
     context = fresh;
-    SDL_GL_MakeCurrent(window, fresh);
+    Sdl().GL_MakeCurrent(window, fresh);
     return true;
 }
 
 glm::ivec2 Window::Size() const {
     glm::ivec2 s{0};
-    SDL_GetWindowSize(window, &s.x, &s.y);
+    Sdl().GetWindowSize(window, &s.x, &s.y);
     return s;
 }
 
 glm::ivec2 Window::DrawableSize() const {
     glm::ivec2 s{0};
-    SDL_GL_GetDrawableSize(window, &s.x, &s.y);
+    Sdl().GL_GetDrawableSize(window, &s.x, &s.y);
     return s;
 }
 
@@ -153,23 +153,23 @@ float Window::PixelScale() const {
 }
 
 bool Window::IsFullscreen() const {
-    return (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    return (Sdl().GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
 void Window::SetFullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-        std::fprintf(stderr, "[render] fullscreen switch failed: %s\n", SDL_GetError());
+    if (Sdl().SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        std::fprintf(stderr, "[render] fullscreen switch failed: %s\n", Sdl().GetError());
 }
 
 bool Window::SetVsync(bool on) {
-    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+    return Sdl().GL_SetSwapInterval(on ? 1 : 0) == 0;
 }
 
 void Window::SetKeepAwake(bool on) {
     if (on)
-        SDL_DisableScreenSaver();
+        Sdl().DisableScreenSaver();
     else
-        SDL_EnableScreenSaver();
+        Sdl().EnableScreenSaver();
 }
 
 std::string Window::GlDescription() const {
@@ -181,7 +181,7 @@ std::string Window::GlDescription() const {
 
 void Window::PollEvents(const std::function<void(const SDL_Event&)>& handler) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (Sdl().PollEvent(&e)) {
         if (e.type == SDL_QUIT) quitRequested = true;
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) ToggleFullscreen();
         if (handler) handler(e);
@@ -189,22 +189,22 @@ void Window::PollEvents(const std::function<void(const SDL_Event&)>& handler) {
 }
 
 void Window::Present() {
-    SDL_GL_SwapWindow(window);
-    const Uint64 freq = SDL_GetPerformanceFrequency();
+    Sdl().GL_SwapWindow(window);
+    const Uint64 freq = Sdl().GetPerformanceFrequency();
     if (maxFps > 0) {
         const Uint64 period = freq / static_cast<Uint64>(maxFps);
         const Uint64 due = lastPresentTicks + period;
-        Uint64 now = SDL_GetPerformanceCounter();
+        Uint64 now = Sdl().GetPerformanceCounter();
         // Sleep most of the wait, then spin the last millisecond: SDL_Delay is coarse.
         while (now < due) {
             const Uint64 leftMs = (due - now) * 1000 / freq;
-            if (leftMs > 1) SDL_Delay(static_cast<Uint32>(leftMs - 1));
-            now = SDL_GetPerformanceCounter();
+            if (leftMs > 1) Sdl().Delay(static_cast<Uint32>(leftMs - 1));
+            now = Sdl().GetPerformanceCounter();
         }
         // After a long stall start afresh instead of rushing to catch up.
         lastPresentTicks = (now - due > period) ? now : due;
     } else {
-        lastPresentTicks = SDL_GetPerformanceCounter();
+        lastPresentTicks = Sdl().GetPerformanceCounter();
     }
 }
 

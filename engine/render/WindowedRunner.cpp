@@ -1,7 +1,5 @@
 #include "engine/render/WindowedRunner.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <string>
 
@@ -11,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SdlLibrary.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/AdOverlay.h"
 #include "engine/render/Bitmap.h"
@@ -137,8 +136,8 @@ void WindowedRunner::SetGameInput(InputSource& source) {
 void WindowedRunner::BeginRun() {
     screenshotDone = options.screenshotPath.empty();
     screenshotFailed = false;
-    frequency = SDL_GetPerformanceFrequency();
-    last = SDL_GetPerformanceCounter();
+    frequency = Sdl().GetPerformanceFrequency();
+    last = Sdl().GetPerformanceCounter();
     lastFreedCheck = last;
 }
 
@@ -150,8 +149,8 @@ bool WindowedRunner::Step() {
     window->PollEvents([this](const SDL_Event& ev) {
         input->HandleEvent(ev);
         if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
-            options.onKey(SDL_GetKeyName(ev.key.keysym.sym));
-        if (options.onKeyUp && ev.type == SDL_KEYUP) options.onKeyUp(SDL_GetKeyName(ev.key.keysym.sym));
+            options.onKey(Sdl().GetKeyName(ev.key.keysym.sym));
+        if (options.onKeyUp && ev.type == SDL_KEYUP) options.onKeyUp(Sdl().GetKeyName(ev.key.keysym.sym));
         const glm::vec2 scale = glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
         if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT)
             options.onClick(static_cast<float>(ev.button.x) * scale.x,
@@ -168,7 +167,7 @@ bool WindowedRunner::Step() {
     const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
     input->SetTextEntry(uiSystem && uiSystem->FocusedField());
     const Uint64 freq = frequency;
-    const Uint64 now = SDL_GetPerformanceCounter();
+    const Uint64 now = Sdl().GetPerformanceCounter();
     const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
     last = now;
     if (real > LONG_FRAME_SECONDS || now - lastFreedCheck > static_cast<Uint64>(FREED_CHECK_SECONDS * freq)) {
@@ -222,7 +221,7 @@ bool WindowedRunner::WaitForGraphics() {
             graphicsLost = true;
             // The input still follows the fingers, so that none is left held down.
             window->PollEvents([this](const SDL_Event& ev) { input->HandleEvent(ev); });
-            last = SDL_GetPerformanceCounter();
+            last = Sdl().GetPerformanceCounter();
             return true;
         case GraphicsContextWatch::State::Restored: {
             graphicsLost = false;
@@ -234,7 +233,7 @@ bool WindowedRunner::WaitForGraphics() {
             Log::Engine("render", "graphics made again after a lost context");
             // A replay's run is the tape's alone: nothing pauses it but its viewer.
             if (!options.framesToRun) engine->RequestPause();
-            last = SDL_GetPerformanceCounter();
+            last = Sdl().GetPerformanceCounter();
             return false;
         }
     }

@@ -1,39 +1,38 @@
 #include "engine/services/SdlDevice.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SdlLibrary.h"
 
 namespace eng {
 
 SdlVibration::SdlVibration(bool headless) {
     if (headless) return;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        Log::Engine("vibration", std::string("no game controller support: ") + SDL_GetError());
+    if (Sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        Log::Engine("vibration", std::string("no game controller support: ") + Sdl().GetError());
         return;
     }
     useDevice = true;
 }
 
 SdlVibration::~SdlVibration() {
-    if (controller) SDL_GameControllerClose(controller);
-    if (useDevice) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (controller) Sdl().GameControllerClose(controller);
+    if (useDevice) Sdl().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 bool SdlVibration::FindController() {
-    if (controller && SDL_GameControllerGetAttached(controller)) return true;
+    if (controller && Sdl().GameControllerGetAttached(controller)) return true;
     if (controller) {
-        SDL_GameControllerClose(controller);
+        Sdl().GameControllerClose(controller);
         controller = nullptr;
     }
-    SDL_GameControllerUpdate();
-    for (int i = 0; i < SDL_NumJoysticks() && !controller; ++i)
-        if (SDL_IsGameController(i)) controller = SDL_GameControllerOpen(i);
+    Sdl().GameControllerUpdate();
+    for (int i = 0; i < Sdl().NumJoysticks() && !controller; ++i)
+        if (Sdl().IsGameController(i)) controller = Sdl().GameControllerOpen(i);
     return controller != nullptr;
 }
 
@@ -41,7 +40,7 @@ void SdlVibration::Vibrate(int64_t milliseconds) {
     const int64_t ms = std::clamp<int64_t>(milliseconds, 0, UINT32_MAX);
     bool rumbled = false;
     if (useDevice && ms > 0 && FindController())
-        rumbled = SDL_GameControllerRumble(controller, 0xC000, 0xFFFF, static_cast<Uint32>(ms)) == 0;
+        rumbled = Sdl().GameControllerRumble(controller, 0xC000, 0xFFFF, static_cast<Uint32>(ms)) == 0;
     if (useDevice && !controller && !reportedMissing) {
         reportedMissing = true;
         Log::Device("vibration", "no game controller found; vibration requests are traced only");
@@ -60,8 +59,8 @@ void SdlApplication::OpenLink(std::string_view url) {
     const std::string link(url);
     bool opened = false;
     if (!headless) {
-        opened = SDL_OpenURL(link.c_str()) == 0;
-        if (!opened) Log::Engine("app", "could not open link " + link + ": " + SDL_GetError());
+        opened = Sdl().OpenURL(link.c_str()) == 0;
+        if (!opened) Log::Engine("app", "could not open link " + link + ": " + Sdl().GetError());
     }
     if (Trace::Active()) Trace::Emit("app", {{"request", "open link"}, {"url", link}, {"opened", opened}});
 }
@@ -70,12 +69,12 @@ void SdlApplication::KeepScreenAwake(bool on) {
     awake = on;
     if (!headless) {
         // The hint covers a video subsystem started later; the call covers one already running.
-        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, on ? "0" : "1");
-        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, on ? "0" : "1");
+        if (Sdl().WasInit(SDL_INIT_VIDEO)) {
             if (on)
-                SDL_DisableScreenSaver();
+                Sdl().DisableScreenSaver();
             else
-                SDL_EnableScreenSaver();
+                Sdl().EnableScreenSaver();
         }
     }
     if (Trace::Active()) Trace::Emit("app", {{"request", "keep screen awake"}, {"on", on}});

@@ -46,6 +46,17 @@ void CarMovement::PlayAnimation(int hash) {
     if (animator) animator->Play(hash);
 }
 
+float CarMovement::KeptAngle::Read(const eng::Transform& t, int axis) const {
+    if (writes != 0 && t.RotationWrites() == writes) return degrees;
+    return t.localEulerAngles()[axis];
+}
+
+void CarMovement::KeptAngle::Write(eng::Transform& t, int axis, float to) {
+    t.SetLocalRotation(eng::AngleAxis(to, axis == 1 ? eng::Up() : eng::Forward()));
+    writes = t.RotationWrites();
+    degrees = to;
+}
+
 void CarMovement::SteerBody(float d, float dt) {
     const bool turning = d != 0;
     if (carBase) {
@@ -53,7 +64,7 @@ void CarMovement::SteerBody(float d, float dt) {
         const float wobble = driftWobble * std::sin(driftWobbleRate * static_cast<float>(eng::Time().time));
         float target = turning ? driftAngle * d + wobble : 0.0f;
         float rate = turning ? dt : straightenRate * dt;
-        base.SetLocalEulerAngles({0, eng::LerpAngle(base.localEulerAngles().y, target, rate), 0});
+        baseYaw.Write(base, 1, eng::LerpAngle(baseYaw.Read(base, 1), target, rate));
     }
     // The turn is written straight into the body's rotation, not applied as a torque.
     if (eng::RigidBody* body = myBody.Get())
@@ -62,7 +73,7 @@ void CarMovement::SteerBody(float d, float dt) {
         eng::Transform& c = chassis->GetTransform();
         float target = turning ? leanAngle * d : 0.0f;
         float rate = turning ? dt : straightenRate * dt;
-        c.SetLocalEulerAngles({0, 0, eng::LerpAngle(c.localEulerAngles().z, target, rate)});
+        chassisLean.Write(c, 2, eng::LerpAngle(chassisLean.Read(c, 2), target, rate));
     }
     PlayAnimation(turning ? ANIM_SKID_HASH_VALUE : ANIM_MOVE_HASH_VALUE);
     const float steerTarget = turning ? driftAngle * d : 0.0f;
@@ -72,8 +83,12 @@ void CarMovement::SteerBody(float d, float dt) {
         eng::GameObject* wheel = wheels[i].Get();
         if (!wheel) continue;
         eng::Transform& w = wheel->GetTransform();
-        if (static_cast<int>(i) < frontWheels)
-            w.SetLocalEulerAngles({0, eng::LerpAngle(w.localEulerAngles().y, steerTarget, steerRate), 0});
+        if (static_cast<int>(i) < frontWheels) {
+            if (i < wheelYaw.size())
+                wheelYaw[i].Write(w, 1, eng::LerpAngle(wheelYaw[i].Read(w, 1), steerTarget, steerRate));
+            else
+                w.SetLocalEulerAngles({0, eng::LerpAngle(w.localEulerAngles().y, steerTarget, steerRate), 0});
+        }
         if (w.childCount() > 0) {
             eng::Transform& rim = *w.GetChild(0);
             rim.SetLocalRotation(rim.localRotation() * eng::AngleAxis(spin, eng::Right()));

@@ -2,6 +2,8 @@
 // the body's drift, the chassis lean and the wheels, the skid trails, propulsion, the taking of
 // the chassis material copies, the knock-back and hit flash of a contact, and the shield.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -117,6 +119,18 @@ protected:
     virtual float ShieldSpeedIncrease() const = 0;
 
 private:
+    // An angle about one local axis of a part (1: y, 2: z) as the steering last wrote it, read
+    // back as written while nothing else has written the part's rotation, instead of being worked
+    // out again from the rotation at every update.
+    struct KeptAngle {
+        float Read(const eng::Transform& t, int axis) const;
+        void Write(eng::Transform& t, int axis, float degrees);
+        uint64_t writes = 0;  // the part's rotation writes after this one's, 0: none yet
+        float degrees = 0;
+    };
+    KeptAngle baseYaw, chassisLean;
+    std::array<KeptAngle, 4> wheelYaw{};  // the front wheels; any more are read from their rotation
+
     eng::Ref<eng::GameObject> MakeSkidTrail(eng::Ref<eng::GameObject>& trail,
                                             const eng::Ref<eng::GameObject>& generator);
 };

@@ -294,6 +294,40 @@ TEST(HeadlessRunner, TwentyMonkeyMatchesEndCleanly) {
     EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos);
 }
 
+// A headless run never loads the window's libraries (SDL and what it brings in: display and
+// sound servers, their codecs), whatever the player does; the window loads SDL when it starts,
+// and one that cannot load it says so in one line with status 2.
+TEST(HeadlessRunner, OnlyTheWindowLoadsTheWindowsLibraries) {
+    test::TempFolder dir;
+    std::filesystem::create_directories(dir / "broken");
+    std::ofstream(dir / "broken/libSDL2-2.0.so.0") << "not a library";
+    const std::string data = " --data-dir " + (dir / "data").string();
+    struct Case {
+        std::string env, args;
+        int status;
+        std::string message;  // on stderr, when not empty
+    } cases[] = {
+        {"LD_DEBUG=files", "--headless --bot --matches 1 --seed 2" + data, 0, ""},
+        {"LD_DEBUG=files", "--headless --monkey --matches 1 --seed 3" + data, 0, ""},
+        {"LD_LIBRARY_PATH=" + (dir / "broken").string(), "--quit-after 1" + data, 2,
+         "SDL 2 (libSDL2-2.0.so.0) could not be loaded for the window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env + " " + c.args);
+        test::KurvoRun run =
+            test::RunShell("env " + c.env + " " + KURVO_EXE + " " + c.args, (dir / "err").string());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            continue;
+        }
+        // LD_DEBUG names every file the run loads.
+        ASSERT_NE(run.err.find("libBullet"), std::string::npos) << run.err;
+        for (const char* library : {"libSDL2", "libX11", "libwayland", "libpulse", "libasound"})
+            EXPECT_EQ(run.err.find(library), std::string::npos) << library << " was loaded";
+    }
+}
+
 // Wherever memory runs out (loading the libraries, starting the ads worker, building the scene),
 // the run ends with one line and status 2, never with an abort or a crash while unwinding.
 TEST(HeadlessRunner, RunningOutOfMemoryAnywhereEndsWithOneLineAndStatusTwo) {

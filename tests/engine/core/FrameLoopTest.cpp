@@ -278,3 +278,35 @@ TEST(Clock, AFrameThatFallsBehindDropsWhatItCouldNotStep) {
     f.Frames(1, 0.01f);
     EXPECT_EQ(rec.steps, 6);
 }
+
+// Components left waiting by a start pass (hidden ones) and those made since start together in
+// run order: by order value, then by when each was made, whatever went in between.
+TEST_F(ExecutionOrder, WaitingComponentsStartInRunOrderWithThoseMadeSince) {
+    SetOrder("OrderedA", 10);
+    SetOrder("OrderedB", -10);
+    test::EngineFixture f;
+    auto& scene = f.scene();
+    auto hidden = [&](const std::string& name) -> eng::GameObject& {
+        auto& o = scene.CreateObject(name);
+        o.AddComponent<OrderedA>().label = name + "A";
+        o.AddComponent<OrderedB>().label = name + "B";
+        o.SetActive(false);
+        return o;
+    };
+    eng::GameObject& first = hidden("first");
+    eng::GameObject& second = hidden("second");
+    scene.CreateObject("shown").AddComponent<OrderedA>().label = "shownA";
+    f.Frames(1, 0.02f);  // starts the shown one; the hidden ones wait
+    scene.Destroy(first);
+    eng::GameObject& later = hidden("later");  // waits behind the first two, not yet in order
+    f.Frames(1, 0.02f);
+    Calls().clear();
+    auto& made = scene.CreateObject("made");
+    made.AddComponent<OrderedA>().label = "madeA";
+    made.AddComponent<OrderedB>().label = "madeB";
+    second.SetActive(true);
+    later.SetActive(true);
+    f.Frames(1, 0.02f);
+    EXPECT_EQ(Only(".Start"), (std::vector<std::string>{"secondB.Start", "laterB.Start", "madeB.Start",
+                                                        "secondA.Start", "laterA.Start", "madeA.Start"}));
+}

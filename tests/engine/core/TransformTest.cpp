@@ -19,6 +19,10 @@ Mat4 Fresh(const Transform& t) {
     return t.parent() ? Fresh(*t.parent()) * local : local;
 }
 
+eng::Quat FreshRotation(const Transform& t) {
+    return t.parent() ? FreshRotation(*t.parent()) * t.localRotation() : t.localRotation();
+}
+
 void ExpectNear(const Vec3& a, const Vec3& b) {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
     EXPECT_NEAR(a.y, b.y, 1e-4f);
@@ -27,8 +31,9 @@ void ExpectNear(const Vec3& a, const Vec3& b) {
 
 }  // namespace
 
-// World matrices are kept between reads: after any change up the chain (counted or silent, of a
-// pose or of a parent) a child's world position and its inverse are those of its poses now.
+// World matrices and rotations are kept between reads: after any change up the chain (counted or
+// silent, of a pose or of a parent) a child's world position, its inverse and its rotation are
+// those of its poses now.
 TEST(Transform, WorldPosesFollowEveryChangeUpTheChain) {
     eng::Engine engine;
     eng::Scene& scene = engine.GetScene();
@@ -60,7 +65,12 @@ TEST(Transform, WorldPosesFollowEveryChangeUpTheChain) {
          [&] {
              middle.SetLocalPoseSilently({0, 1, 0}, eng::Euler(30, 0, 0));
          }},
+        {"the top turned", [&] { top.SetLocalRotation(eng::Euler(0, 0, 45)); }},
         {"the child moved to another parent", [&] { child.SetParent(&other, false); }},
+        {"the new parent turned silently",
+         [&] {
+             other.SetLocalPoseSilently({0, 0, 0}, eng::Euler(0, 60, 10));
+         }},
         {"the new parent moved",
          [&] {
              other.SetPosition({0, 9, 0});
@@ -73,7 +83,10 @@ TEST(Transform, WorldPosesFollowEveryChangeUpTheChain) {
         // Read before the change, so that what was kept is what a wrong answer would come from.
         (void)child.position();
         (void)child.InverseTransformPoint(probe);
+        (void)child.rotation();
         c.change();
+        const eng::Quat rotation = child.rotation(), fresh = FreshRotation(child);
+        EXPECT_NEAR(glm::abs(glm::dot(rotation, fresh)), 1.0f, 1e-6f);
         ExpectNear(child.position(), Vec3(Fresh(child)[3]));
         ExpectNear(child.InverseTransformPoint(probe), Vec3(glm::inverse(Fresh(child)) * Vec4(probe, 1)));
     }

@@ -3,10 +3,6 @@
 // frame comes out pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -14,6 +10,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTestScene.h"
 #include "engine/render/Window.h"
+#include "tests/support/OffscreenGl.h"
 
 namespace {
 
@@ -26,35 +23,10 @@ long Differing(const eng::Bitmap& a, const eng::Bitmap& b) {
     return n;
 }
 
-// Keeps the GL driver's libraries loaded to the end of the process. The driver keeps some memory
-// until it is unloaded, which happens when the last context goes: unloaded before the leak check
-// at exit, its blocks would show as leaks of an unnamed module; loaded, they are named, and the
-// asan preset's third-party suppressions know them.
-void KeepGlDriverLoaded() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const size_t at = line.find('/');
-        if (at == std::string::npos) continue;
-        const std::string path = line.substr(at);
-        if (path.find("/dri/") != std::string::npos || path.find("libEGL_mesa") != std::string::npos ||
-            path.find("libglapi") != std::string::npos)
-            dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
-
 TEST(GraphicsRebuild, AFrameAfterANewContextAndARebuildIsTheSameFrame) {
-    // Mesa through EGL with no display: the same renderer, no X server needed.
-    setenv("LP_NUM_THREADS", "2", 0);
-    eng::WindowOptions options;
-    options.width = 320;
-    options.height = 180;
-    options.hidden = true;
-    options.videoDriver = "offscreen";
     std::string error;
-    auto window = eng::Window::Create(options, error);
+    auto window = test::OffscreenWindow(320, 180, error);
     if (!window) GTEST_SKIP() << "no offscreen GL context here: " << error;
-    KeepGlDriverLoaded();
     auto render = eng::RenderSystem::Create(*window, error);
     ASSERT_TRUE(render) << error;
     eng::Engine engine;

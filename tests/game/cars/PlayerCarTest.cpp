@@ -94,6 +94,38 @@ TEST(PlayerCar, TurnsByItsRotateSpeedOncePerRenderedFrame) {
     EXPECT_NEAR(perSecond[1], 2 * perSecond[0], 0.1f);
 }
 
+// The drift yaw of the base, the lean of the chassis and the steer of a front wheel go on from
+// the pose each part has, also when something other than the steering turned it last.
+TEST(PlayerCar, SteeringStraightensThePartsFromWhereverTheyWereTurned) {
+    CarFixture f;
+    PlayerCarMovement& car = StartedHuman(f);
+    f.input.SetPointer(true, {1000, 300});
+    f.Frames(30);
+    f.input.SetPointer(false, {1000, 300});
+    struct Case {
+        const char* part;
+        eng::Transform& t;
+        int axis;
+    } cases[] = {
+        {"base", car.carBase->GetTransform(), 1},
+        {"chassis", car.chassis->GetTransform(), 2},
+        {"front wheel", car.wheels[0]->GetTransform(), 1},
+    };
+    for (const Case& c : cases) {
+        eng::Vec3 turned(0);
+        turned[c.axis] = -60;  // further than the steering ever turns a part
+        c.t.SetLocalEulerAngles(turned);
+    }
+    f.Frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const float now = Wrapped(c.t.localEulerAngles()[c.axis]);
+        // Straightening from there, not from the pose the steering itself left.
+        EXPECT_GT(now, -60.0f);
+        EXPECT_LT(now, -50.0f);
+    }
+}
+
 TEST(PlayerCar, WaitsAFifthOfASecondSteeringThenAcceleratesToItsSpeed) {
     CarFixture f;
     PlayerCarMovement& car = StartedHuman(f);
