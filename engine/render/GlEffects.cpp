@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include <glm/ext/scalar_constants.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -42,6 +43,24 @@ void Quad(std::vector<EffectVertex>& out, const glm::vec3 (&p)[4], const glm::ve
     for (int i : ORDER) out.push_back({p[i], c[i], glm::vec3(uv[i], shape)});
 }
 
+// A blob shadow's corners around `c`, as a fan: an octagon just round its disc, which leaves out
+// the square's corners that the shadow's shape would throw away pixel by pixel.
+void ShadowFan(std::vector<EffectVertex>& out, const glm::vec3& c, float r, const glm::vec4& color) {
+    constexpr int CORNERS = 8;
+    // Each side touches the disc at its middle; a little over, so that no covered pixel of the
+    // disc falls outside by rounding.
+    const float reach = 1.001f / std::cos(glm::pi<float>() / CORNERS);
+    glm::vec2 uv[CORNERS];
+    for (int k = 0; k < CORNERS; ++k) {
+        // Round the same way as the square's corners go, from (-1, -1).
+        const float a = glm::pi<float>() * (1.125f - 0.25f * static_cast<float>(k));
+        uv[k] = glm::vec2(std::cos(a), std::sin(a)) * reach;
+    }
+    for (int k = 1; k + 1 < CORNERS; ++k)
+        for (const int i : {0, k, k + 1})
+            out.push_back({c + glm::vec3(uv[i].x * r, 0.0f, uv[i].y * r), color, glm::vec3(uv[i], SHADOW)});
+}
+
 }  // namespace
 
 // Marks wholly outside the view are left out: the skid marks of a match lie all over the arena.
@@ -52,10 +71,7 @@ void GlRenderer::Impl::BuildGroundMarks(const RenderFrame& frame, const glm::vec
         if (SphereOutside(planes, c, r * 1.415f)) continue;  // the square's corners
         const glm::vec4 col{0.02f, 0.02f, 0.06f,
                             std::clamp(s.strength * frame.environment.shadowStrength, 0.0f, 1.0f)};
-        Quad(effectVerts,
-             {c + glm::vec3(-r, 0, -r), c + glm::vec3(-r, 0, r), c + glm::vec3(r, 0, r),
-              c + glm::vec3(r, 0, -r)},
-             {col, col, col, col}, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, SHADOW);
+        ShadowFan(effectVerts, c, r, col);
     }
     for (const Ribbon& rb : frame.ribbons) {
         const std::span<const glm::vec3> points = frame.PointsOf(rb);

@@ -189,12 +189,17 @@ uniform vec3 uFogColor;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
-    float r = length(vUv);
     float a = vColor.a;
-    if (vShape == 0) a *= 1.0 - smoothstep(0.55, 1.0, abs(vUv.y));
-    else if (vShape == 1) a *= 1.0 - smoothstep(0.25, 1.0, r);
-    else if (vShape == 2) a *= 1.0 - smoothstep(0.1, 1.0, r);
-    else if (vShape == 3) a *= 1.0 - smoothstep(1.0 - 2.0 * fwidth(r), 1.0, r);
+    // The distance from the middle only for the round shapes: worked out before the branches, it
+    // cost a ribbon's and a square sprite's every pixel a square root.
+    if (vShape == 0) {
+        a *= 1.0 - smoothstep(0.55, 1.0, abs(vUv.y));
+    } else if (vShape <= 3) {
+        float r = length(vUv);
+        if (vShape == 1) a *= 1.0 - smoothstep(0.25, 1.0, r);
+        else if (vShape == 2) a *= 1.0 - smoothstep(0.1, 1.0, r);
+        else a *= 1.0 - smoothstep(1.0 - 2.0 * fwidth(r), 1.0, r);
+    }
     if (a <= 0.003) discard;
 #ifdef FOGGED
     float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);

@@ -286,12 +286,17 @@ struct UiPainter::Impl {
         const float scale = size / Font::SDF_SIZE;
         // Field change across one screen pixel, so the edge stays about a pixel soft at any size.
         const float soft = std::min(0.25f, 0.6f * Font::SDF_UNITS_PER_PIXEL / scale);
+        // The field falls by SDF_UNITS_PER_PIXEL a texel away from the glyph's box, so texels
+        // farther out than the cut's reach (plus one for the filter and a half for rounding) are
+        // all thrown away: the quad leaves them out instead of shading them to nothing.
+        const float reach = (Font::SDF_EDGE - (threshold - soft)) / Font::SDF_UNITS_PER_PIXEL;
+        const float inset = std::max(0.0f, static_cast<float>(Font::SDF_PADDING) - 1.5f - reach);
         for (const PlacedGlyph& pg : glyphScratch) {
             const AtlasGlyph& g = atlas.Get(pg.font ? *pg.font : font, pg.codepoint);
             if (g.size.x <= 0.0f) continue;
-            const glm::vec2 p0 = origin + pg.pen + g.offset * scale;
-            const glm::vec2 p1 = p0 + g.size * scale;
-            Quad(atlasTexture.id, GLYPHS_ONLY, {p0, p1}, {g.texMin, g.texMax}, color, p0,
+            const glm::vec2 p0 = origin + pg.pen + (g.offset + inset) * scale;
+            const glm::vec2 p1 = p0 + (g.size - 2.0f * inset) * scale;
+            Quad(atlasTexture.id, GLYPHS_ONLY, {p0, p1}, {g.texMin + inset, g.texMax - inset}, color, p0,
                  QuadShape::Glyph(soft, threshold));
         }
     }
