@@ -16,12 +16,15 @@ shot() {  # name, then kurvo's flags
     xvfb-run -a -s "-screen 0 ${screen:-1280x720}x24" "$exe" --data-dir "$data" --frame-time 0.0166667 \
         --screenshot "$out/$name.png" "$@" >/dev/null 2>&1
 }
-clicked() {  # name, shot time, quit time, then the xdotool steps once the window is up
+# Waits (up to two minutes) until the game's trace shows the main menu: a slow start on a busy
+# machine must not swallow the first click.
+menu_up="for i in \$(seq 1200); do grep -q '\"name\":\"GameOpened\"' '$data/trace' 2>/dev/null && break; sleep 0.1; done"
+clicked() {  # name, shot time, quit time, then the xdotool steps once the menu is up
     local name="$1" at="$2" quit="$3" steps="$4"
     rm -rf "$data"/*
     xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-        '$exe' --data-dir '$data' --seed 1 --screenshot '$out/$name.png' --screenshot-at $at --quit-after $quit >/dev/null 2>&1 &
-        xdotool search --sync --name Kurvo >/dev/null; sleep 3; $steps; wait"
+        '$exe' --data-dir '$data' --seed 1 --trace '$data/trace' --screenshot '$out/$name.png' --screenshot-at $at --quit-after $quit >/dev/null 2>&1 &
+        $menu_up; $steps; wait"
 }
 shot main-menu --seed 1 --screenshot-at 3 --quit-after 3.5
 shot lobby --bot --seed 3 --screenshot-at 3.4 --quit-after 4
@@ -48,12 +51,13 @@ clicked name-any-script 9 9.5 "xdotool mousemove 275 280 click 1; sleep 0.5; xdo
 # The garage: the player clicks Cars on the main menu (xdotool drives the virtual screen).
 rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-    '$exe' --data-dir '$data' --seed 1 --screenshot '$out/garage.png' --screenshot-at 5 --quit-after 5.5 >/dev/null 2>&1 &
-    sleep 3; xdotool mousemove 100 616 click 1; wait"
+    '$exe' --data-dir '$data' --seed 1 --trace '$data/trace' --screenshot '$out/garage.png' --screenshot-at 5 --quit-after 5.5 >/dev/null 2>&1 &
+    $menu_up; for i in \$(seq 50); do xdotool mousemove 100 616 click 1
+        grep -q '\"flag\":true,[^}]*\"op\":\"ActivateCarsPanel\"' '$data/trace' && break; sleep 0.2; done; wait"
 # The pause dialog's Retry: Play, pause once the match runs, Retry; the game clock stands still
 # while the dialog is open, so the shot at 10.8 s shows the new lobby filling.
 rm -rf "$data"/*
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-    '$exe' --data-dir '$data' --seed 1 --screenshot '$out/pause-retry.png' --screenshot-at 10.8 --quit-after 16 >/dev/null 2>&1 &
-    sleep 4; xdotool mousemove 275 496 click 1; sleep 6; xdotool mousemove 1215 64 click 1
+    '$exe' --data-dir '$data' --seed 1 --trace '$data/trace' --screenshot '$out/pause-retry.png' --screenshot-at 10.8 --quit-after 16 >/dev/null 2>&1 &
+    $menu_up; xdotool mousemove 275 496 click 1; sleep 6; xdotool mousemove 1215 64 click 1
     sleep 1; xdotool mousemove 640 553 click 1; wait"
