@@ -188,11 +188,42 @@ std::vector<std::string> Tokens(const std::string& text, size_t limit) {
     return out;
 }
 
-// Pattern tokens, one per step: a note ("C5"), a chord ("C4+E4+G4"), a hit at the layer's
-// frequency ("X" full, "x" soft), a rest (".") or a hold of the previous step ("-").
 void CheckNoteCount(const std::string& path, size_t notes) {
     if (notes > MAX_NOTES)
         throw RecipeError{path, "more than the " + std::to_string(MAX_NOTES) + " notes a clip may have"};
+}
+
+struct PatternStep {
+    std::vector<float> frequencies;  // empty: rest or hold
+    float velocity = 1;
+    bool hold = false;
+};
+
+// A pattern token, one per step: a note ("C5"), a chord ("C4+E4+G4"), a hit at the layer's
+// frequency ("X" full, "x" soft), a rest (".") or a hold of the previous step ("-").
+PatternStep ReadStep(const std::string& t, size_t i, float baseFrequency, const std::string& path) {
+    PatternStep p;
+    if (t == ".") {
+    } else if (t == "-") {
+        p.hold = true;
+    } else if (t == "x" || t == "X") {
+        p.frequencies.push_back(baseFrequency);
+        p.velocity = t == "X" ? 1.0f : 0.55f;
+    } else {
+        size_t from = 0;
+        while (from <= t.size()) {
+            size_t plus = t.find('+', from);
+            std::string_view name(t.data() + from, (plus == std::string::npos ? t.size() : plus) - from);
+            float f = NoteFrequency(name);
+            if (f <= 0)
+                throw RecipeError{path, "step " + std::to_string(i + 1) + " \"" + t +
+                                            "\" is not a note, a chord, x, X, . or -"};
+            p.frequencies.push_back(f);
+            if (plus == std::string::npos) break;
+            from = plus + 1;
+        }
+    }
+    return p;
 }
 
 // notesBefore: the notes of the clip's earlier layers.
@@ -208,44 +239,16 @@ void ReadPattern(const ObjectReader& r, const ClipRecipe& clip, float baseFreque
         throw RecipeError{r.PathOf(key), "more than the " + std::to_string(MAX_NOTES) +
                                              " steps a clip may have, repeats included"};
 
-    struct Parsed {
-        std::vector<float> frequencies;  // empty: rest or hold
-        float velocity = 1;
-        bool hold = false;
-    };
-    std::vector<Parsed> steps;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const std::string& t = tokens[i];
-        Parsed p;
-        if (t == ".") {
-        } else if (t == "-") {
-            p.hold = true;
-        } else if (t == "x" || t == "X") {
-            p.frequencies.push_back(baseFrequency);
-            p.velocity = t == "X" ? 1.0f : 0.55f;
-        } else {
-            size_t from = 0;
-            while (from <= t.size()) {
-                size_t plus = t.find('+', from);
-                std::string_view name(t.data() + from, (plus == std::string::npos ? t.size() : plus) - from);
-                float f = NoteFrequency(name);
-                if (f <= 0)
-                    throw RecipeError{r.PathOf(key), "step " + std::to_string(i + 1) + " \"" + t +
-                                                         "\" is not a note, a chord, x, X, . or -"};
-                p.frequencies.push_back(f);
-                if (plus == std::string::npos) break;
-                from = plus + 1;
-            }
-        }
-        steps.push_back(std::move(p));
-    }
+    std::vector<PatternStep> steps;
+    for (size_t i = 0; i < tokens.size(); ++i)
+        steps.push_back(ReadStep(tokens[i], i, baseFrequency, r.PathOf(key)));
 
     size_t lastStart = layer.notes.size();  // first note of the most recent step that played
     bool sounding = false;
     for (int64_t rep = 0; rep < repeat; ++rep) {
         for (size_t i = 0; i < steps.size(); ++i) {
             double at = start + (static_cast<double>(rep) * steps.size() + i) * step;
-            const Parsed& p = steps[i];
+            const PatternStep& p = steps[i];
             if (p.hold) {
                 if (!sounding)
                     throw RecipeError{r.PathOf(key), "step " + std::to_string(i + 1) +

@@ -154,18 +154,41 @@ struct EnvelopeShape {
     double invAttack, invDecay, invRelease;
 };
 
-// Adds the note into `out`, a whole clip of outFrames frames. A looping clip's note that sounds
+// The frames a note sounds in: `count` of them from `first`. A looping clip's note that sounds
 // past the end wraps round onto the start; any other note is cut at the end.
-void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, bool loop, Noise& noise,
-                std::vector<float>& out, size_t outFrames) {
-    const Envelope& env = layer.envelope;
-    const EnvelopeShape shape(env);
+struct NoteFrames {
+    size_t first, count;
+};
+
+NoteFrames FramesOf(const NoteEvent& note, const Envelope& env, bool loop, size_t outFrames) {
     size_t first = static_cast<size_t>(std::llround(note.start * RATE));
     size_t count = static_cast<size_t>(std::ceil((note.gate + env.release) * RATE));
     if (loop)
         first %= outFrames;
     else
         count = std::min(count, outFrames > first ? outFrames - first : 0);
+    return {first, count};
+}
+
+// The note's loudness on each channel: its layer's volume and its velocity, panned with equal power.
+struct NoteGains {
+    double left, right, gain;
+};
+
+NoteGains GainsOf(const LayerRecipe& layer, const NoteEvent& note, int channels) {
+    double pan = std::clamp(static_cast<double>(layer.pan + note.pan), -1.0, 1.0);
+    double angle = (pan + 1) * std::numbers::pi / 4;
+    double gainLeft = channels == 2 ? std::cos(angle) * std::numbers::sqrt2 : 1;
+    double gainRight = std::sin(angle) * std::numbers::sqrt2;
+    return {gainLeft, gainRight, layer.volume * note.velocity};
+}
+
+// Adds the note into `out`, a whole clip of outFrames frames.
+void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, bool loop, Noise& noise,
+                std::vector<float>& out, size_t outFrames) {
+    const Envelope& env = layer.envelope;
+    const EnvelopeShape shape(env);
+    const auto [first, count] = FramesOf(note, env, loop, outFrames);
     double releaseFrom = shape.Held(note.gate);
     double glideSeconds = layer.glideTime > 0 ? layer.glideTime : note.gate;
     double vibratoRatio = std::exp2(layer.vibrato.depth / 12.0) - 1;
@@ -174,11 +197,7 @@ void RenderNote(const LayerRecipe& layer, const NoteEvent& note, int channels, b
     StateVariableFilter svf;
     if (filter.type != FilterType::None) svf.SetCutoff(filter.cutoff, filter.q);
 
-    double pan = std::clamp(static_cast<double>(layer.pan + note.pan), -1.0, 1.0);
-    double angle = (pan + 1) * std::numbers::pi / 4;
-    double gainLeft = channels == 2 ? std::cos(angle) * std::numbers::sqrt2 : 1;
-    double gainRight = std::sin(angle) * std::numbers::sqrt2;
-    double gain = layer.volume * note.velocity;
+    const auto [gainLeft, gainRight, gain] = GainsOf(layer, note, channels);
 
     // The glide multiplies the frequency by the same ratio every sample until it arrives.
     const size_t glideSamples = static_cast<size_t>(glideSeconds * RATE);
@@ -241,6 +260,82 @@ void HighPass(std::vector<float>& pcm, int channels, float cutoff, bool loop) {
     }
 }
 
+// Every note of the layer summed into `out`, a whole clip of `frames` frames.
+void RenderLayer(const ClipRecipe& recipe, const LayerRecipe& layer, size_t frames, std::vector<float>& out) {
+    const int channels = recipe.channels == 2 ? 2 : 1;
+    Noise noise(layer.seed);
+    for (const NoteEvent& note : layer.notes)
+        RenderNote(layer, note, channels, recipe.loop, noise, out, frames);
+}
+
+// How long each layer sounds, all its notes' gates and releases together.
+std::vector<double> SoundingSeconds(const ClipRecipe& recipe) {
+    std::vector<double> layerSeconds;
+    for (const LayerRecipe& layer : recipe.layers) {
+        layerSeconds.push_back(0);
+        for (const NoteEvent& note : layer.notes) layerSeconds.back() += note.gate + layer.envelope.release;
+    }
+    return layerSeconds;
+}
+
+// The layers each renderer sums. The longest-sounding layer goes to the least busy renderer, so
+// that none waits on a renderer stacked with the long ones.
+std::vector<std::vector<size_t>> ShareLayers(const std::vector<double>& layerSeconds, size_t renderers) {
+    std::vector<std::vector<size_t>> shares(renderers);
+    std::vector<double> busy(renderers, 0);
+    std::vector<size_t> order(layerSeconds.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return layerSeconds[a] > layerSeconds[b]; });
+    for (size_t layer : order) {
+        const size_t to = static_cast<size_t>(std::min_element(busy.begin(), busy.end()) - busy.begin());
+        shares[to].push_back(layer);
+        busy[to] += layerSeconds[layer];
+    }
+    return shares;
+}
+
+// Layers are independent: each renderer sums its share into a buffer of its own, and the first
+// renderer's share goes straight into `pcm`, to which the others are added in order.
+void RenderShares(const ClipRecipe& recipe, const std::vector<std::vector<size_t>>& shares, size_t frames,
+                  std::vector<float>& pcm) {
+    const size_t renderers = shares.size();
+    std::vector<std::vector<float>> parts(renderers);
+    std::vector<std::future<void>> done;
+    for (size_t r = 1; r < renderers; ++r) {
+        // Where no thread can be started (the web) each share renders when it is summed.
+        done.push_back(std::async(BackgroundLaunch(), [&, r] {
+            parts[r].assign(pcm.size(), 0.0f);
+            for (size_t layer : shares[r]) RenderLayer(recipe, recipe.layers[layer], frames, parts[r]);
+        }));
+    }
+    for (size_t layer : shares[0]) RenderLayer(recipe, recipe.layers[layer], frames, pcm);
+    for (size_t r = 1; r < renderers; ++r) {
+        done[r - 1].get();
+        for (size_t k = 0; k < pcm.size(); ++k) pcm[k] += parts[r][k];
+        parts[r] = {};
+    }
+}
+
+// A clip that does not loop fades out over its last moment, so that it never ends on a click.
+void FadeOutEnd(std::vector<float>& pcm, int channels, size_t frames) {
+    size_t fade = std::min(frames, static_cast<size_t>(END_FADE_SECONDS * RATE));
+    for (size_t n = 0; n < fade; ++n) {
+        float g = static_cast<float>(n) / static_cast<float>(fade);
+        for (int c = 0; c < channels; ++c) pcm[(frames - 1 - n) * channels + c] *= g;
+    }
+}
+
+// Scaled so that the loudest sample stands at `peak`.
+void ScaleToPeak(std::vector<float>& pcm, float peak) {
+    float loudest = 0;
+    for (float s : pcm) loudest = std::max(loudest, std::fabs(s));
+    if (loudest > 0) {
+        float scale = std::clamp(peak, 0.0f, 1.0f) / loudest;
+        for (float& s : pcm) s = std::clamp(s * scale, -1.0f, 1.0f);
+    }
+}
+
 }  // namespace
 
 size_t ClipFrames(const ClipRecipe& recipe) {
@@ -264,69 +359,19 @@ std::vector<float> SynthesizeSamples(const ClipRecipe& recipe) {
     const size_t frames = ClipFrames(recipe);
     std::vector<float> pcm(frames * channels, 0.0f);
 
-    auto renderLayer = [&](const LayerRecipe& layer, std::vector<float>& out) {
-        Noise noise(layer.seed);
-        for (const NoteEvent& note : layer.notes)
-            RenderNote(layer, note, channels, recipe.loop, noise, out, frames);
-    };
-    std::vector<double> layerSeconds;
+    const std::vector<double> layerSeconds = SoundingSeconds(recipe);
     double noteSeconds = 0;
-    for (const LayerRecipe& layer : recipe.layers) {
-        layerSeconds.push_back(0);
-        for (const NoteEvent& note : layer.notes) layerSeconds.back() += note.gate + layer.envelope.release;
-        noteSeconds += layerSeconds.back();
-    }
+    for (double seconds : layerSeconds) noteSeconds += seconds;
     const size_t renderers = std::min(LAYER_RENDERERS, recipe.layers.size());
     if (noteSeconds < PARALLEL_NOTE_SECONDS || renderers < 2) {
-        for (const LayerRecipe& layer : recipe.layers) renderLayer(layer, pcm);
+        for (const LayerRecipe& layer : recipe.layers) RenderLayer(recipe, layer, frames, pcm);
     } else {
-        // Layers are independent: each renderer sums its share into a buffer of its own. The
-        // longest-sounding layer goes to the least busy renderer, so that none waits on a
-        // renderer stacked with the long ones.
-        std::vector<std::vector<size_t>> shares(renderers);
-        std::vector<double> busy(renderers, 0);
-        std::vector<size_t> order(recipe.layers.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return layerSeconds[a] > layerSeconds[b]; });
-        for (size_t layer : order) {
-            const size_t to = static_cast<size_t>(std::min_element(busy.begin(), busy.end()) - busy.begin());
-            shares[to].push_back(layer);
-            busy[to] += layerSeconds[layer];
-        }
-        std::vector<std::vector<float>> parts(renderers);
-        std::vector<std::future<void>> done;
-        for (size_t r = 1; r < renderers; ++r) {
-            // Where no thread can be started (the web) each share renders when it is summed.
-            done.push_back(std::async(BackgroundLaunch(), [&, r] {
-                parts[r].assign(pcm.size(), 0.0f);
-                for (size_t layer : shares[r]) renderLayer(recipe.layers[layer], parts[r]);
-            }));
-        }
-        for (size_t layer : shares[0]) renderLayer(recipe.layers[layer], pcm);
-        for (size_t r = 1; r < renderers; ++r) {
-            done[r - 1].get();
-            for (size_t k = 0; k < pcm.size(); ++k) pcm[k] += parts[r][k];
-            parts[r] = {};
-        }
+        RenderShares(recipe, ShareLayers(layerSeconds, renderers), frames, pcm);
     }
 
     if (recipe.highPass > 0) HighPass(pcm, channels, recipe.highPass, recipe.loop);
-
-    if (!recipe.loop) {
-        size_t fade = std::min(frames, static_cast<size_t>(END_FADE_SECONDS * RATE));
-        for (size_t n = 0; n < fade; ++n) {
-            float g = static_cast<float>(n) / static_cast<float>(fade);
-            for (int c = 0; c < channels; ++c) pcm[(frames - 1 - n) * channels + c] *= g;
-        }
-    }
-
-    float peak = 0;
-    for (float s : pcm) peak = std::max(peak, std::fabs(s));
-    if (peak > 0) {
-        float scale = std::clamp(recipe.peak, 0.0f, 1.0f) / peak;
-        for (float& s : pcm) s = std::clamp(s * scale, -1.0f, 1.0f);
-    }
+    if (!recipe.loop) FadeOutEnd(pcm, channels, frames);
+    ScaleToPeak(pcm, recipe.peak);
     return pcm;
 }
 

@@ -88,14 +88,7 @@ void Engine::LoadScene(std::string name) {
 //  8. render the scene and the interface (no-op headless)
 //  9. end of frame: remove destroyed objects; change scene if one was asked for
 void Engine::Frame(float realDeltaTime) {
-    GameClock& c = clock;
-    float real = std::clamp(realDeltaTime, 0.0f, GameClock::MAX_FRAME_TIME);
-    c.unscaledDeltaTime = real;
-    c.unscaledTime += real;
-    c.deltaTime = real * c.timeScale;
-    c.frameDeltaTime = c.deltaTime;
-    c.time += c.deltaTime;
-    ++c.frameCount;
+    AdvanceClock(realDeltaTime);
 
     // 1. input
     if (inputSource) inputSource->Poll(input);
@@ -106,23 +99,7 @@ void Engine::Frame(float realDeltaTime) {
     scene->StartPass();
 
     // 3. physics
-    c.physicsAccumulator += c.deltaTime;
-    int steps = 0;
-    while (c.physicsAccumulator >= c.fixedDeltaTime - 1e-9 && steps < GameClock::MAX_STEPS_PER_FRAME) {
-        c.physicsAccumulator -= c.fixedDeltaTime;
-        ++steps;
-        ++c.stepCount;
-        c.fixedTime += c.fixedDeltaTime;
-        c.inPhysicsStep = true;
-        c.deltaTime = c.fixedDeltaTime;
-        scene->StartPass();
-        scene->PhysicsStepPass();
-        for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnPhysicsStep(*this, c.fixedDeltaTime);
-        c.inPhysicsStep = false;
-        c.deltaTime = c.frameDeltaTime;
-    }
-    if (steps == GameClock::MAX_STEPS_PER_FRAME && c.physicsAccumulator > c.fixedDeltaTime)
-        c.physicsAccumulator = 0;  // fell behind: drop the backlog instead of spiralling
+    RunPhysicsSteps();
 
     // 4. frame
     scene->FramePass();
@@ -141,15 +118,49 @@ void Engine::Frame(float realDeltaTime) {
     pauseRequested = false;
     scene->EndOfFrame();
     for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnEndFrame(*this);
-    if (!pendingScene.empty()) {
-        std::string name = std::move(pendingScene);
-        pendingScene.clear();
-        ClearScene();
-        scene->SetName(name);
-        if (!sceneLoader || !sceneLoader(*this, name)) {
-            Log::Engine("core", "scene '" + name + "' could not be loaded");
-            Fail("scene '" + name + "' could not be loaded");
-        }
+    if (!pendingScene.empty()) ChangeToPendingScene();
+}
+
+void Engine::AdvanceClock(float realDeltaTime) {
+    GameClock& c = clock;
+    float real = std::clamp(realDeltaTime, 0.0f, GameClock::MAX_FRAME_TIME);
+    c.unscaledDeltaTime = real;
+    c.unscaledTime += real;
+    c.deltaTime = real * c.timeScale;
+    c.frameDeltaTime = c.deltaTime;
+    c.time += c.deltaTime;
+    ++c.frameCount;
+}
+
+void Engine::RunPhysicsSteps() {
+    GameClock& c = clock;
+    c.physicsAccumulator += c.deltaTime;
+    int steps = 0;
+    while (c.physicsAccumulator >= c.fixedDeltaTime - 1e-9 && steps < GameClock::MAX_STEPS_PER_FRAME) {
+        c.physicsAccumulator -= c.fixedDeltaTime;
+        ++steps;
+        ++c.stepCount;
+        c.fixedTime += c.fixedDeltaTime;
+        c.inPhysicsStep = true;
+        c.deltaTime = c.fixedDeltaTime;
+        scene->StartPass();
+        scene->PhysicsStepPass();
+        for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnPhysicsStep(*this, c.fixedDeltaTime);
+        c.inPhysicsStep = false;
+        c.deltaTime = c.frameDeltaTime;
+    }
+    if (steps == GameClock::MAX_STEPS_PER_FRAME && c.physicsAccumulator > c.fixedDeltaTime)
+        c.physicsAccumulator = 0;  // fell behind: drop the backlog instead of spiralling
+}
+
+void Engine::ChangeToPendingScene() {
+    std::string name = std::move(pendingScene);
+    pendingScene.clear();
+    ClearScene();
+    scene->SetName(name);
+    if (!sceneLoader || !sceneLoader(*this, name)) {
+        Log::Engine("core", "scene '" + name + "' could not be loaded");
+        Fail("scene '" + name + "' could not be loaded");
     }
 }
 

@@ -99,6 +99,10 @@ private:
     // What every engine does when it is made, before the composition root adds its systems.
     void Begin();
     void DrainPosted();
+    // The phases of Frame that take more than a line.
+    void AdvanceClock(float realDeltaTime);
+    void RunPhysicsSteps();
+    void ChangeToPendingScene();
 
     std::unique_ptr<Scene> scene;
     std::vector<EngineSystem*> systems;

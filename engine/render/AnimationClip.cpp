@@ -185,28 +185,30 @@ namespace {
 
 using nlohmann::json;
 
-bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
-    expected = "a clip {\"name\", \"clip\": scale|bob|fade, \"duration\", ...}";
-    if (!v.is_object()) return false;
-    auto fail = [&](const std::string& key, const std::string& what) {
+// One clip's keys as read: each check either passes or says in `expected` what the key wanted.
+struct ClipKeys {
+    const json& v;
+    std::string& expected;
+
+    bool Fail(const std::string& key, const std::string& what) const {
         expected = "a clip whose \"" + key + "\" is " + what;
         return false;
-    };
-    auto number = [&](const char* key, float& out) {
+    }
+    bool Number(const char* key, float& out) const {
         auto it = v.find(key);
         if (it == v.end()) return true;
-        if (!it->is_number()) return fail(key, "a number");
+        if (!it->is_number()) return Fail(key, "a number");
         out = it->get<float>();
-        return std::isfinite(out) || fail(key, "a finite number");
-    };
-    auto text = [&](const char* key, std::string& out) {
+        return std::isfinite(out) || Fail(key, "a finite number");
+    }
+    bool Text(const char* key, std::string& out) const {
         auto it = v.find(key);
         if (it == v.end()) return true;
-        if (!it->is_string()) return fail(key, "a text");
+        if (!it->is_string()) return Fail(key, "a text");
         out = it->get<std::string>();
         return true;
-    };
-    auto scale = [&](const char* key, Vec3& out) {
+    }
+    bool Scale(const char* key, Vec3& out) const {
         auto it = v.find(key);
         if (it == v.end()) return true;
         if (it->is_number()) {
@@ -214,48 +216,69 @@ bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
             return true;
         }
         std::string e;
-        return (*FindValueReader(typeid(Vec3)))(&out, *it, e) || fail(key, "a number or [x, y, z]");
-    };
-    static const char* const KEYS[] = {"name",     "clip",     "duration",  "loop",      "ease",
-                                       "from",     "to",       "amplitude", "fromAlpha", "toAlpha",
-                                       "property", "endEvent", "next"};
-    for (auto& [key, value] : v.items())
-        if (std::find_if(std::begin(KEYS), std::end(KEYS),
-                         [&name = key](const char* k) { return name == k; }) == std::end(KEYS))
-            return fail(key,
-                        "not a clip key (name, clip, duration, loop, ease, from, to, amplitude, fromAlpha, "
-                        "toAlpha, property, endEvent, next)");
-    if (!text("name", c.name)) return false;
-    if (c.name.empty()) return fail("name", "a non-empty text");
-    std::string kind = "scale";
-    if (!text("clip", kind)) return false;
-    if (kind == "scale")
-        c.kind = ClipKind::Scale;
-    else if (kind == "bob")
-        c.kind = ClipKind::Bob;
-    else if (kind == "fade")
-        c.kind = ClipKind::Fade;
-    else
-        return fail("clip", "scale, bob or fade");
-    std::string ease = "linear";
-    if (!text("ease", ease)) return false;
-    static const std::pair<const char*, ClipEase> EASES[] = {{"linear", ClipEase::Linear},
-                                                             {"easeIn", ClipEase::EaseIn},
-                                                             {"easeOut", ClipEase::EaseOut},
-                                                             {"easeInOut", ClipEase::EaseInOut}};
-    auto e = std::find_if(std::begin(EASES), std::end(EASES), [&](auto& p) { return ease == p.first; });
-    if (e == std::end(EASES)) return fail("ease", "linear, easeIn, easeOut or easeInOut");
-    c.ease = e->second;
-    if (auto it = v.find("loop"); it != v.end()) {
-        if (!it->is_boolean()) return fail("loop", "true or false");
-        c.loop = it->get<bool>();
+        return (*FindValueReader(typeid(Vec3)))(&out, *it, e) || Fail(key, "a number or [x, y, z]");
     }
-    if (!number("duration", c.duration) || !number("amplitude", c.amplitude) ||
-        !number("fromAlpha", c.fromAlpha) || !number("toAlpha", c.toAlpha) || !scale("from", c.from) ||
-        !scale("to", c.to) || !text("property", c.property) || !text("endEvent", c.endEvent) ||
-        !text("next", c.next))
+    bool OnlyClipKeys() const {
+        static const char* const KEYS[] = {"name",     "clip",     "duration",  "loop",      "ease",
+                                           "from",     "to",       "amplitude", "fromAlpha", "toAlpha",
+                                           "property", "endEvent", "next"};
+        for (auto& [key, value] : v.items())
+            if (std::find_if(std::begin(KEYS), std::end(KEYS),
+                             [&name = key](const char* k) { return name == k; }) == std::end(KEYS))
+                return Fail(
+                    key,
+                    "not a clip key (name, clip, duration, loop, ease, from, to, amplitude, fromAlpha, "
+                    "toAlpha, property, endEvent, next)");
+        return true;
+    }
+    bool Kind(ClipKind& out) const {
+        std::string kind = "scale";
+        if (!Text("clip", kind)) return false;
+        if (kind == "scale")
+            out = ClipKind::Scale;
+        else if (kind == "bob")
+            out = ClipKind::Bob;
+        else if (kind == "fade")
+            out = ClipKind::Fade;
+        else
+            return Fail("clip", "scale, bob or fade");
+        return true;
+    }
+    bool Ease(ClipEase& out) const {
+        std::string ease = "linear";
+        if (!Text("ease", ease)) return false;
+        static const std::pair<const char*, ClipEase> EASES[] = {{"linear", ClipEase::Linear},
+                                                                 {"easeIn", ClipEase::EaseIn},
+                                                                 {"easeOut", ClipEase::EaseOut},
+                                                                 {"easeInOut", ClipEase::EaseInOut}};
+        auto e = std::find_if(std::begin(EASES), std::end(EASES), [&](auto& p) { return ease == p.first; });
+        if (e == std::end(EASES)) return Fail("ease", "linear, easeIn, easeOut or easeInOut");
+        out = e->second;
+        return true;
+    }
+    bool Loop(bool& out) const {
+        auto it = v.find("loop");
+        if (it == v.end()) return true;
+        if (!it->is_boolean()) return Fail("loop", "true or false");
+        out = it->get<bool>();
+        return true;
+    }
+};
+
+bool ReadClip(AnimationClip& c, const json& v, std::string& expected) {
+    expected = "a clip {\"name\", \"clip\": scale|bob|fade, \"duration\", ...}";
+    if (!v.is_object()) return false;
+    const ClipKeys keys{v, expected};
+    if (!keys.OnlyClipKeys()) return false;
+    if (!keys.Text("name", c.name)) return false;
+    if (c.name.empty()) return keys.Fail("name", "a non-empty text");
+    if (!keys.Kind(c.kind) || !keys.Ease(c.ease) || !keys.Loop(c.loop)) return false;
+    if (!keys.Number("duration", c.duration) || !keys.Number("amplitude", c.amplitude) ||
+        !keys.Number("fromAlpha", c.fromAlpha) || !keys.Number("toAlpha", c.toAlpha) ||
+        !keys.Scale("from", c.from) || !keys.Scale("to", c.to) || !keys.Text("property", c.property) ||
+        !keys.Text("endEvent", c.endEvent) || !keys.Text("next", c.next))
         return false;
-    if (c.duration < 0) return fail("duration", "zero or more seconds");
+    if (c.duration < 0) return keys.Fail("duration", "zero or more seconds");
     return true;
 }
 

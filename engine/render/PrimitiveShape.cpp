@@ -136,43 +136,8 @@ private:
 // Smallest positive value a length may take; zero-size shapes are never intended.
 constexpr float MIN_LENGTH = 1e-4f;
 
-}  // namespace
-
-std::string_view PrimitiveKindName(PrimitiveKind kind) {
-    return Info(kind).name;
-}
-
-std::optional<PrimitiveKind> PrimitiveKindFromName(std::string_view name) {
-    for (const KindInfo& k : Kinds())
-        if (k.name == name) return k.kind;
-    return std::nullopt;
-}
-
-std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nlohmann::json& params,
-                                             std::string& error, std::string_view ownKey) {
-    const auto kind = PrimitiveKindFromName(kindName);
-    if (!kind) {
-        error = "unknown primitive " + ShownJson(std::string(kindName)) + ", expected one of:";
-        for (const KindInfo& k : Kinds()) error += " " + std::string(k.name);
-        return std::nullopt;
-    }
-    const KindInfo& info = Info(*kind);
-    static const nlohmann::json EMPTY = nlohmann::json::object();
-    const nlohmann::json& obj = params.is_null() ? EMPTY : params;
-    Reader read(info.name, obj, error);
-    if (!obj.is_object()) {
-        error = std::string(info.name) + ": parameters must be an object, got " + ShownJson(obj);
-        return std::nullopt;
-    }
-    for (const auto& [key, value] : obj.items()) {
-        if (std::find(info.keys.begin(), info.keys.end(), key) != info.keys.end()) continue;
-        if (!ownKey.empty() && key == ownKey) continue;
-        std::string known;
-        for (std::string_view k : info.keys) known += (known.empty() ? "" : ", ") + std::string(k);
-        read.Fail(key, "unknown parameter, expected one of: " + known);
-        return std::nullopt;
-    }
-    PrimitiveShape shape = info.defaults;
+// The kind's own parameters over its defaults in `shape`; false with the reason in the reader.
+bool ReadParameters(PrimitiveShape& shape, const nlohmann::json& obj, Reader& read) {
     bool ok = true;
     switch (shape.kind) {
         case PrimitiveKind::Box:
@@ -215,7 +180,52 @@ std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nl
                  read.Int("segments", shape.segments, 3, MAX_SEGMENTS);
             break;
     }
-    if (!ok) return std::nullopt;
+    return ok;
+}
+
+// Every key is one of the kind's, or the key that named the kind in the caller's own object.
+bool OnlyKnownKeys(const KindInfo& info, const nlohmann::json& obj, std::string_view ownKey, Reader& read) {
+    for (const auto& [key, value] : obj.items()) {
+        if (std::find(info.keys.begin(), info.keys.end(), key) != info.keys.end()) continue;
+        if (!ownKey.empty() && key == ownKey) continue;
+        std::string known;
+        for (std::string_view k : info.keys) known += (known.empty() ? "" : ", ") + std::string(k);
+        return read.Fail(key, "unknown parameter, expected one of: " + known);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view PrimitiveKindName(PrimitiveKind kind) {
+    return Info(kind).name;
+}
+
+std::optional<PrimitiveKind> PrimitiveKindFromName(std::string_view name) {
+    for (const KindInfo& k : Kinds())
+        if (k.name == name) return k.kind;
+    return std::nullopt;
+}
+
+std::optional<PrimitiveShape> ParsePrimitive(std::string_view kindName, const nlohmann::json& params,
+                                             std::string& error, std::string_view ownKey) {
+    const auto kind = PrimitiveKindFromName(kindName);
+    if (!kind) {
+        error = "unknown primitive " + ShownJson(std::string(kindName)) + ", expected one of:";
+        for (const KindInfo& k : Kinds()) error += " " + std::string(k.name);
+        return std::nullopt;
+    }
+    const KindInfo& info = Info(*kind);
+    static const nlohmann::json EMPTY = nlohmann::json::object();
+    const nlohmann::json& obj = params.is_null() ? EMPTY : params;
+    Reader read(info.name, obj, error);
+    if (!obj.is_object()) {
+        error = std::string(info.name) + ": parameters must be an object, got " + ShownJson(obj);
+        return std::nullopt;
+    }
+    if (!OnlyKnownKeys(info, obj, ownKey, read)) return std::nullopt;
+    PrimitiveShape shape = info.defaults;
+    if (!ReadParameters(shape, obj, read)) return std::nullopt;
     return shape;
 }
 

@@ -53,6 +53,23 @@ std::string Wrapped(const std::string& text, size_t width) {
     return out + line;
 }
 
+// The window's keys, clicks, drags and wheel turns to whoever asked for them in the options, in
+// drawable pixels.
+void TellOptions(const WindowedRunOptions& options, const Window& window, const SDL_Event& ev) {
+    if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
+        options.onKey(Sdl().GetKeyName(ev.key.keysym.sym));
+    if (options.onKeyUp && ev.type == SDL_KEYUP) options.onKeyUp(Sdl().GetKeyName(ev.key.keysym.sym));
+    const glm::vec2 scale = glm::vec2(window.DrawableSize()) / glm::max(glm::vec2(window.Size()), 1.0f);
+    if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT)
+        options.onClick(static_cast<float>(ev.button.x) * scale.x, static_cast<float>(ev.button.y) * scale.y);
+    if (options.onDrag && ev.type == SDL_MOUSEMOTION && (ev.motion.state & SDL_BUTTON_LMASK) != 0)
+        options.onDrag(static_cast<float>(ev.motion.xrel) * scale.x,
+                       static_cast<float>(ev.motion.yrel) * scale.y);
+    if (options.onWheel && ev.type == SDL_MOUSEWHEEL)
+        options.onWheel(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -static_cast<float>(ev.wheel.y)
+                                                                     : static_cast<float>(ev.wheel.y));
+}
+
 void ReturnFreedMemory() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     // Under a millisecond for the game's heap; the free total counts handed-back pages too.
@@ -148,24 +165,23 @@ bool WindowedRunner::Step() {
     if (WaitForGraphics()) return true;
     window->PollEvents([this](const SDL_Event& ev) {
         input->HandleEvent(ev);
-        if (options.onKey && ev.type == SDL_KEYDOWN && ev.key.repeat == 0)
-            options.onKey(Sdl().GetKeyName(ev.key.keysym.sym));
-        if (options.onKeyUp && ev.type == SDL_KEYUP) options.onKeyUp(Sdl().GetKeyName(ev.key.keysym.sym));
-        const glm::vec2 scale = glm::vec2(window->DrawableSize()) / glm::max(glm::vec2(window->Size()), 1.0f);
-        if (options.onClick && ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT)
-            options.onClick(static_cast<float>(ev.button.x) * scale.x,
-                            static_cast<float>(ev.button.y) * scale.y);
-        if (options.onDrag && ev.type == SDL_MOUSEMOTION && (ev.motion.state & SDL_BUTTON_LMASK) != 0)
-            options.onDrag(static_cast<float>(ev.motion.xrel) * scale.x,
-                           static_cast<float>(ev.motion.yrel) * scale.y);
-        if (options.onWheel && ev.type == SDL_MOUSEWHEEL)
-            options.onWheel(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -static_cast<float>(ev.wheel.y)
-                                                                         : static_cast<float>(ev.wheel.y));
+        TellOptions(options, *window, ev);
     });
     const glm::ivec2 size = window->Size(), pixels = window->DrawableSize();
     input->SetScreen(size.x, size.y, pixels.x, pixels.y);
     const ui::UiSystem* uiSystem = e.FindSystem<ui::UiSystem>();
     input->SetTextEntry(uiSystem && uiSystem->FocusedField());
+    if (!RunFrames(MeasureFrameTime())) return false;
+    const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
+    // A dialog that freezes the game clock would keep its time from ever coming: the last
+    // frame before quitting is the one that shows the dialog.
+    const bool frozenAtQuit = quitting && e.clock.timeScale == 0.0f;
+    if (!screenshotDone && (e.clock.time >= options.screenshotAt || frozenAtQuit)) TakeScreenshot(pixels);
+    window->Present();
+    return !quitting;
+}
+
+float WindowedRunner::MeasureFrameTime() {
     const Uint64 freq = frequency;
     const Uint64 now = Sdl().GetPerformanceCounter();
     const float real = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
@@ -174,41 +190,42 @@ bool WindowedRunner::Step() {
         ReturnFreedMemory();
         lastFreedCheck = now;
     }
-    if (options.framesToRun) {
-        const int frames = options.framesToRun();
-        if (frames < 0) return false;
-        bool drawn = false;
-        for (int i = 0; i < frames; ++i) {
-            const float step = options.replayStep();
-            if (step < 0) break;
-            // Frames run on the way to the batch's last are not drawn: nobody would see them.
-            e.headless = i + 1 < frames;
-            e.Frame(step);
-            drawn = !e.headless;
-        }
-        e.headless = false;
-        // Paused, or stopped short: the frame as it stands.
-        if (!drawn) render->OnRender(e, e.StepInterpolation());
-    } else {
+    return real;
+}
+
+bool WindowedRunner::RunFrames(float real) {
+    Engine& e = *engine;
+    if (!options.framesToRun) {
         e.Frame(options.fixedFrameTime > 0 ? options.fixedFrameTime : real);
+        return true;
     }
-    const bool quitting = options.quitAfter >= 0.0 && e.clock.unscaledTime >= options.quitAfter;
-    // A dialog that freezes the game clock would keep its time from ever coming: the last
-    // frame before quitting is the one that shows the dialog.
-    const bool frozenAtQuit = quitting && e.clock.timeScale == 0.0f;
-    if (!screenshotDone && (e.clock.time >= options.screenshotAt || frozenAtQuit)) {
-        screenshotDone = true;
-        std::string error;
-        const Bitmap shot = render->Renderer().ReadPixels(pixels);
-        if (!WritePng(options.screenshotPath, shot, error)) {
-            std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
-            screenshotFailed = true;
-        } else {
-            Log::Device("render", "screenshot written to " + options.screenshotPath);
-        }
+    const int frames = options.framesToRun();
+    if (frames < 0) return false;
+    bool drawn = false;
+    for (int i = 0; i < frames; ++i) {
+        const float step = options.replayStep();
+        if (step < 0) break;
+        // Frames run on the way to the batch's last are not drawn: nobody would see them.
+        e.headless = i + 1 < frames;
+        e.Frame(step);
+        drawn = !e.headless;
     }
-    window->Present();
-    return !quitting;
+    e.headless = false;
+    // Paused, or stopped short: the frame as it stands.
+    if (!drawn) render->OnRender(e, e.StepInterpolation());
+    return true;
+}
+
+void WindowedRunner::TakeScreenshot(glm::ivec2 pixels) {
+    screenshotDone = true;
+    std::string error;
+    const Bitmap shot = render->Renderer().ReadPixels(pixels);
+    if (!WritePng(options.screenshotPath, shot, error)) {
+        std::fprintf(stderr, "[render] screenshot failed: %s\n", error.c_str());
+        screenshotFailed = true;
+    } else {
+        Log::Device("render", "screenshot written to " + options.screenshotPath);
+    }
 }
 
 bool WindowedRunner::WaitForGraphics() {

@@ -86,6 +86,12 @@ private:
     void BeginRun();
     // One frame; false once the player, the engine or --quit-after ends the run.
     bool Step();
+    // Seconds since the last frame by the performance counter; returns freed memory now and then.
+    float MeasureFrameTime();
+    // The engine's frames for this step: one of `real` seconds (or the fixed frame time), or the
+    // batch a replay asks for; false when the replay has ended the run.
+    bool RunFrames(float real);
+    void TakeScreenshot(glm::ivec2 pixels);
     int FinishRun();
     // After the engine failed: its message on a plain screen (and on stderr) until the player
     // closes the window, presses a key or taps, or FAILURE_SECONDS pass; FinishRun then gives 2.

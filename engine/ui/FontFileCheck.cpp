@@ -176,52 +176,46 @@ std::string CheckCharacterMap(std::vector<unsigned char>& bytes, Table cmapTable
     return "";
 }
 
-bool CheckGlyphAt(Span file, const FontFileLayout& layout, int glyph, int depth, int& points, int& parts) {
-    if (glyph < 0 || glyph >= layout.numGlyphs) return true;  // the rasteriser draws nothing for it
-    const Span loca = file.From(layout.loca);
-    const auto at = static_cast<size_t>(glyph);
-    const size_t start = layout.longLoca ? loca.U32(4 * at) : size_t{loca.U16(2 * at)} * 2;
-    const size_t end = layout.longLoca ? loca.U32(4 * at + 4) : size_t{loca.U16(2 * at + 2)} * 2;
-    if (start == end) return true;  // no outline
-    if (end < start || end > layout.glyfLength) return false;
-    const Span g{file.data + layout.glyf + start, end - start};
-    if (!g.Has(0, 10)) return false;
-    const int contours = g.S16(0);
-    if (contours > 0) {
-        const auto n = static_cast<size_t>(contours);
-        if (!g.Has(10, 2 * n + 2)) return false;
-        for (size_t c = 1; c < n; ++c)
-            if (g.U16(10 + 2 * c) <= g.U16(8 + 2 * c)) return false;
-        const size_t count = size_t{g.U16(8 + 2 * n)} + 1;
-        points += static_cast<int>(count);
-        if (points > FontFileLimits::MAX_GLYPH_POINTS) return false;
-        size_t p = 12 + 2 * n + g.U16(10 + 2 * n);
-        // Flags first (a flag may repeat), then the x and the y deltas whose sizes they give.
-        std::vector<unsigned char> flags(count);
-        unsigned char flag = 0, repeat = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (repeat == 0) {
+// A glyph of n outlines: its contour ends rise, and its flags and deltas lie within it.
+bool CheckSimpleGlyph(const Span& g, size_t n, int& points) {
+    if (!g.Has(10, 2 * n + 2)) return false;
+    for (size_t c = 1; c < n; ++c)
+        if (g.U16(10 + 2 * c) <= g.U16(8 + 2 * c)) return false;
+    const size_t count = size_t{g.U16(8 + 2 * n)} + 1;
+    points += static_cast<int>(count);
+    if (points > FontFileLimits::MAX_GLYPH_POINTS) return false;
+    size_t p = 12 + 2 * n + g.U16(10 + 2 * n);
+    // Flags first (a flag may repeat), then the x and the y deltas whose sizes they give.
+    std::vector<unsigned char> flags(count);
+    unsigned char flag = 0, repeat = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (repeat == 0) {
+            if (!g.Has(p, 1)) return false;
+            flag = g.data[p++];
+            if (flag & 8) {
                 if (!g.Has(p, 1)) return false;
-                flag = g.data[p++];
-                if (flag & 8) {
-                    if (!g.Has(p, 1)) return false;
-                    repeat = g.data[p++];
-                }
-            } else {
-                --repeat;
+                repeat = g.data[p++];
             }
-            flags[i] = flag;
+        } else {
+            --repeat;
         }
-        for (const unsigned char shortBit : {2, 4}) {
-            const unsigned char sameBit = static_cast<unsigned char>(shortBit << 3);
-            for (const unsigned char f : flags) p += (f & shortBit) ? 1 : (f & sameBit) ? 0 : 2;
-        }
-        if (p > g.size) return false;
-        // A last contour of one off-curve point makes the rasteriser look one point further.
-        const size_t lastStart = n == 1 ? 0 : size_t{g.U16(8 + 2 * (n - 1))} + 1;
-        return !(lastStart == count - 1 && !(flags.back() & 1));
+        flags[i] = flag;
     }
-    if (contours == 0) return true;
+    for (const unsigned char shortBit : {2, 4}) {
+        const unsigned char sameBit = static_cast<unsigned char>(shortBit << 3);
+        for (const unsigned char f : flags) p += (f & shortBit) ? 1 : (f & sameBit) ? 0 : 2;
+    }
+    if (p > g.size) return false;
+    // A last contour of one off-curve point makes the rasteriser look one point further.
+    const size_t lastStart = n == 1 ? 0 : size_t{g.U16(8 + 2 * (n - 1))} + 1;
+    return !(lastStart == count - 1 && !(flags.back() & 1));
+}
+
+bool CheckGlyphAt(Span file, const FontFileLayout& layout, int glyph, int depth, int& points, int& parts);
+
+// A glyph made of other glyphs, each placed by an offset and checked in turn.
+bool CheckCompoundGlyph(Span file, const FontFileLayout& layout, const Span& g, int depth, int& points,
+                        int& parts) {
     if (depth >= FontFileLimits::MAX_COMPONENT_DEPTH) return false;
     size_t p = 10;
     for (bool more = true; more;) {
@@ -237,6 +231,22 @@ bool CheckGlyphAt(Span file, const FontFileLayout& layout, int glyph, int depth,
         more = (flags & 32) != 0;
     }
     return true;
+}
+
+bool CheckGlyphAt(Span file, const FontFileLayout& layout, int glyph, int depth, int& points, int& parts) {
+    if (glyph < 0 || glyph >= layout.numGlyphs) return true;  // the rasteriser draws nothing for it
+    const Span loca = file.From(layout.loca);
+    const auto at = static_cast<size_t>(glyph);
+    const size_t start = layout.longLoca ? loca.U32(4 * at) : size_t{loca.U16(2 * at)} * 2;
+    const size_t end = layout.longLoca ? loca.U32(4 * at + 4) : size_t{loca.U16(2 * at + 2)} * 2;
+    if (start == end) return true;  // no outline
+    if (end < start || end > layout.glyfLength) return false;
+    const Span g{file.data + layout.glyf + start, end - start};
+    if (!g.Has(0, 10)) return false;
+    const int contours = g.S16(0);
+    if (contours > 0) return CheckSimpleGlyph(g, static_cast<size_t>(contours), points);
+    if (contours == 0) return true;
+    return CheckCompoundGlyph(file, layout, g, depth, points, parts);
 }
 
 }  // namespace
