@@ -54,16 +54,16 @@ struct WindowPlay {
 // The command line to run again with once the window has closed (a replay going back).
 std::vector<std::string> relaunch;
 
-int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform,
-                const WindowPlay& play) {
-    // The values were checked by CheckFlags.
+// The window's options from the command line; the values were checked by CheckFlags.
+eng::WindowedRunOptions WindowOptions(const eng::CommandLine& cl, eng::PlatformServices& platform,
+                                      const kurvo::Tape* tape) {
     std::string error;
     eng::WindowedRunOptions options;
     if (cl.Has("--window-size")) {
         kurvo::ParseWindowSize(cl.Get("--window-size"), options.window.width, options.window.height);
-    } else if (play.tape && play.tape->FrameCount() > 0) {
+    } else if (tape && tape->FrameCount() > 0) {
         // The screen the tape was recorded on, so that its pointer lands where it did.
-        const kurvo::TapeFrame first = play.tape->At(0);
+        const kurvo::TapeFrame first = tape->At(0);
         options.window.width = first.screenWidth;
         options.window.height = first.screenHeight;
     }
@@ -78,28 +78,61 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
     if (cl.Has("--frame-time"))
         options.fixedFrameTime = static_cast<float>(cl.GetNumber("--frame-time", 0.0, error).value_or(0.0));
     options.ads = &platform.Ads();
+    return options;
+}
+
+// A tape played in the window: its frames feed the scripted input, and the watching controls
+// (speed, going back) are wired into the window.
+struct TapeWatch {
     eng::ScriptedInput scripted;
     std::optional<kurvo::TapePlayer> player;
     std::optional<kurvo::ReplayPlayer> watch;
-    if (play.tape) {
-        player.emplace(*play.tape);
-        scripted.beforePoll = [&](eng::ScriptedInput& in) { player->Poll(in); };
+
+    void Start(const eng::CommandLine& cl, const kurvo::Tape& tape, eng::WindowedRunOptions& options) {
+        std::string error;
+        player.emplace(tape);
+        scripted.beforePoll = [this](eng::ScriptedInput& in) { player->Poll(in); };
         kurvo::ReplayPlayer::Options watching;
         watching.speed = static_cast<float>(cl.GetNumber("--replay-speed", 1.0, error).value_or(1.0));
         watching.startFrame = cl.GetInteger("--replay-from", -1, error).value_or(-1);
-        watch.emplace(*play.tape, *player, watching);
+        watch.emplace(tape, *player, watching);
         watch->Wire(options);
     }
+};
+
+// Going back in a replay: the same command line, run again up to the frame wanted.
+void RelaunchFrom(const std::vector<std::string>& argv, const kurvo::ReplayPlayer& watch) {
+    relaunch.assign(argv.begin(), argv.end());
+    for (size_t i = 1; i + 1 < relaunch.size();)
+        if (relaunch[i] == "--replay-from" || relaunch[i] == "--replay-speed")
+            relaunch.erase(relaunch.begin() + static_cast<long>(i),
+                           relaunch.begin() + static_cast<long>(i) + 2);
+        else
+            ++i;
+    char speed[16];
+    std::snprintf(speed, sizeof speed, "%g", watch.Speed());
+    relaunch.insert(relaunch.end(),
+                    {"--replay-from", std::to_string(*watch.RestartAt()), "--replay-speed", speed});
+}
+
+int WindowFailed(eng::WindowedRunner::Failure failure, const std::string& error) {
+    if (failure == eng::WindowedRunner::Failure::NoDisplay)
+        std::fprintf(stderr, "kurvo: %s; run with --headless to play without a window\n", error.c_str());
+    else
+        std::fprintf(stderr, "kurvo: %s\n", error.c_str());
+    return 2;
+}
+
+int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformServices& platform,
+                const WindowPlay& play) {
+    std::string error;
+    eng::WindowedRunOptions options = WindowOptions(cl, platform, play.tape);
+    TapeWatch tape;
+    if (play.tape) tape.Start(cl, *play.tape, options);
 
     eng::WindowedRunner::Failure failure{};
     auto runner = eng::WindowedRunner::Create(engine, options, error, failure);
-    if (!runner) {
-        if (failure == eng::WindowedRunner::Failure::NoDisplay)
-            std::fprintf(stderr, "kurvo: %s; run with --headless to play without a window\n", error.c_str());
-        else
-            std::fprintf(stderr, "kurvo: %s\n", error.c_str());
-        return 2;
-    }
+    if (!runner) return WindowFailed(failure, error);
     // Said once the window is there, before the game's first line: --seed plays this run again.
     eng::Log::Engine("app", "seed " + std::to_string(play.run.seed) + " (--seed repeats this run)");
     kurvo::GameSession session(engine, false);
@@ -109,7 +142,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
     bot.SetMatchLimit(1 << 30);
     eng::InputSource* gameInput = &runner->Input();
     if (play.tape) {
-        gameInput = &scripted;
+        gameInput = &tape.scripted;
     } else if (play.run.bot) {
         botInput.scripted.beforePoll = [&](eng::ScriptedInput& in) { bot.Poll(in); };
         gameInput = &botInput;
@@ -127,7 +160,7 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
         runner->SetGameInput(*gameInput);
     else
         engine.SetInputSource(gameInput);
-    if (watch) watch->Show(runner->Render());
+    if (tape.watch) tape.watch->Show(runner->Render());
     kurvo::RunTrace trace(play.run.tracePath, {});
     if (!trace.Ok()) return Fail(trace.Error());
     trace.WriteLinesAtOnce();
@@ -140,24 +173,11 @@ int RunWindowed(const eng::CommandLine& cl, eng::Engine& engine, eng::PlatformSe
     const bool traceKept = trace.Close();
     const bool tapeKept = writer.Close();
     if (!traceKept || !tapeKept) status = Fail(!traceKept ? trace.Error() : writer.Error());
-    if (watch && watch->RestartAt() && status == 0) {
-        // Going back: the same command line, run again up to the frame wanted.
-        relaunch.assign(play.argv.begin(), play.argv.end());
-        for (size_t i = 1; i + 1 < relaunch.size();)
-            if (relaunch[i] == "--replay-from" || relaunch[i] == "--replay-speed")
-                relaunch.erase(relaunch.begin() + static_cast<long>(i),
-                               relaunch.begin() + static_cast<long>(i) + 2);
-            else
-                ++i;
-        char speed[16];
-        std::snprintf(speed, sizeof speed, "%g", watch->Speed());
-        relaunch.insert(relaunch.end(),
-                        {"--replay-from", std::to_string(*watch->RestartAt()), "--replay-speed", speed});
-    }
+    if (tape.watch && tape.watch->RestartAt() && status == 0) RelaunchFrom(play.argv, *tape.watch);
     return status;
 }
 
-int Main(int argc, char** argv) {
+void TuneHeap() {
 #if defined(__GLIBC__)
     // The audio clips are synthesized on short-lived threads at start-up; glibc would give each
     // its own heap arena and keep their freed scratch memory for the whole run (about 15 MB).
@@ -166,7 +186,10 @@ int Main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    eng::CommandLine cl = kurvo::MakeFlags();
+}
+
+// Reads and checks the command line; an exit status when the run ends here (a bad flag, --help).
+std::optional<int> ReadFlags(eng::CommandLine& cl, int argc, char** argv) {
     std::string error;
     if (!cl.Parse(argc, argv, error)) {
         std::fprintf(stderr, "kurvo: %s\n\n%s", error.c_str(), cl.Usage("kurvo").c_str());
@@ -177,15 +200,13 @@ int Main(int argc, char** argv) {
         return 0;
     }
     if (!kurvo::CheckFlags(cl, error)) return Fail(error);
-    const bool headless = cl.Has("--headless");
+    return std::nullopt;
+}
 
+// The run's settings from the flags; in range, as CheckFlags has seen every value.
+kurvo::HeadlessOptions RunSettings(const eng::CommandLine& cl, bool headless) {
+    std::string error;
     kurvo::HeadlessOptions run;
-    std::optional<kurvo::Tape> tape;
-    if (cl.Has("--replay")) {
-        tape = kurvo::ReadTape(cl.Get("--replay"), error);
-        if (!tape) return Fail(error);
-    }
-    // In range: CheckFlags has seen every value.
     run.frames = static_cast<int>(cl.GetInteger("--frames", 600, error).value_or(600));
     run.frameTime = static_cast<float>(cl.GetNumber("--frame-time", 1.0 / 60.0, error).value_or(1.0 / 60.0));
     run.seed = cl.GetUnsigned("--seed", 1, error).value_or(1);
@@ -200,15 +221,26 @@ int Main(int argc, char** argv) {
     run.checkInvariants = cl.Has("--check-invariants");
     run.tracePath = cl.Get("--trace");
     run.recordPath = cl.Get("--record");
-    if (tape) kurvo::UseTapeHeader(tape->header, run);
+    return run;
+}
 
-    eng::PlatformServices::Options services;
+// The platform services' options for a run, and whether the player's overlay decides over ads.
+struct Services {
+    eng::PlatformServices::Options options;
+    bool overlayDecides = false;
+};
+
+bool ReadServices(const eng::CommandLine& cl, bool headless, const kurvo::Tape* tape,
+                  kurvo::HeadlessOptions& run, Services& out, std::string& error) {
+    eng::PlatformServices::Options& services = out.options;
     services.dataFolder = cl.Get("--data-dir");
     services.ads.latencySeconds = run.adsLatency;
     services.ads.fillRate = run.adsFill;
     services.ads.seed = run.seed;
-    if (!run.adsViewer.empty() && !kurvo::ParseAdsViewer(run.adsViewer, services.ads.viewer))
-        return Fail("--ads-viewer must be watch, close, click, lost or player");
+    if (!run.adsViewer.empty() && !kurvo::ParseAdsViewer(run.adsViewer, services.ads.viewer)) {
+        error = "--ads-viewer must be watch, close, click, lost or player";
+        return false;
+    }
     using Viewer = eng::AdsSimulator::Viewer;
     // Nobody presses the overlay's close button while the bot plays in the window.
     if (run.adsViewer.empty() && run.bot && !headless) services.ads.viewer = Viewer::Watch;
@@ -217,11 +249,30 @@ int Main(int argc, char** argv) {
     // recorded.
     const bool windowTape = tape && tape->FromWindow();
     if (tape && !windowTape && services.ads.viewer == Viewer::Player) services.ads.viewer = Viewer::Watch;
-    const bool overlayDecides = (windowTape || !tape) && services.ads.viewer == Viewer::Player;
+    out.overlayDecides = (windowTape || !tape) && services.ads.viewer == Viewer::Player;
     if (tape || !run.recordPath.empty()) services.ads.gameClock = true;
-    if (headless && tape && overlayDecides) services.ads.headless = false;
+    if (headless && tape && out.overlayDecides) services.ads.headless = false;
     if (!headless && !run.recordPath.empty() && run.adsViewer.empty())
         run.adsViewer = services.ads.viewer == Viewer::Player ? "player" : "watch";
+    return true;
+}
+
+int Main(int argc, char** argv) {
+    TuneHeap();
+    eng::CommandLine cl = kurvo::MakeFlags();
+    if (std::optional<int> stop = ReadFlags(cl, argc, argv)) return *stop;
+    const bool headless = cl.Has("--headless");
+
+    std::string error;
+    std::optional<kurvo::Tape> tape;
+    if (cl.Has("--replay")) {
+        tape = kurvo::ReadTape(cl.Get("--replay"), error);
+        if (!tape) return Fail(error);
+    }
+    kurvo::HeadlessOptions run = RunSettings(cl, headless);
+    if (tape) kurvo::UseTapeHeader(tape->header, run);
+    Services services;
+    if (!ReadServices(cl, headless, tape ? &*tape : nullptr, run, services, error)) return Fail(error);
 
     // Declared before the engine, which calls its systems until it is gone.
     kurvo::StartupProbe startupProbe;
@@ -232,8 +283,8 @@ int Main(int argc, char** argv) {
     // Headless runs mix no sound: the game's clips are made only if something asks for samples.
     if (headless) eng::AudioClip::SetMaking(eng::AudioClip::Making::OnFirstUse);
     // Services after the engine, so they are gone before it.
-    services.headless = engine.headless;
-    eng::PlatformServices platform(engine, services);
+    services.options.headless = engine.headless;
+    eng::PlatformServices platform(engine, services.options);
     kurvo::DataStorage::Use(platform.Settings());
     // A replay starts from the stored progress it was recorded with, kept in memory so that the
     // player's own progress is left alone.
@@ -245,9 +296,9 @@ int Main(int argc, char** argv) {
     int status = 0;
     if (!engine.headless) {
         status = RunWindowed(cl, engine, platform,
-                             {run, tape ? &*tape : nullptr, overlayDecides, {argv, argv + argc}});
+                             {run, tape ? &*tape : nullptr, services.overlayDecides, {argv, argv + argc}});
     } else {
-        if (tape && overlayDecides) run.overlayAds = &platform.Ads();
+        if (tape && services.overlayDecides) run.overlayAds = &platform.Ads();
         kurvo::GameSession session(engine, true);
         status = kurvo::RunHeadless(engine, run, tape ? &*tape : nullptr, [&] { session.Start(); });
         session.LeaveAssetsToProcessEnd();
