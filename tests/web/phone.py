@@ -282,12 +282,17 @@ def run(t, check, browser, base, k, build, only=()):
             held = [p for p in probes if p["held"]]
             turns = [(b["yaw"] - a["yaw"] + 540) % 360 - 180 for a, b in zip(probes, probes[1:])]
             turn = sum(turns)
+            # The probes come a quarter of a wall-clock second apart; on a busy machine the page runs
+            # fewer frames in that time, so the turn is judged per second of game time: at least 16
+            # degrees a second (a held half turns the car about ten times as fast).
+            game_seconds = probes[-1]["t"] - probes[0]["t"]
             half = {p["x"] < p["width"] / 2 for p in held}
             signs.append((fingers, [round(x) for x in turns], sorted("left" if x else "right" for x in half)))
-            if len(held) != len(probes) or half != {sign < 0} or turn * sign < 4:
+            if len(held) != len(probes) or half != {sign < 0} or game_seconds <= 0 or \
+                    turn * sign < 16 * game_seconds:
                 phone.page.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
                 raise t.Failure(f"\"{name}\": with {fingers} held (newest last) the car turned by {turns} "
-                                f"degrees a quarter second, read on the {sorted(half)} half; want the "
+                                f"degrees in {game_seconds:.3f} s of game time, read on the {sorted(half)} half; want the "
                                 f"{'left' if sign < 0 else 'right'}; steps so far {signs}")
         phone.page.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
         start = len(phone.s.events())
